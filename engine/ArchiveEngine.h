@@ -1,0 +1,51 @@
+#pragma once
+
+#include "CompressorCommand.h"
+#include "CompressorRunner.h"
+#include "EngineState.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <stop_token>
+
+namespace vondle {
+
+// The one object through which the program touches archives. Every operation runs the bundled
+// compressor as a confined child, one at a time; a newer operation makes every older one fail
+// as cancelled. Operations block the calling thread and are meant to run on a job's worker;
+// `cancel` may be called from any thread.
+class ArchiveEngine {
+public:
+    explicit ArchiveEngine(QString executableURL);
+    ArchiveEngine(const ArchiveEngine&) = delete;
+    ArchiveEngine& operator=(const ArchiveEngine&) = delete;
+
+    const QString& executableURL() const { return m_executableURL; }
+
+    // Starts a new operation: a fresh number, the cancel flag cleared. `stop` is the calling
+    // job's own cancellation.
+    OperationToken beginOperation(std::stop_token stop = {});
+    // Throws JobCancelled when the job was cancelled, EngineError cancelled when the engine was
+    // cancelled or a newer operation began.
+    void checkOperation(const OperationToken& operation) const;
+    CancellationPoll cancellationPoll(const OperationToken& operation) const;
+
+    // runSync, with the job's cancellation turned into `cancel` while it waits (at once when the
+    // job is already cancelled).
+    QByteArray run(const CompressorCommand& command, const OperationToken& operation) const;
+    QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const;
+
+    void cancel() const;
+
+    // The compressor's own version line ("7-Zip (z) 26.03 (x64) : …").
+    QString compressorVersion(std::stop_token stop = {});
+
+private:
+    const QString m_executableURL;
+    const std::shared_ptr<EngineState> m_state;
+    const CompressorRunner m_runner;
+};
+
+} // namespace vondle

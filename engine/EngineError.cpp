@@ -1,0 +1,23 @@
+#include "EngineError.h"
+
+namespace vondle {
+
+EngineError::EngineError(Kind kind, QString payload)
+    : m_kind(kind)
+    , m_payload(std::move(payload))
+    , m_what(errorDescription().toUtf8()) {}
+
+QString EngineError::errorDescription() const {
+    switch (m_kind) {
+    case Kind::InvalidInput:
+    case Kind::Failed:
+        return m_payload;
+    case Kind::CommandFailed:
+        return QStringLiteral("压缩器失败：") + m_payload;
+    case Kind::Cancelled:
+        return QStringLiteral("操作已取消");
+    }
+    return m_payload;
+}
+
+} // namespace vondle

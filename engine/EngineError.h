@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace vondle {
+
+// The one error type of the engine. Its description is the Chinese sentence shown to the user.
+class EngineError : public std::exception {
+public:
+    enum class Kind {
+        InvalidInput,  // a refusal of what the user or an archive supplied
+        Failed,        // the work itself failed
+        CommandFailed, // the compressor ended with a non-zero status; payload already made safe
+        Cancelled,     // the engine itself detected a cancellation
+    };
+
+    static EngineError invalidInput(QString message) {
+        return {Kind::InvalidInput, std::move(message)};
+    }
+    static EngineError failed(QString message) { return {Kind::Failed, std::move(message)}; }
+    static EngineError commandFailed(QString safeOutput) {
+        return {Kind::CommandFailed, std::move(safeOutput)};
+    }
+    static EngineError cancelled() { return {Kind::Cancelled, QString()}; }
+
+    Kind kind() const { return m_kind; }
+    const QString& payload() const { return m_payload; }
+    QString errorDescription() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    EngineError(Kind kind, QString payload);
+
+    Kind m_kind;
+    QString m_payload;
+    QByteArray m_what;
+};
+
+// The calling job's own cancellation (its stop token was triggered). It is not an engine
+// failure: the job runner reports it as a cancel, never as an error.
+class JobCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "job cancelled"; }
+};
+
+} // namespace vondle

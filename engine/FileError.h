@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace vondle {
+
+// Platform file errors leave the engine unchanged, as a typed error carrying errno and the path.
+using FileError = std::filesystem::filesystem_error;
+
+[[noreturn]] void throwFileError(const char* operation, const QString& path, int error = errno);
+[[noreturn]] void throwFileError(const char* operation, const QString& path, const QString& other,
+                                 int error = errno);
+
+// A file system path in the platform's encoding.
+std::filesystem::path toFsPath(const QString& path);
+QString fromFsPath(const std::filesystem::path& path);
+
+} // namespace vondle

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+#include <sys/stat.h>
+
+namespace vondle {
+
+// What identifies one version of an item: device, inode, size and modification time, taken from
+// the item's own status (links not followed).
+struct FileSignature {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    static FileSignature of(const struct stat& status);
+    // "device:inode:size:seconds:nanoseconds"
+    QString text() const;
+
+    friend bool operator==(const FileSignature&, const FileSignature&) = default;
+};
+
+// Absolute path of every visited item → its signature.
+using SourceSnapshot = QHash<QString, FileSignature>;
+
+} // namespace vondle

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "records/ArchiveProgress.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vondle {
+
+using ProgressCallback = std::function<void(const ArchiveProgress&)>;
+// A monotonic clock reading in nanoseconds; wall-clock changes do not move it.
+using MonotonicClock = std::function<quint64()>;
+
+quint64 monotonicNanoseconds();
+
+// Turns the compressor's "-bsp1" output (percentage lines redrawn with backspaces) into progress
+// snapshots: at most one per quarter second, only ever forward, never 100%. Not thread-safe; the
+// runner feeds it one chunk at a time, as the output arrives.
+class ProgressReporter {
+public:
+    ProgressReporter(QString phase, std::optional<qint64> totalBytes, ProgressCallback callback,
+                     MonotonicClock clock = monotonicNanoseconds);
+
+    void consume(QByteArrayView chunk);
+
+private:
+    void parse();
+
+    const QString m_phase;
+    const std::optional<qint64> m_totalBytes;
+    const ProgressCallback m_callback;
+    const MonotonicClock m_clock;
+    std::string m_line; // Latin-1: one character per byte
+    double m_lastFraction = -1.0;
+    quint64 m_lastTime = 0;
+    const quint64 m_started;
+};
+
+} // namespace vondle

@@ -1,0 +1,21 @@
+#include "ResourceFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace vondle::ResourceFolder {
+
+QString path() {
+    const QString besideProgram = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                                  QStringLiteral("/../share/vondle"));
+    if (QFileInfo(besideProgram).isDir())
+        return besideProgram;
+    return QDir::current().absoluteFilePath(QStringLiteral("Resources"));
+}
+
+QString bundledCompressor() {
+    return QDir(path()).filePath(QStringLiteral("7zz"));
+}
+
+} // namespace vondle::ResourceFolder

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace vondle::ResourceFolder {
+
+// The application's resource folder: share/vondle beside the program's bin folder (the build
+// tree and the installed tree share that layout), else "Resources" in the working folder.
+QString path();
+
+// The bundled compressor in the resource folder.
+QString bundledCompressor();
+
+} // namespace vondle::ResourceFolder

@@ -1,0 +1,120 @@
+#include "SourceChecks.h"
+
+#include "EngineError.h"
+#include "FileError.h"
+#include "PathTools.h"
+#include "TreeWalker.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace vondle::SourceChecks {
+
+namespace {
+
+struct stat ownStatus(const QString& path) {
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        throwFileError("lstat", path);
+    return status;
+}
+
+qint64 logicalSize(const struct stat& status) {
+    if (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))
+        return 0;
+    return static_cast<qint64>(status.st_size);
+}
+
+void addSize(qint64& total, qint64 size) {
+    if (__builtin_add_overflow(total, size, &total))
+        throw EngineError::invalidInput(QStringLiteral("源文件大小异常"));
+}
+
+void rejectStatus(const struct stat& status) {
+    if (S_ISLNK(status.st_mode))
+        throw EngineError::invalidInput(QStringLiteral("不支持符号链接"));
+    if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
+        throw EngineError::invalidInput(
+            QStringLiteral("仅支持普通文件和目录，不能归档管道或设备文件"));
+    if (S_ISREG(status.st_mode) && status.st_nlink >= 2)
+        throw EngineError::invalidInput(QStringLiteral("不支持硬链接"));
+}
+
+// A folder path with exactly one "/" at its end, so that prefix tests respect name boundaries.
+QString withTrailingSlash(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+[[noreturn]] void sourcesChanged() {
+    throw EngineError::invalidInput(QStringLiteral("压缩期间源文件发生变化，未发布结果"));
+}
+
+} // namespace
+
+qint64 sourceBytes(const QStringList& inputs, const CancellationPoll& poll) {
+    qint64 total = 0;
+    for (const QString& input : inputs) {
+        addSize(total, logicalSize(ownStatus(input)));
+        TreeWalker walker(input);
+        TreeWalker::Item item;
+        while (walker.next(item)) {
+            poll();
+            addSize(total, logicalSize(*item.status));
+        }
+    }
+    return total;
+}
+
+SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll& poll) {
+    SourceSnapshot snapshot;
+    for (const QString& input : inputs) {
+        poll();
+        struct stat status;
+        if (::lstat(QFile::encodeName(input).constData(), &status) != 0)
+            sourcesChanged();
+        snapshot.insert(input, FileSignature::of(status));
+        TreeWalker walker(input);
+        TreeWalker::Item item;
+        while (walker.next(item)) {
+            poll();
+            snapshot.insert(item.path, FileSignature::of(*item.status));
+        }
+    }
+    return snapshot;
+}
+
+void rejectLink(const QString& item) {
+    rejectStatus(ownStatus(item));
+}
+
+void validateSourceTree(const QString& root, const CancellationPoll& poll) {
+    const struct stat rootStatus = ownStatus(root);
+    if (!S_ISDIR(rootStatus.st_mode)) {
+        rejectStatus(rootStatus);
+        return;
+    }
+    TreeWalker walker(root);
+    if (!walker.started())
+        throw EngineError::invalidInput(QStringLiteral("无法读取源文件"));
+    rejectStatus(rootStatus);
+    TreeWalker::Item item;
+    while (walker.next(item)) {
+        poll();
+        rejectStatus(*item.status);
+    }
+}
+
+void rejectDestinationInsideInputs(const QString& destination, const QStringList& inputs) {
+    const QString inside = withTrailingSlash(PathTools::resolvedStandardPath(destination));
+    for (const QString& input : inputs) {
+        struct stat status;
+        if (::lstat(QFile::encodeName(input).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        const QString folder = withTrailingSlash(PathTools::resolvedStandardPath(input));
+        if (inside.startsWith(folder))
+            throw EngineError::invalidInput(QStringLiteral("输出不能位于待压缩目录内"));
+    }
+}
+
+} // namespace vondle::SourceChecks

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "EngineState.h"
+#include "FileSignature.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vondle::SourceChecks {
+
+// Total logical size of every non-folder item among the inputs and below them;
+// "源文件大小异常" when it overflows.
+qint64 sourceBytes(const QStringList& inputs, const CancellationPoll& poll);
+
+// The signature of every input and every item below it; "压缩期间源文件发生变化，未发布结果" when
+// an input cannot be examined.
+SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll& poll);
+
+// Refuses anything but a plain file or folder: links, hard-linked files, pipes and devices.
+void rejectLink(const QString& item);
+
+// rejectLink for the root and, for a folder, every item below it.
+void validateSourceTree(const QString& root, const CancellationPoll& poll);
+
+// "输出不能位于待压缩目录内" when the destination is an input folder or lies below one.
+void rejectDestinationInsideInputs(const QString& destination, const QStringList& inputs);
+
+} // namespace vondle::SourceChecks

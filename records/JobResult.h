@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+#include <QtGlobal>
+
+namespace vondle {
+
+// One finished job, shown in the result card and kept in the history.
+struct JobResult {
+    QUuid id;
+    QString name;      // last path component of the archive made, or of the archive unpacked
+    QString operation; // "压缩" or "解压"
+    QDateTime date;
+    QString outputURL; // absolute path of the archive, volume folder or extraction folder
+    qint64 inputBytes = 0;
+    qint64 outputBytes = 0;
+
+    // The one-line summary under a result: the saving of a compression, else the output size.
+    QString savingsText() const;
+
+    friend bool operator==(const JobResult&, const JobResult&) = default;
+};
+
+} // namespace vondle
