@@ -1,72 +1,77 @@
 #include "CliApplication.h"
 
-#include "engine/ArchiveEngine.h"
-#include "engine/EngineError.h"
+#include "CliSession.h"
+#include "CompressCommand.h"
 #include "engine/ResourceFolder.h"
 
-#include <QTextStream>
-
-#include <cstdio>
+#include <functional>
+#include <map>
 
 namespace vondle {
 
 namespace {
 
-QTextStream& out() {
-    static QTextStream stream(stdout);
-    return stream;
+using Command = std::function<int(CliSession&, const QStringList&)>;
+
+const std::map<QString, Command>& commands() {
+    static const std::map<QString, Command> table = {
+        {QStringLiteral("compress"), &CompressCommand::run},
+    };
+    return table;
 }
 
-QTextStream& err() {
-    static QTextStream stream(stderr);
-    return stream;
+QString synopsis() {
+    return QStringLiteral(
+        "用法: vondle-cli [--compressor PATH] --version\n"
+        "      vondle-cli [--compressor PATH] compress [选项] (--output 压缩包 | --to 目录 "
+        "[--name 名称]) 输入…\n"
+        "详细用法: vondle-cli 命令 --help");
 }
-
-const char* const usageText = "用法: vondle-cli [--compressor PATH] --version\n"
-                              "      vondle-cli [--compressor PATH] COMMAND ...\n";
 
 } // namespace
 
 int CliApplication::run(const QStringList& arguments) {
-    m_compressor = ResourceFolder::bundledCompressor();
+    QString compressor = ResourceFolder::bundledCompressor();
     QStringList rest = arguments.mid(1);
-    while (!rest.isEmpty()) {
+    bool version = false;
+    while (!rest.isEmpty() && rest.first().startsWith(QStringLiteral("--"))) {
         const QString option = rest.takeFirst();
-        if (option == QStringLiteral("--compressor")) {
-            if (rest.isEmpty())
-                return usage(QStringLiteral("--compressor 需要一个路径"));
-            m_compressor = rest.takeFirst();
+        if (option == QStringLiteral("--compressor") && !rest.isEmpty()) {
+            compressor = rest.takeFirst();
         } else if (option == QStringLiteral("--version")) {
-            return printVersion();
-        } else if (option == QStringLiteral("--help") || option == QStringLiteral("-h")) {
-            out() << QString::fromUtf8(usageText);
-            return Success;
+            version = true;
+        } else if (option == QStringLiteral("--help")) {
+            CliSession::printLine(synopsis());
+            return CliSession::Success;
         } else {
-            return usage(QStringLiteral("未知的命令或选项：") + option);
+            CliSession::printError(QStringLiteral("无法识别的选项：") + option);
+            CliSession::printError(synopsis());
+            return CliSession::Usage;
         }
     }
-    return usage(QString());
+    CliSession session(compressor);
+    if (version)
+        return printVersion(session);
+    if (rest.isEmpty()) {
+        CliSession::printError(synopsis());
+        return CliSession::Usage;
+    }
+    const auto command = commands().find(rest.first());
+    if (command == commands().end()) {
+        CliSession::printError(QStringLiteral("未知的命令：") + rest.first());
+        CliSession::printError(synopsis());
+        return CliSession::Usage;
+    }
+    return command->second(session, rest.mid(1));
 }
 
-int CliApplication::usage(const QString& problem) {
-    if (!problem.isEmpty())
-        err() << problem << '\n';
-    err() << QString::fromUtf8(usageText);
-    err().flush();
-    return Usage;
-}
-
-int CliApplication::printVersion() {
-    out() << QStringLiteral("vondle-cli ") << QStringLiteral(VONDLE_VERSION) << '\n';
+int CliApplication::printVersion(CliSession& session) {
+    CliSession::printLine(QStringLiteral("vondle-cli ") + QStringLiteral(VONDLE_VERSION));
     try {
-        ArchiveEngine engine(m_compressor);
-        out() << engine.compressorVersion() << '\n';
-        out().flush();
-        return Success;
-    } catch (const EngineError& error) {
-        out().flush();
-        err() << error.errorDescription() << '\n';
-        return Failure;
+        CliSession::printLine(session.engine().compressorVersion(session.stopToken()));
+        return CliSession::Success;
+    } catch (...) {
+        return session.fail(std::current_exception());
     }
 }
 

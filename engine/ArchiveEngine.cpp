@@ -1,5 +1,6 @@
 #include "ArchiveEngine.h"
 
+#include "CompressionPipeline.h"
 #include "EngineError.h"
 
 #include <QStringList>
@@ -51,6 +52,13 @@ QByteArray ArchiveEngine::runSync(const CompressorCommand& command,
 
 void ArchiveEngine::cancel() const {
     m_runner.cancel();
+}
+
+QStringList ArchiveEngine::compress(const QStringList& inputs, const QString& destination,
+                                    const ArchiveOptions& options, const ProgressCallback& progress,
+                                    std::stop_token stop) {
+    return CompressionPipeline(*this).compress(inputs, destination, options, progress,
+                                               std::move(stop));
 }
 
 QString ArchiveEngine::compressorVersion(std::stop_token stop) {

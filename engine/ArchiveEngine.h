@@ -3,9 +3,11 @@
 #include "CompressorCommand.h"
 #include "CompressorRunner.h"
 #include "EngineState.h"
+#include "records/ArchiveOptions.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <stop_token>
@@ -38,6 +40,11 @@ public:
     QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const;
 
     void cancel() const;
+
+    // Packs the inputs into a new archive at `destination`; see CompressionPipeline.
+    QStringList compress(const QStringList& inputs, const QString& destination,
+                         const ArchiveOptions& options, const ProgressCallback& progress,
+                         std::stop_token stop = {});
 
     // The compressor's own version line ("7-Zip (z) 26.03 (x64) : …").
     QString compressorVersion(std::stop_token stop = {});

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cstring>
 #include <system_error>
 
 namespace vondle {
@@ -12,6 +13,13 @@ std::filesystem::path toFsPath(const QString& path) {
 
 QString fromFsPath(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+QString describeFileError(const FileError& error) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(error.code().value()));
+    if (error.path1().empty())
+        return reason;
+    return reason + QStringLiteral("：") + fromFsPath(error.path1());
 }
 
 void throwFileError(const char* operation, const QString& path, int error) {

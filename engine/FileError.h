@@ -18,4 +18,8 @@ using FileError = std::filesystem::filesystem_error;
 std::filesystem::path toFsPath(const QString& path);
 QString fromFsPath(const std::filesystem::path& path);
 
+// The platform's own description of a file error, with the path it concerns:
+// "No space left on device: /home/a/归档.zip".
+QString describeFileError(const FileError& error);
+
 } // namespace vondle

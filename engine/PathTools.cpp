@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace vondle::PathTools {
@@ -60,6 +64,28 @@ QString pathStem(const QString& path) {
     if (extension.isEmpty())
         return name;
     return name.left(name.size() - extension.size() - 1);
+}
+
+QStringList sortedFolderNames(const QString& folder) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        throwFileError("opendir", folder);
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names << QFile::decodeName(entry->d_name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+        throwFileError("readdir", folder, error);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.normalized(QString::NormalizationForm_C).toUcs4() <
+               b.normalized(QString::NormalizationForm_C).toUcs4();
+    });
+    return names;
 }
 
 bool itemExists(const QString& path) {

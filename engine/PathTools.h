@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vondle::PathTools {
 
@@ -16,6 +17,10 @@ QString join(const QString& folder, const QString& name);
 QString pathExtension(const QString& path);
 // The last component with its extension and dot removed when there is one.
 QString pathStem(const QString& path);
+
+// The names in a folder (hidden ones included), sorted by code point after canonical
+// normalisation; the platform's error when the folder cannot be read.
+QStringList sortedFolderNames(const QString& folder);
 
 // True when anything is at the path, a dangling symbolic link included.
 bool itemExists(const QString& path);

@@ -1,0 +1,109 @@
+#include "CliSession.h"
+
+#include "engine/EngineError.h"
+#include "engine/FileError.h"
+#include "engine/UniqueFd.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vondle {
+
+namespace {
+
+void writeTo(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+CliSession::CliSession(const QString& compressor)
+    : m_engine(compressor)
+    , m_watcher([this] { m_stop.request_stop(); }) {}
+
+ProgressCallback CliSession::progressCallback() {
+    return [this](const ArchiveProgress& progress) {
+        m_printer.report(progress);
+    };
+}
+
+int CliSession::fail(std::exception_ptr failure) {
+    m_printer.finish();
+    if (interrupted()) {
+        printError(QStringLiteral("操作已取消"));
+        return Interrupted;
+    }
+    printError(describe(failure));
+    return Failure;
+}
+
+QString CliSession::describe(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EngineError& error) {
+        return error.errorDescription();
+    } catch (const JobCancelled&) {
+        return QStringLiteral("操作已取消");
+    } catch (const FileError& error) {
+        return describeFileError(error);
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    }
+}
+
+int CliSession::usage(const QString& problem, const QString& synopsis) {
+    if (!problem.isEmpty())
+        printError(problem);
+    printError(synopsis);
+    return Usage;
+}
+
+std::optional<QString> CliSession::passwordFromEnvironment() {
+    const char* value = std::getenv("VONDLE_PASSWORD");
+    if (!value || !*value)
+        return std::nullopt;
+    return QString::fromLocal8Bit(value);
+}
+
+std::optional<QString> CliSession::promptPassword(const QString& prompt) {
+    UniqueFd tty(::open("/dev/tty", O_RDWR | O_CLOEXEC));
+    if (!tty)
+        return std::nullopt;
+    const QByteArray question = prompt.toUtf8();
+    [[maybe_unused]] ssize_t ignored =
+        ::write(tty.get(), question.constData(), static_cast<std::size_t>(question.size()));
+    termios saved{};
+    const bool hasTerminal = ::tcgetattr(tty.get(), &saved) == 0;
+    if (hasTerminal) {
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(tty.get(), TCSAFLUSH, &silent);
+    }
+    QByteArray typed;
+    char ch;
+    while (::read(tty.get(), &ch, 1) == 1 && ch != '\n')
+        typed.append(ch);
+    if (hasTerminal)
+        ::tcsetattr(tty.get(), TCSAFLUSH, &saved);
+    ignored = ::write(tty.get(), "\n", 1);
+    if (typed.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(typed);
+}
+
+void CliSession::printLine(const QString& text) {
+    writeTo(stdout, text);
+}
+
+void CliSession::printError(const QString& text) {
+    writeTo(stderr, text);
+}
+
+} // namespace vondle

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "InterruptWatcher.h"
+#include "ProgressPrinter.h"
+#include "engine/ArchiveEngine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <optional>
+#include <stop_token>
+
+namespace vondle {
+
+// What every vondle-cli command shares: the engine, the job's cancellation (SIGINT or SIGTERM
+// cancel it), the progress line, and the mapping of failures to messages and exit codes.
+class CliSession {
+public:
+    enum ExitCode { Success = 0, Failure = 1, Usage = 2, Interrupted = 130 };
+
+    explicit CliSession(const QString& compressor);
+
+    ArchiveEngine& engine() { return m_engine; }
+    std::stop_token stopToken() const { return m_stop.get_token(); }
+    bool interrupted() const { return m_watcher.interrupted(); }
+    ProgressCallback progressCallback();
+    ProgressPrinter& progress() { return m_printer; }
+
+    // Prints the failure's user-facing message on standard error and returns the exit code:
+    // 130 when the run was interrupted, else 1.
+    int fail(std::exception_ptr failure);
+    // The message shown for a failure: the engine's sentence or the platform's description.
+    static QString describe(std::exception_ptr failure);
+
+    int usage(const QString& problem, const QString& synopsis);
+
+    // A password from VONDLE_PASSWORD (--password-env) or typed at the terminal without echo
+    // (--password-prompt); never from the command line. Absent when the source gave nothing.
+    static std::optional<QString> passwordFromEnvironment();
+    static std::optional<QString> promptPassword(const QString& prompt);
+
+    static void printLine(const QString& text);
+    static void printError(const QString& text);
+
+private:
+    ArchiveEngine m_engine;
+    std::stop_source m_stop;
+    ProgressPrinter m_printer;
+    InterruptWatcher m_watcher;
+};
+
+} // namespace vondle

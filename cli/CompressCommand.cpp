@@ -1,0 +1,159 @@
+#include "CompressCommand.h"
+
+#include "CliSession.h"
+#include "engine/OutputNaming.h"
+#include "records/ArchiveOptions.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace vondle {
+
+namespace {
+
+QString synopsis() {
+    return QStringLiteral(
+        "用法: vondle-cli compress [--format zip|7z|tar|tar.gz] [--level 0-9] [--volume-mb N]\n"
+        "                          [--keep-mac-metadata] [--password-env | --password-prompt]\n"
+        "                          (--output 压缩包 | --to 目录 [--name 名称]) 输入…\n"
+        "密码来自环境变量 VONDLE_PASSWORD（--password-env）或终端输入（--password-prompt）。");
+}
+
+std::optional<ArchiveFormat> formatNamed(const QString& name) {
+    if (name == QStringLiteral("zip"))
+        return ArchiveFormat::Zip;
+    if (name == QStringLiteral("7z"))
+        return ArchiveFormat::SevenZip;
+    if (name == QStringLiteral("tar"))
+        return ArchiveFormat::Tar;
+    if (name == QStringLiteral("tar.gz") || name == QStringLiteral("tgz"))
+        return ArchiveFormat::TarGzip;
+    return std::nullopt;
+}
+
+struct Request {
+    ArchiveOptions options;
+    QString output;
+    QString folder;
+    QString name;
+    QStringList inputs;
+    bool passwordFromEnvironment = false;
+    bool passwordPrompt = false;
+};
+
+QString absolute(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Returns a usage problem, or an empty text when the arguments make a request.
+QString parse(QStringList arguments, Request& request) {
+    bool onlyInputs = false;
+    while (!arguments.isEmpty()) {
+        const QString argument = arguments.takeFirst();
+        if (onlyInputs || !argument.startsWith(QStringLiteral("--"))) {
+            request.inputs << absolute(argument);
+            continue;
+        }
+        const auto value = [&](QString& into) {
+            if (arguments.isEmpty())
+                return false;
+            into = arguments.takeFirst();
+            return true;
+        };
+        QString text;
+        bool ok = true;
+        if (argument == QStringLiteral("--")) {
+            onlyInputs = true;
+        } else if (argument == QStringLiteral("--format")) {
+            const auto format = value(text) ? formatNamed(text) : std::nullopt;
+            if (!format)
+                return QStringLiteral("--format 应为 zip、7z、tar 或 tar.gz");
+            request.options.format = *format;
+        } else if (argument == QStringLiteral("--level")) {
+            // Out-of-range levels are left to the engine, which refuses them with its own message.
+            request.options.level = value(text) ? text.toLongLong(&ok) : (ok = false, 0);
+            if (!ok)
+                return QStringLiteral("--level 需要一个整数");
+        } else if (argument == QStringLiteral("--volume-mb")) {
+            request.options.volumeMB = value(text) ? text.toLongLong(&ok) : (ok = false, 0);
+            if (!ok)
+                return QStringLiteral("--volume-mb 需要一个整数");
+        } else if (argument == QStringLiteral("--keep-mac-metadata")) {
+            request.options.excludeMacMetadata = false;
+        } else if (argument == QStringLiteral("--password-env")) {
+            request.passwordFromEnvironment = true;
+        } else if (argument == QStringLiteral("--password-prompt")) {
+            request.passwordPrompt = true;
+        } else if (argument == QStringLiteral("--output")) {
+            if (!value(text))
+                return QStringLiteral("--output 需要一个路径");
+            request.output = absolute(text);
+        } else if (argument == QStringLiteral("--to")) {
+            if (!value(text))
+                return QStringLiteral("--to 需要一个目录");
+            request.folder = absolute(text);
+        } else if (argument == QStringLiteral("--name")) {
+            if (!value(request.name))
+                return QStringLiteral("--name 需要一个名称");
+        } else {
+            return QStringLiteral("无法识别的选项：") + argument;
+        }
+    }
+    if (request.output.isEmpty() == request.folder.isEmpty())
+        return QStringLiteral("请用 --output 或 --to 指定输出位置（二选一）");
+    if (!request.name.isEmpty() && request.folder.isEmpty())
+        return QStringLiteral("--name 只能与 --to 一起使用");
+    if (request.passwordFromEnvironment && request.passwordPrompt)
+        return QStringLiteral("--password-env 与 --password-prompt 只能选一个");
+    return {};
+}
+
+// The archive location for --to: the name, or the first input's, numbered when taken.
+QString destinationIn(const Request& request) {
+    const QString extension = fileExtension(request.options.format);
+    QString name = request.name.trimmed();
+    if (name.isEmpty() && !request.inputs.isEmpty())
+        name = OutputNaming::suggestedArchiveName(request.inputs.first());
+    const QString stem = OutputNaming::archiveStem(name, extension);
+    return OutputNaming::unusedArchiveURL(request.folder, stem, extension,
+                                          request.options.volumeMB >= 1);
+}
+
+} // namespace
+
+int CompressCommand::run(CliSession& session, const QStringList& arguments) {
+    if (arguments.contains(QStringLiteral("--help"))) {
+        CliSession::printLine(synopsis());
+        return CliSession::Success;
+    }
+    Request request;
+    if (const QString problem = parse(arguments, request); !problem.isEmpty())
+        return session.usage(problem, synopsis());
+
+    if (request.passwordFromEnvironment || request.passwordPrompt) {
+        const auto password = request.passwordFromEnvironment
+                                  ? CliSession::passwordFromEnvironment()
+                                  : CliSession::promptPassword(QStringLiteral("密码："));
+        if (!password)
+            return session.usage(QStringLiteral("没有得到密码"), synopsis());
+        request.options.password = *password;
+    }
+
+    try {
+        const QString destination =
+            request.output.isEmpty() ? destinationIn(request) : request.output;
+        const QStringList published =
+            session.engine().compress(request.inputs, destination, request.options,
+                                      session.progressCallback(), session.stopToken());
+        session.progress().finish();
+        for (const QString& path : published)
+            CliSession::printLine(path);
+        return CliSession::Success;
+    } catch (...) {
+        return session.fail(std::current_exception());
+    }
+}
+
+} // namespace vondle

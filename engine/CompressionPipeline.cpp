@@ -1,0 +1,235 @@
+#include "CompressionPipeline.h"
+
+#include "ArchiveEngine.h"
+#include "DiskSpace.h"
+#include "EngineError.h"
+#include "FileCopier.h"
+#include "FileError.h"
+#include "PathTools.h"
+#include "SourceChecks.h"
+#include "StageFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vondle {
+
+namespace {
+
+ArchiveProgress phaseNotice(const QString& phase, qint64 total) {
+    ArchiveProgress notice;
+    notice.phase = phase;
+    notice.totalBytes = total;
+    return notice;
+}
+
+ArchiveProgress completion(const QString& phase, qint64 total) {
+    return {1.0, phase, total, total, std::nullopt, std::nullopt};
+}
+
+QString formatSwitch(ArchiveFormat format) {
+    switch (format) {
+    case ArchiveFormat::SevenZip:
+        return QStringLiteral("-t7z");
+    case ArchiveFormat::Zip:
+        return QStringLiteral("-tzip");
+    case ArchiveFormat::Tar:
+    case ArchiveFormat::TarGzip:
+        return QStringLiteral("-ttar");
+    }
+    return {};
+}
+
+void makeFolder(const QString& path) {
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        throwFileError("mkdir", path);
+}
+
+qint64 fileSize(const QString& path) {
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        throwFileError("lstat", path);
+    return static_cast<qint64>(status.st_size);
+}
+
+void sendProgress(const ProgressCallback& progress, const ArchiveProgress& snapshot) {
+    if (progress)
+        progress(snapshot);
+}
+
+[[noreturn]] void refuse(const char* message) {
+    throw EngineError::invalidInput(QString::fromUtf8(message));
+}
+
+} // namespace
+
+CompressionPipeline::CompressionPipeline(ArchiveEngine& engine)
+    : m_engine(engine) {}
+
+QStringList CompressionPipeline::passwordArguments(const QString& password,
+                                                   std::optional<ArchiveFormat> format) {
+    if (password.isEmpty())
+        return {};
+    if (format == ArchiveFormat::SevenZip)
+        return {QStringLiteral("-p"), QStringLiteral("-mhe=on")};
+    if (format == ArchiveFormat::Zip)
+        return {QStringLiteral("-p"), QStringLiteral("-mem=AES256")};
+    return {QStringLiteral("-p")};
+}
+
+QStringList CompressionPipeline::volumeArguments(qint64 volumeMB) {
+    if (volumeMB == 0)
+        return {};
+    return {QStringLiteral("-v%1m").arg(volumeMB)};
+}
+
+QStringList CompressionPipeline::packingArguments(const ArchiveOptions& options,
+                                                  const QString& archive,
+                                                  const QStringList& names) {
+    QStringList arguments = {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bsp1"),
+                             QStringLiteral("-mx=%1").arg(options.level)};
+    if (options.excludeMacMetadata)
+        arguments << QStringLiteral("-xr!__MACOSX") << QStringLiteral("-xr!.DS_Store");
+    arguments << passwordArguments(options.password, options.format);
+    arguments << volumeArguments(options.volumeMB);
+    arguments << QStringLiteral("-sse") << formatSwitch(options.format) << QStringLiteral("-spd")
+              << archive << QStringLiteral("--");
+    arguments << names;
+    return arguments;
+}
+
+QStringList CompressionPipeline::gzipArguments(const QString& archive, const QString& payload) {
+    return {QStringLiteral("a"),
+            QStringLiteral("-y"),
+            QStringLiteral("-bsp1"),
+            QStringLiteral("-tgzip"),
+            archive,
+            payload};
+}
+
+void CompressionPipeline::validate(const QStringList& inputs, const ArchiveOptions& options) {
+    if (inputs.isEmpty())
+        refuse("请先选择文件");
+    if (options.level < 0 || options.level > 9)
+        refuse("压缩等级应为 0–9");
+    if (options.volumeMB < 0)
+        refuse("分卷大小无效");
+    if (!options.password.isEmpty() && !supportsPassword(options.format))
+        refuse("此格式不支持密码");
+    if (options.volumeMB != 0 && !supportsVolumes(options.format))
+        refuse("此格式不支持分卷");
+}
+
+QStringList CompressionPipeline::compress(const QStringList& givenInputs,
+                                          const QString& destination, const ArchiveOptions& options,
+                                          const ProgressCallback& progress, std::stop_token stop) {
+    const OperationToken operation = m_engine.beginOperation(std::move(stop));
+    const CancellationPoll poll = m_engine.cancellationPoll(operation);
+    validate(givenInputs, options);
+    QStringList inputs;
+    for (const QString& input : givenInputs)
+        inputs << QDir::cleanPath(input);
+
+    SourceChecks::rejectDestinationInsideInputs(destination, inputs);
+    if (PathTools::itemExists(destination))
+        refuse("目标已存在，不会覆盖");
+
+    const StageFolder stage = StageFolder::make(PathTools::parentPath(destination));
+    const QString contents = stage.filePath(QStringLiteral("contents"));
+    const QString output = stage.filePath(QStringLiteral("output"));
+    makeFolder(contents);
+    makeFolder(output);
+
+    const qint64 total = SourceChecks::sourceBytes(inputs, poll);
+    const QString firstParent =
+        PathTools::resolvedStandardPath(PathTools::parentPath(inputs.first()));
+    bool crossDirectory = false;
+    for (const QString& input : inputs) {
+        if (PathTools::resolvedStandardPath(PathTools::parentPath(input)) != firstParent)
+            crossDirectory = true;
+    }
+    const SourceSnapshot before = SourceChecks::snapshotSources(inputs, poll);
+
+    qint64 multiplier = 1;
+    if (options.format == ArchiveFormat::TarGzip)
+        ++multiplier;
+    if (crossDirectory)
+        ++multiplier;
+    DiskSpace::ensureCapacity(stage.path(), DiskSpace::requiredSpace(total, multiplier));
+
+    sendProgress(progress, phaseNotice(crossDirectory ? QStringLiteral("正在准备跨目录文件…")
+                                                      : QStringLiteral("正在检查源文件…"),
+                                       total));
+    QStringList names;
+    for (const QString& input : inputs) {
+        poll();
+        if (crossDirectory) {
+            names << FileCopier::copyInput(input, contents, poll);
+        } else {
+            SourceChecks::validateSourceTree(input, poll);
+            names << PathTools::lastComponent(input);
+        }
+    }
+    sendProgress(progress, phaseNotice(QStringLiteral("正在压缩"), total));
+
+    const QString archivePath = PathTools::join(output, PathTools::lastComponent(destination));
+    const QString payloadPath = PathTools::join(output, QStringLiteral("payload.tar"));
+    const bool twoSteps = options.format == ArchiveFormat::TarGzip;
+
+    CompressorCommand packing;
+    packing.arguments = packingArguments(options, twoSteps ? payloadPath : archivePath, names);
+    packing.currentDirectory = crossDirectory ? contents : firstParent;
+    packing.writableRoot = stage.path();
+    packing.password = options.password;
+    packing.phase =
+        twoSteps ? QStringLiteral("正在生成 TAR（第 1/2 步）") : QStringLiteral("正在压缩");
+    packing.totalBytes = total;
+    packing.progress = progress;
+    m_engine.checkOperation(operation);
+    m_engine.run(packing, operation);
+
+    if (twoSteps) {
+        CompressorCommand gzip;
+        gzip.arguments = gzipArguments(archivePath, payloadPath);
+        gzip.currentDirectory = output;
+        gzip.writableRoot = stage.path();
+        gzip.phase = QStringLiteral("正在压缩 GZIP（第 2/2 步）");
+        gzip.totalBytes = fileSize(payloadPath);
+        gzip.progress = progress;
+        m_engine.checkOperation(operation);
+        m_engine.run(gzip, operation);
+        if (::unlink(QFile::encodeName(payloadPath).constData()) != 0)
+            throwFileError("unlink", payloadPath);
+    }
+
+    m_engine.checkOperation(operation);
+    if (SourceChecks::snapshotSources(inputs, poll) != before)
+        refuse("压缩期间源文件发生变化，未发布结果");
+    const QStringList made = PathTools::sortedFolderNames(output);
+    if (made.isEmpty())
+        throw EngineError::failed(QStringLiteral("未生成压缩文件"));
+
+    if (options.volumeMB == 0) {
+        m_engine.checkOperation(operation);
+        PathTools::moveNoReplace(PathTools::join(output, made.first()), destination);
+        sendProgress(progress, completion(QStringLiteral("压缩完成"), total));
+        return {destination};
+    }
+
+    const QString volumeFolder =
+        PathTools::join(PathTools::parentPath(destination), PathTools::pathStem(destination));
+    if (PathTools::itemExists(volumeFolder))
+        refuse("目标已存在，不会覆盖");
+    m_engine.checkOperation(operation);
+    PathTools::moveNoReplace(output, volumeFolder);
+    sendProgress(progress, completion(QStringLiteral("分卷压缩完成"), total));
+    QStringList volumes;
+    for (const QString& name : PathTools::sortedFolderNames(volumeFolder))
+        volumes << PathTools::join(volumeFolder, name);
+    return volumes;
+}
+
+} // namespace vondle

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace vondle::OutputNaming {
+
+// The archive location parent/stem[ (k)].suffix for the first k at which nothing exists; with
+// volumes, also nothing at parent/stem[ (k)], where the volume folder would be published.
+QString unusedArchiveURL(const QString& parent, const QString& stem, const QString& suffix,
+                         bool volumes);
+
+// The location itself when nothing exists there, else the first free "base (k).ext" beside it.
+QString unusedURL(const QString& location);
+
+// The archive name an input suggests: its last component without its last extension.
+QString suggestedArchiveName(const QString& firstInput);
+
+// The stem of an archive name for a format's extension: "归档.ZIP" with "zip" gives "归档".
+QString archiveStem(const QString& name, const QString& extension);
+
+// The name of the folder an archive is unpacked into: its name without the archive endings
+// (".tar.gz", ".7z.001", … or its last extension) followed by " 已解压".
+QString extractionStem(const QString& archive);
+
+} // namespace vondle::OutputNaming

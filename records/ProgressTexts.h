@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ArchiveProgress.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vondle::ProgressTexts {
+
+// "约 12.5 MB/s" for a usable rate, else "计算中".
+QString speedText(const std::optional<ArchiveProgress>& activity);
+// "即将完成" below a second, "约 2 分 5 秒" for a usable estimate, else "计算中".
+QString remainingText(const std::optional<ArchiveProgress>& activity);
+// "45 秒", "2 分 5 秒", "1 小时 1 分"; clamped to 0 … one year.
+QString durationText(double seconds);
+
+} // namespace vondle::ProgressTexts
