@@ -11,6 +11,7 @@ struct FailedJob {
     QString source; // absolute path of the input that failed
     QString message;
 
+    FailedJob() = default;
     FailedJob(QString source_, QString message_)
         : id(QUuid::createUuid())
         , source(std::move(source_))

@@ -1,0 +1,321 @@
+#include "AppModel.h"
+
+#include "DropCollector.h"
+#include "HistoryStore.h"
+#include "SizeMeasure.h"
+#include "Task.h"
+#include "engine/OutputNaming.h"
+#include "engine/ResourceFolder.h"
+#include "records/ByteCount.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace vondle {
+
+namespace {
+
+const QString defaultArchiveName = QStringLiteral("归档");
+
+bool itemExists(const QString& path) {
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+// Measuring the selection runs below the interactive work in priority.
+void lowerThreadPriority() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+}
+
+Task measureSelection(UiPoster poster, QStringList paths, std::stop_token stop,
+                      std::function<void(qint64)> apply) {
+    auto measuring = onWorker(poster, [paths, stop] {
+        lowerThreadPriority();
+        return SizeMeasure::measure(paths, stop);
+    });
+    const qint64 total = co_await measuring;
+    if (!stop.stop_requested())
+        apply(total);
+}
+
+} // namespace
+
+AppModel::AppModel(std::optional<QString> executable, std::optional<QString> history,
+                   std::shared_ptr<DesktopServices> desktop, QObject* parent)
+    : QObject(parent)
+    , m_archiveName(defaultArchiveName)
+    , m_status(QStringLiteral("准备就绪"))
+    , m_previewTitle(QStringLiteral("压缩包内容"))
+    , m_selectionRevision(QUuid::createUuid())
+    , m_operationID(QUuid::createUuid())
+    , m_desktop(std::move(desktop))
+    , m_poster(this) {
+    const QString compressor = executable.value_or(ResourceFolder::bundledCompressor());
+    m_engine = std::make_unique<ArchiveEngine>(compressor);
+    const QFileInfo compressorInfo(compressor);
+    m_engineAvailable = compressorInfo.exists() && compressorInfo.isExecutable();
+    m_historyURL = history.value_or(HistoryStore::defaultLocation());
+    m_results = HistoryStore::load(m_historyURL).value_or(QList<JobResult>());
+}
+
+AppModel::~AppModel() {
+    m_poster.detach();
+    cancelSizeTask();
+    m_engine->cancel();
+}
+
+void AppModel::setFormat(ArchiveFormat value) {
+    assign(m_format, value, &AppModel::formatChanged);
+}
+
+void AppModel::setCompressionLevel(qint64 value) {
+    assign(m_compressionLevel, value, &AppModel::compressionLevelChanged);
+}
+
+void AppModel::setPassword(const QString& value) {
+    assign(m_password, value, &AppModel::passwordChanged);
+}
+
+void AppModel::setVolumeMB(qint64 value) {
+    assign(m_volumeMB, value, &AppModel::volumeMBChanged);
+}
+
+void AppModel::setExcludeMacMetadata(bool value) {
+    assign(m_excludeMacMetadata, value, &AppModel::excludeMacMetadataChanged);
+}
+
+void AppModel::setOutputDirectory(const std::optional<QString>& value) {
+    assign(m_outputDirectory, value, &AppModel::outputDirectoryChanged);
+}
+
+void AppModel::setArchiveName(const QString& value) {
+    assign(m_archiveName, value, &AppModel::archiveNameChanged);
+}
+
+void AppModel::setShowingPreview(bool value) {
+    assign(m_showingPreview, value, &AppModel::showingPreviewChanged);
+}
+
+void AppModel::setMode(WorkMode requested) {
+    if (m_isBusy)
+        return;
+    if (requested != WorkMode::History && requested != m_mode && m_mode != WorkMode::History)
+        clearFiles();
+    assignMode(requested);
+    setErrorMessage(std::nullopt);
+}
+
+void AppModel::clearFiles() {
+    if (m_isBusy)
+        return;
+    setInputs({});
+    m_finderSelectionPending = false;
+    setArchiveName(defaultArchiveName);
+    setPassword(QString());
+    setInputBytes(0);
+    m_selectionRevision = QUuid::createUuid();
+    cancelSizeTask();
+    setStatus(QStringLiteral("准备就绪"));
+    setErrorMessage(std::nullopt);
+    setFailedJobs({});
+}
+
+void AppModel::chooseFiles() {
+    if (m_isBusy || !m_desktop)
+        return;
+    const bool extracting = m_mode == WorkMode::Extract;
+    DesktopServices::OpenPanel panel;
+    panel.title =
+        extracting ? QStringLiteral("选择压缩包") : QStringLiteral("选择要压缩的文件或文件夹");
+    panel.confirmText = QStringLiteral("添加");
+    panel.chooseFiles = true;
+    panel.chooseFolders = !extracting;
+    panel.multipleSelection = true;
+    const auto chosen = m_desktop->runOpenPanel(panel);
+    if (chosen)
+        addFiles(*chosen, false);
+}
+
+void AppModel::addFiles(const QStringList& urls, bool autoDetect) {
+    if (m_isBusy)
+        return;
+    if (m_mode == WorkMode::History)
+        assignMode(WorkMode::Compress);
+
+    QStringList kept;
+    for (const QString& url : urls) {
+        if (QDir::isAbsolutePath(url) && itemExists(url))
+            kept << url;
+    }
+    if (kept.isEmpty())
+        return;
+
+    const bool allArchives = std::all_of(kept.begin(), kept.end(), &AppModel::isArchive);
+    if (autoDetect && m_inputs.isEmpty() && allArchives)
+        assignMode(WorkMode::Extract);
+    if (m_mode == WorkMode::Extract && !allArchives) {
+        setErrorMessage(
+            QStringLiteral("请选择 ZIP、7z、RAR、TAR 等压缩包；分卷文件请选择第一卷。"));
+        return;
+    }
+
+    QStringList inputs = m_inputs;
+    for (const QString& url : kept) {
+        const QString standard = QDir::cleanPath(url);
+        if (!inputs.contains(standard))
+            inputs << standard;
+    }
+    setInputs(inputs);
+    if (m_archiveName == defaultArchiveName && !m_inputs.isEmpty())
+        setArchiveName(OutputNaming::suggestedArchiveName(m_inputs.first()));
+    updateSize();
+    setStatus(QStringLiteral("已添加 %1 个项目").arg(m_inputs.size()));
+    setErrorMessage(std::nullopt);
+}
+
+bool AppModel::acceptDrop(const QList<std::shared_ptr<DropItem>>& items) {
+    if (m_isBusy)
+        return false;
+    QList<std::shared_ptr<DropItem>> files;
+    for (const auto& item : items) {
+        if (item && item->offersFileURL())
+            files << item;
+    }
+    if (files.isEmpty())
+        return false;
+    const UiPoster poster = m_poster;
+    auto collector = std::make_shared<DropCollector>(
+        static_cast<int>(files.size()),
+        [this, poster](QStringList urls) { poster.post([this, urls] { addFiles(urls, true); }); });
+    for (const auto& item : files)
+        item->loadFileURL([collector](std::optional<QString> path) { collector->receive(path); });
+    return true;
+}
+
+void AppModel::removeFile(const QString& url) {
+    if (m_isBusy)
+        return;
+    QStringList inputs = m_inputs;
+    inputs.removeAll(url);
+    setInputs(inputs);
+    if (m_inputs.isEmpty())
+        m_finderSelectionPending = false;
+    updateSize();
+}
+
+void AppModel::chooseOutputDirectory() {
+    if (m_isBusy || !m_desktop)
+        return;
+    DesktopServices::OpenPanel panel;
+    panel.title = QStringLiteral("选择保存位置");
+    panel.confirmText = QStringLiteral("保存到这里");
+    panel.chooseFiles = false;
+    panel.chooseFolders = true;
+    panel.createFolders = true;
+    const auto chosen = m_desktop->runOpenPanel(panel);
+    if (!chosen)
+        return;
+    setOutputDirectory(chosen->isEmpty() ? std::nullopt : std::optional(chosen->first()));
+}
+
+void AppModel::reveal(const QString& url) {
+    if (m_desktop)
+        m_desktop->reveal(url);
+}
+
+void AppModel::dismissError() {
+    setErrorMessage(std::nullopt);
+}
+
+void AppModel::updateSize() {
+    cancelSizeTask();
+    const QUuid revision = QUuid::createUuid();
+    m_selectionRevision = revision;
+    std::stop_source stop;
+    m_sizeTask = stop;
+    measureSelection(m_poster, m_inputs, stop.get_token(), [this, revision](qint64 total) {
+        if (m_selectionRevision == revision)
+            setInputBytes(total);
+    });
+}
+
+void AppModel::cancelSizeTask() {
+    if (m_sizeTask)
+        m_sizeTask->request_stop();
+    m_sizeTask.reset();
+}
+
+void AppModel::clearHistory() {
+    if (m_isBusy || m_results.isEmpty())
+        return;
+    if (const auto failure = HistoryStore::save(m_historyURL, {})) {
+        setErrorMessage(QStringLiteral("无法清除任务记录：") + *failure);
+        return;
+    }
+    setClearedHistory(m_results);
+    setResults({});
+    setStatus(QStringLiteral("已清除历史记录 · 输出文件已保留"));
+}
+
+void AppModel::restoreHistory() {
+    if (m_isBusy || m_clearedHistory.isEmpty())
+        return;
+    const QList<JobResult> merged = HistoryStore::mergeRestored(m_results, m_clearedHistory);
+    if (const auto failure = HistoryStore::save(m_historyURL, merged)) {
+        setErrorMessage(QStringLiteral("无法恢复任务记录：") + *failure);
+        return;
+    }
+    setResults(merged);
+    setClearedHistory({});
+    setStatus(QStringLiteral("历史记录已恢复"));
+}
+
+void AppModel::permanentlyClearHistory() {
+    if (m_isBusy || m_clearedHistory.isEmpty())
+        return;
+    setClearedHistory({});
+    setStatus(QStringLiteral("历史记录已永久清除 · 无法恢复，输出文件已保留"));
+}
+
+QString AppModel::totalInputSize() const {
+    return formatByteCount(m_inputBytes);
+}
+
+QString AppModel::outputLocationText() const {
+    if (!m_outputDirectory)
+        return QStringLiteral("与原文件相同的位置");
+    QString text = *m_outputDirectory;
+    return text.replace(QDir::homePath(), QStringLiteral("~"));
+}
+
+QString AppModel::selectionSummary() const {
+    if (m_inputs.isEmpty())
+        return QStringLiteral("支持文件与文件夹");
+    return QStringLiteral("%1 个项目 · %2").arg(m_inputs.size()).arg(totalInputSize());
+}
+
+QString AppModel::primaryTitle() const {
+    return m_mode == WorkMode::Extract ? QStringLiteral("开始解压") : QStringLiteral("开始压缩");
+}
+
+bool AppModel::canRun() const {
+    return !m_isBusy && m_engineAvailable && !m_inputs.isEmpty() && m_mode != WorkMode::History;
+}
+
+bool AppModel::isArchive(const QString& url) {
+    static const QSet<QString> extensions = {
+        QStringLiteral("zip"), QStringLiteral("7z"),  QStringLiteral("rar"), QStringLiteral("tar"),
+        QStringLiteral("gz"),  QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("tbz2"),
+        QStringLiteral("xz"),  QStringLiteral("txz"), QStringLiteral("cab"), QStringLiteral("iso"),
+        QStringLiteral("arj"), QStringLiteral("lzh"), QStringLiteral("z"),   QStringLiteral("001")};
+    const QString name = QFileInfo(url).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    return extensions.contains(name.mid(dot + 1).toLower());
+}
+
+} // namespace vondle

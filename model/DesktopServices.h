@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vondle {
+
+// What the model asks of the desktop: panels, the file manager and the window. The window's
+// implementation uses real dialogs; tests script the answers.
+class DesktopServices {
+public:
+    struct OpenPanel {
+        QString title;
+        QString confirmText;
+        bool chooseFiles = true;
+        bool chooseFolders = false;
+        bool multipleSelection = false;
+        bool createFolders = false;
+    };
+
+    virtual ~DesktopServices() = default;
+
+    // The chosen absolute paths, or nothing when the user dismissed the panel.
+    virtual std::optional<QStringList> runOpenPanel(const OpenPanel& panel) = 0;
+    // Shows the item selected in a file-manager window.
+    virtual void reveal(const QString& path) = 0;
+    virtual void bringToFront() = 0;
+};
+
+} // namespace vondle

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "UiPoster.h"
+
+#include <coroutine>
+#include <exception>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace vondle {
+
+// A fire-and-forget coroutine that runs on the user-interface thread and gives the thread up
+// while it awaits work on a worker (see `onWorker`). Its body must catch its own failures: an
+// exception escaping it ends the program.
+struct Task {
+    struct promise_type {
+        Task get_return_object() { return {}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_never final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+};
+
+// Bind it to a named local before awaiting it: the compiler this project builds with mishandles
+// temporaries with destructors inside a co_await expression.
+//
+// Awaiting it runs `work` on a detached worker thread and resumes the coroutine on the poster's
+// thread with the result, or rethrows what `work` threw. If the poster's target is gone by then,
+// the coroutine is never resumed.
+template <typename Work>
+class WorkerCall {
+public:
+    using Result = std::invoke_result_t<Work>;
+
+    WorkerCall(UiPoster poster, Work work)
+        : m_poster(std::move(poster))
+        , m_work(std::move(work)) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle) {
+        // The poster is copied: once the resume is posted, this awaiter may be gone.
+        std::thread([this, handle, poster = m_poster] {
+            try {
+                if constexpr (std::is_void_v<Result>)
+                    m_work();
+                else
+                    m_result.emplace(m_work());
+            } catch (...) {
+                m_failure = std::current_exception();
+            }
+            poster.post([handle] { handle.resume(); });
+        }).detach();
+    }
+
+    Result await_resume() {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if constexpr (!std::is_void_v<Result>)
+            return std::move(*m_result);
+    }
+
+private:
+    using Stored = std::conditional_t<std::is_void_v<Result>, bool, Result>;
+
+    UiPoster m_poster;
+    Work m_work;
+    std::optional<Stored> m_result;
+    std::exception_ptr m_failure;
+};
+
+template <typename Work>
+WorkerCall<Work> onWorker(UiPoster poster, Work work) {
+    return WorkerCall<Work>(std::move(poster), std::move(work));
+}
+
+} // namespace vondle

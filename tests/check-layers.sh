@@ -1,0 +1,22 @@
+#!/bin/sh
+# Fails when a lower layer includes a higher one, or anything but ui/ reaches for Qt Widgets.
+# Layers, lowest first: records, engine, model, then integration, ui and cli.
+cd "$(dirname "$0")/.." || exit 2
+status=0
+forbid() {
+    folder=$1
+    shift
+    for pattern in "$@"; do
+        hits=$(grep -rnE "#include [<\"]($pattern)" "$folder" --include='*.h' --include='*.cpp' 2>/dev/null)
+        if [ -n "$hits" ]; then
+            echo "$folder must not include $pattern:"
+            echo "$hits"
+            status=1
+        fi
+    done
+}
+forbid records 'engine/' 'model/' 'integration/' 'ui/' 'cli/' 'QtGui' 'QtWidgets' 'QWidget' 'QApplication'
+forbid engine 'model/' 'integration/' 'ui/' 'cli/' 'QtGui' 'QtWidgets' 'QWidget' 'QApplication'
+forbid model 'integration/' 'ui/' 'cli/' 'QtWidgets' 'QWidget' 'QApplication' 'QFileDialog' 'QMessageBox'
+forbid cli 'ui/' 'integration/' 'QtWidgets' 'QWidget' 'QApplication'
+exit $status

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/DesktopServices.h"
+
+#include <QList>
+
+// Desktop services whose panels answer from a script and which remember what was asked.
+class ScriptedDesktop final : public vondle::DesktopServices {
+public:
+    QList<std::optional<QStringList>> answers;
+    QList<OpenPanel> panels;
+    QStringList revealed;
+    int broughtToFront = 0;
+
+    std::optional<QStringList> runOpenPanel(const OpenPanel& panel) override {
+        panels << panel;
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+    void reveal(const QString& path) override { revealed << path; }
+    void bringToFront() override { ++broughtToFront; }
+};

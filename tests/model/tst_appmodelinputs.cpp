@@ -1,0 +1,282 @@
+#include "ScriptedDesktop.h"
+#include "common/TestSupport.h"
+#include "model/AppModel.h"
+#include "model/SizeMeasure.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+using namespace vondle;
+
+namespace {
+
+// A drop item that answers on a thread of its own, as dragged items may.
+class ThreadedDropItem final : public DropItem {
+public:
+    ThreadedDropItem(bool offers, std::optional<QString> path)
+        : m_offers(offers)
+        , m_path(std::move(path)) {}
+    bool offersFileURL() const override { return m_offers; }
+    void loadFileURL(std::function<void(std::optional<QString>)> answer) const override {
+        std::thread([answer, path = m_path] { answer(path); }).detach();
+    }
+
+private:
+    bool m_offers;
+    std::optional<QString> m_path;
+};
+
+} // namespace
+
+class TestAppModelInputs final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<ScriptedDesktop> m_desktop;
+    std::unique_ptr<AppModel> m_model;
+
+    QString file(const QString& name, const QByteArray& contents = "x") {
+        const QString path = m_dir.filePath(name);
+        test::writeFile(path, contents);
+        return path;
+    }
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_desktop = std::make_shared<ScriptedDesktop>();
+        m_model = std::make_unique<AppModel>(
+            test::bundled7zz(), m_dir.filePath(QStringLiteral("h/history.json")), m_desktop);
+    }
+    void cleanup() {
+        m_model.reset();
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void constructionDefaults() {
+        QCOMPARE(m_model->mode(), WorkMode::Compress);
+        QCOMPARE(m_model->archiveName(), QStringLiteral("归档"));
+        QCOMPARE(m_model->status(), QStringLiteral("准备就绪"));
+        QCOMPARE(m_model->previewTitle(), QStringLiteral("压缩包内容"));
+        QVERIFY(m_model->engineAvailable());
+        QVERIFY(m_model->results().isEmpty());
+        QCOMPARE(m_model->selectionSummary(), QStringLiteral("支持文件与文件夹"));
+        QCOMPARE(m_model->outputLocationText(), QStringLiteral("与原文件相同的位置"));
+        QVERIFY(!m_model->canRun());
+
+        AppModel missing(m_dir.filePath(QStringLiteral("no-7zz")),
+                         m_dir.filePath(QStringLiteral("h.json")));
+        QVERIFY(!missing.engineAvailable());
+        const QString notExecutable = file(QStringLiteral("plain-7zz"));
+        AppModel plain(notExecutable, m_dir.filePath(QStringLiteral("h.json")));
+        QVERIFY(!plain.engineAvailable());
+    }
+
+    void isArchiveByNameOnly_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("archive");
+        for (const char* name :
+             {"a.zip", "b.7z", "c.RAR", "photo.TAR", "x.tar.gz", "y.tgz", "z.bz2", "w.tbz2", "v.xz",
+              "u.txz", "t.cab", "s.iso", "r.arj", "q.lzh", "p.Z", "data.7z.001"})
+            QTest::newRow(name) << QString::fromUtf8(name) << true;
+        for (const char* name : {"notes.txt", "zip", "archive.zipx", "folder", "a.7z.002"})
+            QTest::newRow(name) << QString::fromUtf8(name) << false;
+    }
+    void isArchiveByNameOnly() {
+        QFETCH(QString, name);
+        QFETCH(bool, archive);
+        QCOMPARE(AppModel::isArchive(QStringLiteral("/some/where/") + name), archive);
+    }
+
+    void addingOnlyArchivesToAnEmptySelectionSwitchesToExtract() {
+        const QStringList archives = {file(QStringLiteral("a.zip")), file(QStringLiteral("b.7z")),
+                                      file(QStringLiteral("c.tar.gz"))};
+        m_model->addFiles(archives, true);
+        QCOMPARE(m_model->mode(), WorkMode::Extract);
+        QCOMPARE(m_model->inputs(), archives);
+        QCOMPARE(m_model->status(), QStringLiteral("已添加 3 个项目"));
+        QCOMPARE(m_model->primaryTitle(), QStringLiteral("开始解压"));
+    }
+
+    void archivesOntoACompressSelectionAreJustAdded() {
+        const QString folder = m_dir.filePath(QStringLiteral("素材"));
+        QDir().mkpath(folder);
+        m_model->addFiles({folder}, true);
+        m_model->addFiles({file(QStringLiteral("a.zip"))}, true);
+        QCOMPARE(m_model->mode(), WorkMode::Compress);
+        QCOMPARE(m_model->inputs().size(), 2);
+        QCOMPARE(m_model->archiveName(), QStringLiteral("素材"));
+
+        m_model->setMode(WorkMode::Extract);
+        QVERIFY(m_model->inputs().isEmpty());
+        m_model->addFiles({file(QStringLiteral("a.zip")), file(QStringLiteral("notes.txt"))},
+                          false);
+        QVERIFY(m_model->inputs().isEmpty());
+        QCOMPARE(m_model->errorMessage(),
+                 std::optional(
+                     QStringLiteral("请选择 ZIP、7z、RAR、TAR 等压缩包；分卷文件请选择第一卷。")));
+    }
+
+    void mixedDropStaysInCompressMode() {
+        m_model->addFiles({file(QStringLiteral("a.zip")), file(QStringLiteral("notes.txt"))}, true);
+        QCOMPARE(m_model->mode(), WorkMode::Compress);
+        QCOMPARE(m_model->inputs().size(), 2);
+    }
+
+    void duplicatesAndStandardisedPaths() {
+        const QString path = file(QStringLiteral("report.final.pdf"));
+        const QString spelledOtherwise =
+            m_dir.path() + QStringLiteral("/./sub/../report.final.pdf");
+        QDir().mkpath(m_dir.filePath(QStringLiteral("sub")));
+        m_model->addFiles({path}, false);
+        m_model->addFiles({spelledOtherwise, path}, false);
+        QCOMPARE(m_model->inputs(), QStringList{path});
+        QCOMPARE(m_model->status(), QStringLiteral("已添加 1 个项目"));
+        QCOMPARE(m_model->archiveName(), QStringLiteral("report.final"));
+
+        m_model->setArchiveName(QStringLiteral("周报"));
+        m_model->addFiles({file(QStringLiteral("other.txt"))}, false);
+        QCOMPARE(m_model->archiveName(), QStringLiteral("周报"));
+    }
+
+    void missingOrRelativeLocationsChangeNothing() {
+        QSignalSpy status(m_model.get(), &AppModel::statusChanged);
+        m_model->addFiles(
+            {m_dir.filePath(QStringLiteral("gone.txt")), QStringLiteral("relative.txt")}, false);
+        QVERIFY(m_model->inputs().isEmpty());
+        QCOMPARE(status.count(), 0);
+    }
+
+    void historyModeSwitchesBackToCompressEvenWhenNothingIsAdded() {
+        m_model->setMode(WorkMode::History);
+        m_model->addFiles({m_dir.filePath(QStringLiteral("gone.txt"))}, true);
+        QCOMPARE(m_model->mode(), WorkMode::Compress);
+    }
+
+    void modeSwitchesClearOnlyBetweenCompressAndExtract() {
+        m_model->addFiles({file(QStringLiteral("a.txt"))}, false);
+        m_model->setPassword(QStringLiteral("secret"));
+        m_model->setMode(WorkMode::History);
+        m_model->setMode(WorkMode::Compress);
+        QCOMPARE(m_model->inputs().size(), 1);
+        QCOMPARE(m_model->password(), QStringLiteral("secret"));
+
+        m_model->setMode(WorkMode::Extract);
+        QVERIFY(m_model->inputs().isEmpty());
+        QVERIFY(m_model->password().isEmpty());
+        QCOMPARE(m_model->archiveName(), QStringLiteral("归档"));
+        QCOMPARE(m_model->status(), QStringLiteral("准备就绪"));
+    }
+
+    void everyAssignmentIsAnnounced() {
+        QSignalSpy format(m_model.get(), &AppModel::formatChanged);
+        QSignalSpy error(m_model.get(), &AppModel::errorMessageChanged);
+        m_model->setFormat(ArchiveFormat::Zip);
+        m_model->setFormat(ArchiveFormat::Zip);
+        m_model->dismissError();
+        QCOMPARE(format.count(), 2);
+        QCOMPARE(error.count(), 1);
+    }
+
+    void removeFileKeepsOrderAndRemeasures() {
+        const QString a = file(QStringLiteral("a.bin"), QByteArray(1000, 'a'));
+        const QString b = file(QStringLiteral("b.bin"), QByteArray(2000, 'b'));
+        const QString c = file(QStringLiteral("c.bin"), QByteArray(3000, 'c'));
+        m_model->addFiles({a, b, c}, false);
+        QTRY_COMPARE(m_model->inputBytes(), qint64(6000));
+        QCOMPARE(m_model->selectionSummary(), QStringLiteral("3 个项目 · 6 KB"));
+        m_model->removeFile(b);
+        QCOMPARE(m_model->inputs(), (QStringList{a, c}));
+        QTRY_COMPARE(m_model->inputBytes(), qint64(4000));
+    }
+
+    void symbolicLinksMeasureZero() {
+        const QString big = m_dir.filePath(QStringLiteral("big"));
+        test::writeFile(big + QStringLiteral("/inside.bin"), QByteArray(50000, 'z'));
+        const QString link = m_dir.filePath(QStringLiteral("link-to-big"));
+        QVERIFY(QFile::link(big, link));
+        QCOMPARE(SizeMeasure::measure({link}), qint64(0));
+        QCOMPARE(SizeMeasure::measure({big}), qint64(50000));
+        test::writeFile(big + QStringLiteral("/deeper/more.bin"), QByteArray(10, 'm'));
+        QVERIFY(QFile::link(big, big + QStringLiteral("/deeper/loop")));
+        QCOMPARE(SizeMeasure::measure({big}), qint64(50010));
+    }
+
+    void anOlderMeasurementNeverLandsAfterANewerSelection() {
+        // A large first selection that is still being measured when the second change arrives.
+        const QString many = m_dir.filePath(QStringLiteral("many"));
+        for (int i = 0; i < 3000; ++i)
+            test::writeFile(QStringLiteral("%1/d%2/f%3").arg(many).arg(i % 30).arg(i), "12345");
+        const QString small = file(QStringLiteral("small.bin"), QByteArray(7, 's'));
+        QList<qint64> seen;
+        connect(m_model.get(), &AppModel::inputBytesChanged, this,
+                [&] { seen << m_model->inputBytes(); });
+        m_model->addFiles({many}, false);
+        m_model->clearFiles();
+        m_model->addFiles({small}, false);
+        QTRY_COMPARE(m_model->inputBytes(), qint64(7));
+        QTest::qWait(300);
+        QVERIFY2(!seen.contains(15000), "the first selection's total was shown");
+        QCOMPARE(m_model->inputBytes(), qint64(7));
+    }
+
+    void outputLocationUsesTilde() {
+        m_model->setOutputDirectory(QDir::homePath() + QStringLiteral("/Desktop/out"));
+        QCOMPARE(m_model->outputLocationText(), QStringLiteral("~/Desktop/out"));
+    }
+
+    void panelsAskWhatTheModeNeeds() {
+        const QString picked = file(QStringLiteral("picked.txt"));
+        m_desktop->answers = {QStringList{picked}, std::nullopt, QStringList{m_dir.path()}};
+        m_model->chooseFiles();
+        QCOMPARE(m_model->inputs(), QStringList{picked});
+        QCOMPARE(m_desktop->panels.last().title, QStringLiteral("选择要压缩的文件或文件夹"));
+        QVERIFY(m_desktop->panels.last().chooseFolders);
+
+        m_model->setMode(WorkMode::Extract);
+        m_model->chooseFiles(); // dismissed
+        QCOMPARE(m_desktop->panels.last().title, QStringLiteral("选择压缩包"));
+        QVERIFY(!m_desktop->panels.last().chooseFolders);
+        QVERIFY(m_model->inputs().isEmpty());
+
+        m_model->chooseOutputDirectory();
+        QCOMPARE(m_desktop->panels.last().confirmText, QStringLiteral("保存到这里"));
+        QCOMPARE(m_model->outputDirectory(), std::optional(m_dir.path()));
+
+        m_model->reveal(picked);
+        QCOMPARE(m_desktop->revealed, QStringList{picked});
+    }
+
+    void dropsCollectAnswersFromAnyThread() {
+        QVERIFY(!m_model->acceptDrop({std::make_shared<ThreadedDropItem>(false, std::nullopt)}));
+
+        const QString a = file(QStringLiteral("a.zip"));
+        const QString b = file(QStringLiteral("b.zip"));
+        const bool accepted = m_model->acceptDrop(
+            {std::make_shared<ThreadedDropItem>(true, a),
+             std::make_shared<ThreadedDropItem>(true, std::nullopt),
+             std::make_shared<ThreadedDropItem>(false, file(QStringLiteral("ignored.txt"))),
+             std::make_shared<ThreadedDropItem>(true, b)});
+        QVERIFY(accepted);
+        QTRY_COMPARE(m_model->inputs().size(), 2);
+        QVERIFY(m_model->inputs().contains(a) && m_model->inputs().contains(b));
+        QCOMPARE(m_model->mode(), WorkMode::Extract);
+    }
+
+    void aDropWhereEveryItemFailsShowsNothing() {
+        QSignalSpy status(m_model.get(), &AppModel::statusChanged);
+        QVERIFY(m_model->acceptDrop({std::make_shared<ThreadedDropItem>(true, std::nullopt)}));
+        QTest::qWait(100);
+        QVERIFY(m_model->inputs().isEmpty());
+        QCOMPARE(status.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppModelInputs)
+#include "tst_appmodelinputs.moc"

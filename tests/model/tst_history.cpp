@@ -1,0 +1,228 @@
+#include "common/TestSupport.h"
+#include "model/AppModel.h"
+#include "model/HistoryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vondle;
+
+namespace {
+
+JobResult makeResult(int n, qint64 msSinceEpoch) {
+    JobResult result;
+    result.id = QUuid::createUuid();
+    result.name = QStringLiteral("归档 %1.zip").arg(n);
+    result.operation = n % 2 ? QStringLiteral("压缩") : QStringLiteral("解压");
+    result.date = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC);
+    result.outputURL = QStringLiteral("/home/用户/Desktop/归档 %1.zip").arg(n);
+    result.inputBytes = 1000 * n;
+    result.outputBytes = 10 * n;
+    return result;
+}
+
+QList<JobResult> makeResults(int count, qint64 newest = 1'760'000'000'000) {
+    QList<JobResult> results;
+    for (int i = 0; i < count; ++i)
+        results << makeResult(i + 1, newest - i * 60'000);
+    return results;
+}
+
+QByteArray elementJson(const char* dateJson) {
+    return QByteArray("{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"name\":\"a.zip\","
+                      "\"operation\":\"压缩\",") +
+           "\"date\":" + dateJson +
+           ",\"outputURL\":\"file:///tmp/a.zip\",\"inputBytes\":10,\"outputBytes\":5}";
+}
+
+} // namespace
+
+class TestHistory final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString historyPath() const { return m_dir.filePath(QStringLiteral("Varnholt/history.json")); }
+
+    std::unique_ptr<AppModel> modelWith(const QList<JobResult>& results) {
+        if (!results.isEmpty() && HistoryStore::save(historyPath(), results))
+            qFatal("cannot write the history fixture");
+        return std::make_unique<AppModel>(test::bundled7zz(), historyPath());
+    }
+
+private Q_SLOTS:
+    void init() {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void theFileFormatIsCompactWithSevenKeys() {
+        JobResult result = makeResult(1, 978'307'200'000 + 1500); // 1.5 s after the 2001 epoch
+        QVERIFY(!HistoryStore::save(historyPath(), {result}));
+        const QByteArray text = test::readFile(historyPath());
+        QVERIFY(!text.contains('\n'));
+        const QJsonObject object = QJsonDocument::fromJson(text).array().first().toObject();
+        QCOMPARE(object.keys().size(), 7);
+        QCOMPARE(object.value(QStringLiteral("id")).toString(),
+                 result.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(object.value(QStringLiteral("date")).toDouble(), 1.5);
+        QCOMPARE(object.value(QStringLiteral("outputURL")).toString(),
+                 QStringLiteral("file:///home/%E7%94%A8%E6%88%B7/Desktop/"
+                                "%E5%BD%92%E6%A1%A3%201.zip"));
+        QCOMPARE(HistoryStore::encode({}), QByteArray("[]"));
+    }
+
+    void writtenFilesReadBackEqual() {
+        const QList<JobResult> results = makeResults(5);
+        QVERIFY(!HistoryStore::save(historyPath(), results));
+        QCOMPARE(HistoryStore::load(historyPath()), std::optional(results));
+    }
+
+    void aHandWrittenFileWithOtherOrderEscapesAndExtraKeysLoads() {
+        test::writeFile(
+            historyPath(),
+            " [ { \"outputBytes\" : 5, \"extra\": [1,2],\n"
+            "            \"outputURL\":\"file:\\/\\/\\/tmp\\/%E5%BD%92%E6%A1%A3.zip\", "
+            "\"inputBytes\":10,\n"
+            "            \"operation\":\"\\u89e3\\u538b\", \"name\":\"\\u5f52\\u6863.zip\",\n"
+            "            \"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\", \"date\": 0.25 } ] ");
+        const auto loaded = HistoryStore::load(historyPath());
+        QVERIFY(loaded);
+        QCOMPARE(loaded->size(), 1);
+        const JobResult& result = loaded->first();
+        QCOMPARE(result.operation, QStringLiteral("解压"));
+        QCOMPARE(result.name, QStringLiteral("归档.zip"));
+        QCOMPARE(result.outputURL, QStringLiteral("/tmp/归档.zip"));
+        QCOMPARE(result.id,
+                 QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")));
+        QCOMPARE(result.date.toMSecsSinceEpoch(), 978'307'200'250);
+    }
+
+    void malformedFilesLoadAsEmpty_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("not json") << QByteArray("garbage");
+        QTest::newRow("object at top") << QByteArray("{}");
+        QTest::newRow("date as a string") << "[" + elementJson("\"2024-01-01\"") + "]";
+        QTest::newRow("one good, one bad")
+            << "[" + elementJson("1.0") + "," + elementJson("null") + "]";
+        QTest::newRow("missing key") << QByteArray(
+            "[{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"name\":\"a\",\"operation\":"
+            "\"压缩\",\"date\":1,\"outputURL\":\"file:///a\",\"inputBytes\":1}]");
+        QTest::newRow("uuid in braces") << elementJson("1")
+                                               .replace("\"6F9619FF", "\"{6F9619FF")
+                                               .replace("C964FF\"", "C964FF}\"")
+                                               .prepend('[')
+                                               .append(']');
+        QTest::newRow("not a file url")
+            << elementJson("1").replace("file:///tmp/a.zip", "not a url").prepend('[').append(']');
+        QTest::newRow("fractional byte count")
+            << elementJson("1")
+                   .replace("\"inputBytes\":10", "\"inputBytes\":1.5")
+                   .prepend('[')
+                   .append(']');
+    }
+    void malformedFilesLoadAsEmpty() {
+        QFETCH(QByteArray, contents);
+        test::writeFile(historyPath(), contents);
+        QVERIFY(!HistoryStore::load(historyPath()));
+        AppModel model(test::bundled7zz(), historyPath());
+        QVERIFY(model.results().isEmpty());
+    }
+
+    void fortyEntriesLoadTheFirstThirtyInFileOrder() {
+        QList<JobResult> results = makeResults(40);
+        std::swap(results[0], results[1]); // file order, not date order
+        QVERIFY(!HistoryStore::save(historyPath(), results));
+        const auto model = modelWith({});
+        QCOMPARE(model->results(), results.mid(0, 30));
+    }
+
+    void clearRestoreAndPermanentClear() {
+        const QList<JobResult> five = makeResults(5);
+        const auto model = modelWith(five);
+        model->clearHistory();
+        QVERIFY(model->results().isEmpty());
+        QCOMPARE(model->clearedHistory(), five);
+        QCOMPARE(test::readFile(historyPath()), QByteArray("[]"));
+        QCOMPARE(model->status(), QStringLiteral("已清除历史记录 · 输出文件已保留"));
+
+        model->restoreHistory();
+        QCOMPARE(model->results(), five);
+        QVERIFY(model->clearedHistory().isEmpty());
+        QCOMPARE(model->status(), QStringLiteral("历史记录已恢复"));
+        QCOMPARE(HistoryStore::load(historyPath()), std::optional(five));
+
+        model->clearHistory();
+        model->permanentlyClearHistory();
+        QCOMPARE(model->status(), QStringLiteral("历史记录已永久清除 · 无法恢复，输出文件已保留"));
+        QVERIFY(model->clearedHistory().isEmpty());
+        model->restoreHistory();
+        QVERIFY(model->results().isEmpty());
+        QCOMPARE(test::readFile(historyPath()), QByteArray("[]"));
+    }
+
+    void restoreMergesByDateWithoutDuplicates() {
+        const QList<JobResult> old = makeResults(5, 1'700'000'000'000);
+        const JobResult newer = makeResult(10, 1'800'000'000'000);
+        // Same date as an old entry: the current one stays in front of the restored one.
+        const JobResult tie = makeResult(11, old[2].date.toMSecsSinceEpoch());
+        const QList<JobResult> merged = HistoryStore::mergeRestored({newer, tie, old[0]}, old);
+        const QList<JobResult> expected = {newer, old[0], old[1], tie, old[2], old[3], old[4]};
+        QCOMPARE(merged, expected);
+
+        const QList<JobResult> many = makeResults(40);
+        QCOMPARE(HistoryStore::mergeRestored(many.mid(0, 20), many.mid(20)), many.mid(0, 30));
+    }
+
+    void aHistoryFolderThatCannotBeCreatedKeepsTheEntries() {
+        const QList<JobResult> five = makeResults(5);
+        const auto model = modelWith(five);
+        QDir(m_dir.filePath(QStringLiteral("Varnholt"))).removeRecursively();
+        // A file where the folder should be makes the folder impossible to create.
+        test::writeFile(m_dir.filePath(QStringLiteral("Varnholt")), "in the way");
+        model->clearHistory();
+        QCOMPARE(model->results(), five);
+        QVERIFY(model->clearedHistory().isEmpty());
+        QVERIFY(model->errorMessage());
+        QVERIFY(model->errorMessage()->startsWith(QStringLiteral("无法清除任务记录：")));
+        QVERIFY(model->errorMessage()->size() > QStringLiteral("无法清除任务记录：").size());
+    }
+
+    void aKilledSaveLeavesAWholeFile() {
+        // A child process saves a large history over and over and is killed at a random moment;
+        // whatever is on disk afterwards must decode in full.
+        const QList<JobResult> first = makeResults(30);
+        QVERIFY(!HistoryStore::save(historyPath(), first));
+        for (int round = 0; round < 20; ++round) {
+            QProcess writer;
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--save-forever"), historyPath()});
+            QVERIFY(writer.waitForStarted());
+            QTest::qWait(30 + (round * 13) % 70);
+            writer.kill();
+            writer.waitForFinished();
+            const auto loaded = HistoryStore::load(historyPath());
+            QVERIFY(loaded);
+            QCOMPARE(loaded->size(), 30);
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "--save-forever") {
+        const QList<JobResult> results = makeResults(30);
+        for (;;)
+            HistoryStore::save(QString::fromLocal8Bit(argv[2]), results);
+    }
+    QCoreApplication app(argc, argv);
+    TestHistory test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_history.moc"

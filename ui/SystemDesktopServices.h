@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/DesktopServices.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vondle {
+
+// The desktop as the window sees it: Qt's file dialogs, the file manager over D-Bus (or the
+// folder opened plainly where no file manager answers), and raising the main window.
+class SystemDesktopServices final : public DesktopServices {
+public:
+    void setWindow(QWidget* window) { m_window = window; }
+
+    std::optional<QStringList> runOpenPanel(const OpenPanel& panel) override;
+    void reveal(const QString& path) override;
+    void bringToFront() override;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace vondle
