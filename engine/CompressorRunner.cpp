@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextBoundaryFinder>
 
 #include <cerrno>
@@ -172,6 +173,12 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
             refuseToStart();
         m_state->active = child;
     }
+    // Whatever way this call ends, the child stops being the engine's; the last reference to it
+    // kills and reaps it if it still runs (a throwing progress callback, for one).
+    const auto release = qScopeGuard([this] {
+        std::lock_guard guard(m_state->lock);
+        m_state->active.reset();
+    });
     outputWrite.reset();
     input.reset();
 
@@ -209,7 +216,6 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
     {
         std::lock_guard guard(m_state->lock);
         cancelled = m_state->cancelled;
-        m_state->active.reset();
     }
     if (cancelled)
         throw EngineError::cancelled();

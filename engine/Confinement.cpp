@@ -105,14 +105,20 @@ UniqueFd buildRuleset(int abi, const std::optional<QString>& writableRoot) {
 }
 
 // A seccomp filter that refuses socket() for every address family but AF_UNIX, exported as a
-// BPF program so that the child only has to load it.
+// BPF program so that the child only has to load it. io_uring goes too: its IORING_OP_SOCKET
+// makes sockets without the socket() call, so the filter would never see them.
 std::vector<sock_filter> buildSocketFilter() {
     scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
     if (!ctx)
         refuseToStart();
     std::vector<sock_filter> program;
-    const int rule = seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), SCMP_SYS(socket), 1,
-                                      SCMP_A0(SCMP_CMP_NE, AF_UNIX));
+    int rule = seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), SCMP_SYS(socket), 1,
+                                SCMP_A0(SCMP_CMP_NE, AF_UNIX));
+    for (int call :
+         {SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter), SCMP_SYS(io_uring_register)}) {
+        if (rule == 0)
+            rule = seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), call, 0);
+    }
     UniqueFd memory(::memfd_create("vondle-seccomp", MFD_CLOEXEC));
     const bool exported = rule == 0 && memory && seccomp_export_bpf(ctx, memory.get()) == 0;
     seccomp_release(ctx);

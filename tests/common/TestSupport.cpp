@@ -6,7 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <exception>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vondle::test {
 
@@ -80,6 +87,9 @@ QMap<QString, QString> treeFingerprint(const QString& root) {
             result.insert(relative, QStringLiteral("link:") + info.symLinkTarget());
         } else if (info.isDir()) {
             result.insert(relative, QStringLiteral("dir"));
+        } else if (!info.isFile()) {
+            // Reading a pipe would wait for a writer.
+            result.insert(relative, QStringLiteral("special"));
         } else {
             result.insert(
                 relative,
@@ -94,6 +104,136 @@ QStringList folderNames(const QString& folder) {
     QStringList names = QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     return names;
+}
+
+SplitProcessResult runProcessSplit(const QString& program, const QStringList& arguments,
+                                   const QByteArray& input, int timeoutMs) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    SplitProcessResult result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    return result;
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    const qsizetype words = size / qsizetype(sizeof(quint32));
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), words);
+    for (qsizetype i = words * qsizetype(sizeof(quint32)); i < size; ++i)
+        bytes[i] = static_cast<char>(generator.generate());
+    return bytes;
+}
+
+ProcessResult run7zz(const QStringList& arguments, const QString& password) {
+    const QByteArray input = password.isEmpty() ? QByteArray() : password.toUtf8() + '\n';
+    return runProcess(bundled7zz(), arguments, input);
+}
+
+std::optional<ArchiveMembers> listWith7zz(const QString& archive, const QString& password) {
+    const ProcessResult listing =
+        run7zz({QStringLiteral("l"), QStringLiteral("-slt"), archive}, password);
+    if (listing.exitCode != 0)
+        return std::nullopt;
+    // The archive's own block comes before the dashed line; one block per member follows it.
+    ArchiveMembers members;
+    QMap<QString, QString> block;
+    bool inMembers = false;
+    const auto flush = [&] {
+        if (inMembers && block.contains(QStringLiteral("Path")))
+            members.insert(block.value(QStringLiteral("Path")), block);
+        block.clear();
+    };
+    for (const QByteArray& rawLine : listing.output.split('\n')) {
+        QString line = QString::fromUtf8(rawLine);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QStringLiteral("----------"))) {
+            block.clear();
+            inMembers = true;
+            continue;
+        }
+        if (line.isEmpty()) {
+            flush();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QStringLiteral(" = "));
+        if (equals > 0)
+            block.insert(line.left(equals), line.mid(equals + 3));
+    }
+    flush();
+    return members;
+}
+
+bool extractWith7zz(const QString& archive, const QString& into, const QString& password) {
+    QDir().mkpath(into);
+    return run7zz({QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + into, archive},
+                  password)
+               .exitCode == 0;
+}
+
+QStringList stagingFoldersBelow(const QString& root) {
+    QStringList found;
+    const QDir base(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QStringLiteral(".varnholt-")))
+            found << base.relativeFilePath(path);
+    }
+    return found;
+}
+
+int openDescriptorCount() {
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size()) -
+           1; // the descriptor that lists the folder
+}
+
+bool runWithFilePermissionsEnforced(const std::function<void()>& work) {
+    bool dropped = false;
+    std::exception_ptr failure;
+    // Capabilities belong to a thread, so dropping them here leaves the rest of the test alone.
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return;
+        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            data[capability / 32].effective &= ~(1U << (capability % 32));
+        if (::syscall(SYS_capset, &header, data) != 0)
+            return;
+        dropped = true;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }).join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return dropped;
+}
+
+bool runPython(const QString& script, const QString& workingDirectory, const QByteArray& input) {
+    const ProcessResult result = runProcess(
+        QStringLiteral("python3"), {QStringLiteral("-c"), script}, input, workingDirectory);
+    if (result.exitCode != 0)
+        qWarning("python3 failed: %s", result.output.constData());
+    return result.exitCode == 0;
 }
 
 } // namespace vondle::test

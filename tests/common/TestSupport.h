@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 // Helpers shared by the test programs. Add to them rather than writing a second copy.
 namespace vondle::test {
 
@@ -30,11 +34,64 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QByteArray& input = {}, const QString& workingDirectory = {},
                          int timeoutMs = 120000);
 
-// Every item below `root`: relative path → "dir" for folders, else the SHA-256 of the contents
-// (links are shown as "link:" and their target). Compare two trees with ==.
+// Every item below `root`: relative path → "dir" for folders, "special" for pipes and devices,
+// else the SHA-256 of the contents (links are shown as "link:" and their target). Compare two
+// trees with ==.
 QMap<QString, QString> treeFingerprint(const QString& root);
 
 // The names directly inside a folder, hidden ones included, sorted.
 QStringList folderNames(const QString& folder);
+
+// Like runProcess, with standard output and standard error kept apart.
+struct SplitProcessResult {
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+SplitProcessResult runProcessSplit(const QString& program, const QStringList& arguments,
+                                   const QByteArray& input = {}, int timeoutMs = 120000);
+
+// Deterministic incompressible bytes for fixtures.
+QByteArray randomBytes(qsizetype size, quint32 seed);
+
+// Runs the bundled 7zz directly, unconfined, as a user would: the password (if any) and a newline
+// on standard input, else an empty standard input, so that a prompt fails instead of waiting.
+ProcessResult run7zz(const QStringList& arguments, const QString& password = {});
+// The members of an archive as `7zz l -slt` shows them: path → (property → value). Absent when
+// the listing fails.
+using ArchiveMembers = QMap<QString, QMap<QString, QString>>;
+std::optional<ArchiveMembers> listWith7zz(const QString& archive, const QString& password = {});
+// Unpacks an archive with `7zz x` into `into` (created when missing); false when 7zz fails.
+bool extractWith7zz(const QString& archive, const QString& into, const QString& password = {});
+
+// Every staging folder (".varnholt-…") anywhere below `root`, as paths relative to it.
+QStringList stagingFoldersBelow(const QString& root);
+
+// Runs `work` and returns the exception of type E that it threw, or nothing when it returned.
+// Exceptions of other types pass through (QtTest reports them as failures).
+template <class E, class Work>
+std::optional<E> thrownBy(Work&& work) {
+    try {
+        std::forward<Work>(work)();
+    } catch (const E& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// How many file descriptors this process holds open now.
+int openDescriptorCount();
+
+// Runs `work` on a thread that lacks the capabilities with which root ignores file permissions,
+// so that read-only and unreadable folders stop it as they would stop an ordinary user. An
+// exception from `work` is rethrown here. Returns false, without running `work`, when the
+// capabilities cannot be dropped.
+bool runWithFilePermissionsEnforced(const std::function<void()>& work);
+
+// Runs a Python 3 script (for example one that writes a hostile archive with zipfile or tarfile)
+// in `workingDirectory`, with `input` on its standard input; false, with the script's output as
+// a warning, when it fails.
+bool runPython(const QString& script, const QString& workingDirectory,
+               const QByteArray& input = {});
 
 } // namespace vondle::test
