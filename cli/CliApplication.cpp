@@ -2,6 +2,9 @@
 
 #include "CliSession.h"
 #include "CompressCommand.h"
+#include "ExtractCommand.h"
+#include "ListCommand.h"
+#include "TestCommand.h"
 #include "engine/ResourceFolder.h"
 
 #include <functional>
@@ -16,6 +19,9 @@ using Command = std::function<int(CliSession&, const QStringList&)>;
 const std::map<QString, Command>& commands() {
     static const std::map<QString, Command> table = {
         {QStringLiteral("compress"), &CompressCommand::run},
+        {QStringLiteral("list"), &ListCommand::run},
+        {QStringLiteral("extract"), &ExtractCommand::run},
+        {QStringLiteral("test"), &TestCommand::run},
     };
     return table;
 }
@@ -25,6 +31,9 @@ QString synopsis() {
         "用法: vondle-cli [--compressor PATH] --version\n"
         "      vondle-cli [--compressor PATH] compress [选项] (--output 压缩包 | --to 目录 "
         "[--name 名称]) 输入…\n"
+        "      vondle-cli [--compressor PATH] list [--json] 压缩包\n"
+        "      vondle-cli [--compressor PATH] extract [--to 目录] 压缩包…\n"
+        "      vondle-cli [--compressor PATH] test 压缩包…\n"
         "详细用法: vondle-cli 命令 --help");
 }
 

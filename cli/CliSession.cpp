@@ -1,7 +1,6 @@
 #include "CliSession.h"
 
-#include "engine/EngineError.h"
-#include "engine/FileError.h"
+#include "engine/FailureText.h"
 #include "engine/UniqueFd.h"
 
 #include <QFile>
@@ -45,17 +44,7 @@ int CliSession::fail(std::exception_ptr failure) {
 }
 
 QString CliSession::describe(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EngineError& error) {
-        return error.errorDescription();
-    } catch (const JobCancelled&) {
-        return QStringLiteral("操作已取消");
-    } catch (const FileError& error) {
-        return describeFileError(error);
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    }
+    return describeFailure(failure);
 }
 
 int CliSession::usage(const QString& problem, const QString& synopsis) {

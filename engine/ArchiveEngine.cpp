@@ -1,5 +1,8 @@
 #include "ArchiveEngine.h"
 
+#include "ArchiveExtraction.h"
+#include "ArchiveListing.h"
+#include "ChildProcess.h"
 #include "CompressionPipeline.h"
 #include "EngineError.h"
 
@@ -54,11 +57,33 @@ void ArchiveEngine::cancel() const {
     m_runner.cancel();
 }
 
+void ArchiveEngine::signalRunningChild(int signalNumber) const {
+    std::lock_guard guard(m_state->lock);
+    if (m_state->active)
+        m_state->active->signal(signalNumber);
+}
+
 QStringList ArchiveEngine::compress(const QStringList& inputs, const QString& destination,
                                     const ArchiveOptions& options, const ProgressCallback& progress,
                                     std::stop_token stop) {
     return CompressionPipeline(*this).compress(inputs, destination, options, progress,
                                                std::move(stop));
+}
+
+QList<ArchiveEntry> ArchiveEngine::list(const QString& archive, const QString& password,
+                                        std::stop_token stop) {
+    return ArchiveListing(*this).list(archive, password, std::move(stop));
+}
+
+QString ArchiveEngine::extract(const QString& archive, const QString& destination,
+                               const QString& password, const ProgressCallback& progress,
+                               std::stop_token stop) {
+    return ArchiveExtraction(*this).extract(archive, destination, password, progress,
+                                            std::move(stop));
+}
+
+void ArchiveEngine::test(const QString& archive, const QString& password, std::stop_token stop) {
+    ArchiveExtraction(*this).test(archive, password, std::move(stop));
 }
 
 QString ArchiveEngine::compressorVersion(std::stop_token stop) {

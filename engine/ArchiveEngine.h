@@ -3,9 +3,11 @@
 #include "CompressorCommand.h"
 #include "CompressorRunner.h"
 #include "EngineState.h"
+#include "records/ArchiveEntry.h"
 #include "records/ArchiveOptions.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -40,11 +42,24 @@ public:
     QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const;
 
     void cancel() const;
+    // Sends a signal to the running child, if any, without marking the engine cancelled: for a
+    // watchdog that ends a run for a reason of its own and reports that reason itself.
+    void signalRunningChild(int signalNumber) const;
 
     // Packs the inputs into a new archive at `destination`; see CompressionPipeline.
     QStringList compress(const QStringList& inputs, const QString& destination,
                          const ArchiveOptions& options, const ProgressCallback& progress,
                          std::stop_token stop = {});
+
+    // The archive's members, through every listing rule; see ArchiveListing.
+    QList<ArchiveEntry> list(const QString& archive, const QString& password,
+                             std::stop_token stop = {});
+    // Unpacks the archive into the new folder `destination` and returns it; see
+    // ArchiveExtraction.
+    QString extract(const QString& archive, const QString& destination, const QString& password,
+                    const ProgressCallback& progress, std::stop_token stop = {});
+    // Succeeds when the compressor accepts the archive; see ArchiveExtraction.
+    void test(const QString& archive, const QString& password, std::stop_token stop = {});
 
     // The compressor's own version line ("7-Zip (z) 26.03 (x64) : …").
     QString compressorVersion(std::stop_token stop = {});

@@ -38,12 +38,19 @@ constexpr std::size_t readChunk = 64 * 1024;
 // The parent's environment, with a UTF-8 locale so that names and messages always arrive as UTF-8.
 std::vector<std::string> childEnvironment() {
     std::vector<std::string> result;
+    bool hasZone = false;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
+        hasZone = hasZone || text.starts_with("TZ=");
         if (!text.starts_with("LC_ALL="))
             result.emplace_back(text);
     }
     result.emplace_back("LC_ALL=C.UTF-8");
+    // Without TZ the C library looks at the zone file again for every time it converts: a
+    // listing of 100,000 members made 200,000 stat calls, more than half its run. Naming the
+    // default zone file keeps the same zone and lets the library keep what it read.
+    if (!hasZone)
+        result.emplace_back("TZ=:/etc/localtime");
     return result;
 }
 

@@ -31,16 +31,6 @@ void addSize(qint64& total, qint64 size) {
         throw EngineError::invalidInput(QStringLiteral("源文件大小异常"));
 }
 
-void rejectStatus(const struct stat& status) {
-    if (S_ISLNK(status.st_mode))
-        throw EngineError::invalidInput(QStringLiteral("不支持符号链接"));
-    if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
-        throw EngineError::invalidInput(
-            QStringLiteral("仅支持普通文件和目录，不能归档管道或设备文件"));
-    if (S_ISREG(status.st_mode) && status.st_nlink >= 2)
-        throw EngineError::invalidInput(QStringLiteral("不支持硬链接"));
-}
-
 // A folder path with exactly one "/" at its end, so that prefix tests respect name boundaries.
 QString withTrailingSlash(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
@@ -82,6 +72,16 @@ SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll
         }
     }
     return snapshot;
+}
+
+void rejectStatus(const struct stat& status) {
+    if (S_ISLNK(status.st_mode))
+        throw EngineError::invalidInput(QStringLiteral("不支持符号链接"));
+    if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
+        throw EngineError::invalidInput(
+            QStringLiteral("仅支持普通文件和目录，不能归档管道或设备文件"));
+    if (S_ISREG(status.st_mode) && status.st_nlink >= 2)
+        throw EngineError::invalidInput(QStringLiteral("不支持硬链接"));
 }
 
 void rejectLink(const QString& item) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 namespace vondle::SourceChecks {
 
 // Total logical size of every non-folder item among the inputs and below them;
@@ -18,6 +20,8 @@ SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll
 
 // Refuses anything but a plain file or folder: links, hard-linked files, pipes and devices.
 void rejectLink(const QString& item);
+// The same rule for a status already taken without following links (a tree walk's).
+void rejectStatus(const struct stat& status);
 
 // rejectLink for the root and, for a folder, every item below it.
 void validateSourceTree(const QString& root, const CancellationPoll& poll);

@@ -1,0 +1,55 @@
+#include "ArchiveArguments.h"
+
+#include "CliSession.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vondle {
+
+namespace {
+
+QString absolute(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+QString ArchiveArguments::parse(QStringList arguments, int allowed, ArchiveArguments& request) {
+    bool onlyArchives = false;
+    while (!arguments.isEmpty()) {
+        const QString argument = arguments.takeFirst();
+        if (onlyArchives || !argument.startsWith(QStringLiteral("--"))) {
+            request.archives << absolute(argument);
+        } else if (argument == QStringLiteral("--")) {
+            onlyArchives = true;
+        } else if (argument == QStringLiteral("--json") && (allowed & JsonOption)) {
+            request.json = true;
+        } else if (argument == QStringLiteral("--to") && (allowed & ToOption)) {
+            if (arguments.isEmpty())
+                return QStringLiteral("--to 需要一个目录");
+            request.folder = absolute(arguments.takeFirst());
+        } else if (argument == QStringLiteral("--password-env")) {
+            request.passwordFromEnvironment = true;
+        } else if (argument == QStringLiteral("--password-prompt")) {
+            request.passwordPrompt = true;
+        } else {
+            return QStringLiteral("无法识别的选项：") + argument;
+        }
+    }
+    if (request.archives.isEmpty())
+        return QStringLiteral("请指定压缩包");
+    if (request.passwordFromEnvironment && request.passwordPrompt)
+        return QStringLiteral("--password-env 与 --password-prompt 只能选一个");
+    return {};
+}
+
+std::optional<QString> ArchiveArguments::password() const {
+    if (passwordFromEnvironment)
+        return CliSession::passwordFromEnvironment();
+    if (passwordPrompt)
+        return CliSession::promptPassword(QStringLiteral("密码："));
+    return QString();
+}
+
+} // namespace vondle

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vondle {
+
+// The command line of list, extract and test: archives, the password source and the options
+// the command allows.
+struct ArchiveArguments {
+    enum Option { JsonOption = 1, ToOption = 2 };
+
+    QStringList archives; // absolute paths
+    QString folder;       // --to, absolute; empty when not given
+    bool json = false;
+    bool passwordFromEnvironment = false;
+    bool passwordPrompt = false;
+
+    // Returns a usage problem, or an empty text when the arguments make a request. `allowed` is
+    // a combination of Option values.
+    static QString parse(QStringList arguments, int allowed, ArchiveArguments& request);
+
+    // The password from the chosen source: empty when none was asked for, absent when the chosen
+    // source gave nothing.
+    std::optional<QString> password() const;
+};
+
+} // namespace vondle

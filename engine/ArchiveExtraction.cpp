@@ -1,0 +1,211 @@
+#include "ArchiveExtraction.h"
+
+#include "ArchiveEngine.h"
+#include "ArchiveListing.h"
+#include "DiskSpace.h"
+#include "EngineError.h"
+#include "FileError.h"
+#include "PathTools.h"
+#include "SourceChecks.h"
+#include "StageFolder.h"
+#include "TreeWalker.h"
+#include "UnpackBudget.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vondle {
+
+namespace {
+
+constexpr qint64 itemLimit = 100'000;
+
+void makeFolder(const QString& path) {
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        throwFileError("mkdir", path);
+}
+
+void removeFolder(const QString& path) {
+    std::filesystem::remove_all(toFsPath(path));
+}
+
+void send(const ProgressCallback& progress, const ArchiveProgress& snapshot) {
+    if (progress)
+        progress(snapshot);
+}
+
+ArchiveProgress phaseNotice(qint64 total) {
+    ArchiveProgress notice;
+    notice.phase = QStringLiteral("正在解压");
+    notice.totalBytes = total;
+    return notice;
+}
+
+ArchiveProgress completion(qint64 total) {
+    return {1.0, QStringLiteral("解压完成"), total, total, std::nullopt, std::nullopt};
+}
+
+CompressorCommand unpackCommand(const QStringList& switches, const QString& output,
+                                const QString& archive, const QString& stage) {
+    CompressorCommand command;
+    command.arguments = QStringList{QStringLiteral("x"), QStringLiteral("-y")} + switches;
+    command.arguments << QStringLiteral("-o") + output << archive;
+    command.writableRoot = stage;
+    command.phase = QStringLiteral("处理中");
+    return command;
+}
+
+CompressorCommand testCommand(const QString& archive, const QString& password,
+                              const QStringList& switches = {}) {
+    CompressorCommand command;
+    command.arguments =
+        QStringList{QStringLiteral("t"), QStringLiteral("-y"), QStringLiteral("-bb1")} + switches +
+        QStringList{archive};
+    command.password = password;
+    command.phase = QStringLiteral("处理中");
+    return command;
+}
+
+[[noreturn]] void cannotVerify() {
+    throw EngineError::failed(QStringLiteral("无法验证解压内容"));
+}
+
+} // namespace
+
+ArchiveExtraction::ArchiveExtraction(ArchiveEngine& engine, CapacityProbe probe)
+    : m_engine(engine)
+    , m_probe(std::move(probe)) {}
+
+CapacityProbe ArchiveExtraction::defaultProbe() {
+    return ArchiveListing::defaultProbe();
+}
+
+QString ArchiveExtraction::extract(const QString& archive, const QString& destination,
+                                   const QString& password, const ProgressCallback& progress,
+                                   std::stop_token stop) {
+    const OperationToken operation = m_engine.beginOperation(std::move(stop));
+    if (PathTools::itemExists(destination))
+        throw EngineError::invalidInput(QStringLiteral("目标已存在，不会覆盖"));
+    const ParsedListing contents =
+        ArchiveListing(m_engine, m_probe).inspect(archive, password, operation);
+    const qint64 total = contents.totalBytes;
+    const bool compressedTar = ArchiveListing::isCompressedTar(archive);
+    const QString parent = PathTools::parentPath(destination);
+    // A compressed TAR holds the TAR file and its unpacked members at the same time.
+    DiskSpace::checkCapacity(m_probe(parent),
+                             DiskSpace::requiredSpace(total, compressedTar ? 2 : 1));
+
+    const StageFolder stage = StageFolder::make(parent);
+    const QString extracted = stage.filePath(QStringLiteral("extracted"));
+    makeFolder(extracted);
+    send(progress, phaseNotice(total));
+
+    CompressorCommand first =
+        unpackCommand({QStringLiteral("-bsp1")}, extracted, archive, stage.path());
+    first.password = password;
+    first.phase = QStringLiteral("正在解压");
+    first.totalBytes = total;
+    first.progress = progress;
+    // What the compressed layer of a TAR unpacks to is never declared.
+    const UnpackBudget budget = compressedTar
+                                    ? UnpackBudget::ofFreeSpace(stage.path(), m_probe)
+                                    : UnpackBudget::forListing(contents, stage.path(), m_probe);
+    m_engine.checkOperation(operation);
+    budget.run(m_engine, first, operation, extracted);
+
+    std::optional<qint64> byteLimit;
+    if (compressedTar)
+        byteLimit = unpackInnerTar(extracted, stage, contents, operation, progress);
+    else if (budget.declared())
+        byteLimit = budget.bytes();
+
+    validateExtractedTree(extracted, m_engine.cancellationPoll(operation), byteLimit);
+    m_engine.checkOperation(operation);
+    PathTools::moveNoReplace(extracted, destination);
+    send(progress, completion(total));
+    return destination;
+}
+
+std::optional<qint64> ArchiveExtraction::unpackInnerTar(const QString& extracted,
+                                                        const StageFolder& stage,
+                                                        const ParsedListing& contents,
+                                                        const OperationToken& operation,
+                                                        const ProgressCallback& progress) const {
+    const std::optional<QString> tar =
+        ArchiveListing::innerTarIn(extracted, contents.type == "tar");
+    if (!tar)
+        return std::nullopt;
+    const QString unpacked = stage.filePath(QStringLiteral("unpacked"));
+    makeFolder(unpacked);
+    CompressorCommand second =
+        unpackCommand(QStringList{QStringLiteral("-bsp1")} + ArchiveListing::tarTypeSwitch(*tar),
+                      unpacked, *tar, stage.path());
+    second.phase = QStringLiteral("正在解开 TAR（第 2/2 步）");
+    second.totalBytes = contents.totalBytes;
+    second.progress = progress;
+    const UnpackBudget budget = UnpackBudget::forListing(contents, stage.path(), m_probe);
+    m_engine.checkOperation(operation);
+    budget.run(m_engine, second, operation, unpacked);
+    removeFolder(extracted);
+    PathTools::moveNoReplace(unpacked, extracted);
+    if (!budget.declared())
+        return std::nullopt;
+    return budget.bytes();
+}
+
+void ArchiveExtraction::validateExtractedTree(const QString& root, const CancellationPoll& poll,
+                                              std::optional<qint64> byteLimit) {
+    TreeWalker walker(root);
+    if (!walker.started())
+        cannotVerify();
+    qint64 count = 0;
+    qint64 bytes = 0;
+    TreeWalker::Item item;
+    while (walker.next(item)) {
+        poll();
+        if (count == itemLimit)
+            throw EngineError::invalidInput(QStringLiteral("条目过多"));
+        SourceChecks::rejectStatus(*item.status);
+        const mode_t mode = item.status->st_mode;
+        // The walk cannot see into a folder it may not read, so nothing inside would be checked.
+        if (S_ISDIR(mode) && ::faccessat(AT_FDCWD, QFile::encodeName(item.path).constData(),
+                                         R_OK | X_OK, AT_EACCESS) != 0)
+            cannotVerify();
+        if (S_ISREG(mode) && byteLimit &&
+            (__builtin_add_overflow(bytes, item.status->st_size, &bytes) || bytes > *byteLimit))
+            UnpackBudget::refuseTooLarge();
+        ++count;
+    }
+}
+
+void ArchiveExtraction::test(const QString& archive, const QString& password,
+                             std::stop_token stop) {
+    const OperationToken operation = m_engine.beginOperation(std::move(stop));
+    const bool compressedTar = ArchiveListing::isCompressedTar(archive);
+    ParsedListing contents;
+    if (compressedTar)
+        contents = ArchiveListing(m_engine, m_probe).inspect(archive, password, operation);
+    m_engine.checkOperation(operation);
+    m_engine.run(testCommand(archive, password), operation);
+    if (!compressedTar)
+        return;
+
+    const StageFolder stage = StageFolder::make(QDir::tempPath());
+    m_engine.checkOperation(operation);
+    UnpackBudget::ofFreeSpace(stage.path(), m_probe)
+        .run(m_engine, unpackCommand({}, stage.path(), archive, stage.path()), operation,
+             stage.path());
+    const std::optional<QString> tar =
+        ArchiveListing::innerTarIn(stage.path(), contents.type == "tar");
+    if (!tar)
+        throw EngineError::failed(QStringLiteral("无法校验内层 TAR"));
+    m_engine.checkOperation(operation);
+    m_engine.run(testCommand(*tar, {}, ArchiveListing::tarTypeSwitch(*tar)), operation);
+}
+
+} // namespace vondle

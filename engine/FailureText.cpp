@@ -1,0 +1,24 @@
+#include "FailureText.h"
+
+#include "EngineError.h"
+#include "FileError.h"
+
+namespace vondle {
+
+QString describeFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EngineError& error) {
+        return error.errorDescription();
+    } catch (const JobCancelled&) {
+        return EngineError::cancelled().errorDescription();
+    } catch (const FileError& error) {
+        return describeFileError(error);
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+} // namespace vondle

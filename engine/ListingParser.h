@@ -1,0 +1,44 @@
+#pragma once
+
+#include "records/ArchiveEntry.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+namespace vondle {
+
+// What a technical listing ("7zz l -slt") says about an archive, once every entry rule passed.
+struct ParsedListing {
+    QList<ArchiveEntry> entries;
+    qint64 totalBytes = 0;
+    // False when the sizes cannot bound what unpacking writes: a member was listed without a
+    // path (bzip2 and xz streams), or the archive is a single compressed stream whose stated
+    // size is only a claim (gzip keeps it modulo 2^32 and nothing checks it before writing).
+    bool declaresAllSizes = true;
+    // The archive's type as the compressor names it ("zip", "tar", "gzip", …), from the
+    // properties before the members; empty when it shows none.
+    QByteArray type;
+};
+
+// The gatekeeper for everything the program unpacks: turns a technical listing into entries and
+// refuses, at the first offending entry, unsafe or colliding paths, links, malformed sizes and
+// listings beyond the entry and size limits. One pass over the bytes; per line it allocates
+// nothing.
+class ListingParser {
+public:
+    static constexpr qsizetype entryLimit = 100'000;
+    static constexpr qint64 byteLimit = 68'719'476'736; // 64 GiB
+
+    static ParsedListing parse(QByteArrayView text);
+
+    // False for a path that is absolute, backslash-rooted, holds a colon or a control character,
+    // or climbs with a ".." piece. `path` is UTF-8.
+    static bool isSafe(QByteArrayView path);
+
+    // The key under which two members land on the same file: separators unified, empty and "."
+    // pieces dropped, NFC, full lower-casing. UTF-8 in, UTF-8 out.
+    static QByteArray collisionKey(QByteArrayView path);
+};
+
+} // namespace vondle

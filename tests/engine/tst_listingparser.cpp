@@ -1,0 +1,306 @@
+#include "common/TestSupport.h"
+#include "engine/ArchiveListing.h"
+#include "engine/EngineError.h"
+#include "engine/ListingParser.h"
+
+#include <QTest>
+
+using namespace vondle;
+
+namespace {
+
+const QByteArray banner = "\n7-Zip (z) 26.03 (x64)\n 64-bit locale=C.UTF-8 Threads:2\n\n"
+                          "Scanning the drive for archives:\n1 file, 392 bytes (1 KiB)\n\n"
+                          "Listing archive: /tmp/a.zip\n\n--\nPath = /tmp/a.zip\nType = zip\n"
+                          "Physical Size = 392\n\n";
+
+// A listing as 7zz prints it: the banner and the archive's own block, the separator, then one
+// block per member, each followed by an empty line.
+QByteArray listing(const QList<QByteArray>& blocks, const QByteArray& preamble = banner) {
+    QByteArray text = preamble + "----------\n";
+    for (const QByteArray& block : blocks)
+        text += block + "\n";
+    return text;
+}
+
+QByteArray file(const QByteArray& path, const QByteArray& size = "1", const QByteArray& more = {}) {
+    return "Path = " + path + "\nFolder = -\nSize = " + size + "\nPacked Size = 1\n" + more;
+}
+
+QString refusal(const QByteArray& text) {
+    const auto error = test::thrownBy<EngineError>([&] { ListingParser::parse(text); });
+    return error ? error->errorDescription() : QString();
+}
+
+QStringList paths(const ParsedListing& parsed) {
+    QStringList result;
+    for (const ArchiveEntry& entry : parsed.entries)
+        result << entry.path;
+    return result;
+}
+
+const QString unsafe = QStringLiteral("压缩包包含不安全路径");
+const QString collision = QStringLiteral("压缩包含有同名或大小写冲突的条目，解压可能覆盖内容");
+const QString linked = QStringLiteral("压缩包包含链接");
+const QString badSize = QStringLiteral("压缩包大小格式异常");
+const QString malformed = QStringLiteral("压缩包列表格式异常");
+const QString tooLarge = QStringLiteral("压缩包解压后过大");
+
+} // namespace
+
+class TestListingParser : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rules_data();
+    void rules();
+    void entriesCarryIdsSizesAndFolders();
+    void sizeDeclarationsTellWhetherTheyBoundUnpacking_data();
+    void sizeDeclarationsTellWhetherTheyBoundUnpacking();
+    void limitsAtTheBoundary_data();
+    void limitsAtTheBoundary();
+    void isSafe_data();
+    void isSafe();
+    void compressedTarNames_data();
+    void compressedTarNames();
+};
+
+void TestListingParser::rules_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("accepted");
+
+    // Shape of the text.
+    QTest::newRow("no-separator-only-banner")
+        << banner + "Path = a.txt\nSize = 1\n"
+        << QStringLiteral("无法可靠读取压缩包目录") << QStringList();
+    QTest::newRow("preamble-properties-make-no-entry")
+        << listing({file("a.txt")}) << QString() << QStringList{QStringLiteral("a.txt")};
+    QTest::newRow("no-empty-line-between-entries")
+        << listing({file("a.txt") + file("b.txt")}) << QString()
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    QByteArray crlf = listing({file("a.txt"), file("dir/b.txt")});
+    crlf.replace("\n", "\r\n");
+    QTest::newRow("crlf-lines") << crlf << QString()
+                                << QStringList{QStringLiteral("a.txt"),
+                                               QStringLiteral("dir/b.txt")};
+    QTest::newRow("record-without-path-dropped")
+        << listing({"Size = 5\nPacked Size = 2\n", file("a.txt")}) << QString()
+        << QStringList{QStringLiteral("a.txt")};
+    QTest::newRow("second-separator-changes-nothing")
+        << listing({file("a.txt"), "----------\n" + file("b.txt")}) << QString()
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    QTest::newRow("line-without-equals")
+        << listing({file("a.txt") + "Warnings: 1\n"}) << malformed << QStringList();
+    QTest::newRow("line-of-spaces-is-not-empty")
+        << listing({file("a.txt") + "   \n" + file("b.txt")}) << malformed << QStringList();
+    QTest::newRow("repeated-key") << listing({file("a.txt", "1", "Size = 2\n")}) << malformed
+                                  << QStringList();
+    QTest::newRow("repeated-mode-key")
+        << listing({file("a.txt", "1", "Mode = -rw-r--r--\nMode = -rw-r--r--\n")}) << malformed
+        << QStringList();
+
+    // Paths.
+    QTest::newRow("climbing") << listing({file("a/../b")}) << unsafe << QStringList();
+    QTest::newRow("absolute") << listing({file("/etc/passwd")}) << unsafe << QStringList();
+    QTest::newRow("backslash-rooted")
+        << listing({file("\\\\server\\share\\x")}) << unsafe << QStringList();
+    QTest::newRow("backslash-climbing")
+        << listing({file("a\\..\\..\\x")}) << unsafe << QStringList();
+    QTest::newRow("drive-letter") << listing({file("C:x")}) << unsafe << QStringList();
+    QTest::newRow("dots-inside-names")
+        << listing({file("..hidden"), file("a/..b")}) << QString()
+        << QStringList{QStringLiteral("..hidden"), QStringLiteral("a/..b")};
+    // A member named with a carriage return alone loses it to the CR LF step.
+    QTest::newRow("path-of-only-cr")
+        << listing({"Path = \r\nSize = 1\n"}) << unsafe << QStringList();
+    QTest::newRow("empty-path") << listing({"Path = \nSize = 1\n"}) << unsafe << QStringList();
+    QTest::newRow("control-character-in-path")
+        << listing({file("a\tb")}) << unsafe << QStringList();
+    QTest::newRow("delete-character-in-path")
+        << listing({file("a\x7f")}) << unsafe << QStringList();
+    QTest::newRow("control-character-in-link-target")
+        << listing({file("a", "1", "Symbolic Link = x\x01y\n")}) << unsafe << QStringList();
+
+    // Collisions.
+    QTest::newRow("case") << listing({file("Read.me"), file("read.ME")}) << collision
+                          << QStringList();
+    QTest::newRow("dot-piece") << listing({file("a/b"), file("a/./b")}) << collision
+                               << QStringList();
+    QTest::newRow("double-slash") << listing({file("docs/read.me"), file("Docs//Read.me")})
+                                  << collision << QStringList();
+    QTest::newRow("backslash-separator")
+        << listing({file("docs/a"), file("docs\\a")}) << collision << QStringList();
+    QTest::newRow("nfc-nfd") << listing({file("caf\xc3\xa9"), file("cafe\xcc\x81")}) << collision
+                             << QStringList();
+    QTest::newRow("kelvin-sign-lowers-to-ascii")
+        << listing({file("\xe2\x84\xaa.txt"), file("k.txt")}) << collision << QStringList();
+    QTest::newRow("non-ascii-case")
+        << listing({file("\xc3\x84pfel"), file("\xc3\xa4PFEL")}) << collision << QStringList();
+    QTest::newRow("distinct-names")
+        << listing({file("a"), file("a.txt"), file("b/a")}) << QString()
+        << QStringList{QStringLiteral("a"), QStringLiteral("a.txt"), QStringLiteral("b/a")};
+
+    // Links.
+    QTest::newRow("symbolic-link-target")
+        << listing({file("l", "5", "Symbolic Link = a.txt\nHard Link = \n")}) << linked
+        << QStringList();
+    QTest::newRow("hard-link-target")
+        << listing({file("h", "0", "Symbolic Link = \nHard Link = a.txt\n")}) << linked
+        << QStringList();
+    QTest::newRow("mode-word-in-attributes")
+        << listing({file("l", "1", "Attributes = A lrwxr-xr-x\n")}) << linked << QStringList();
+    QTest::newRow("attributes-led-by-space")
+        << listing({file("l", "1", "Attributes =  lrwxrwxrwx\n")}) << linked << QStringList();
+    QTest::newRow("mode-key") << listing({file("l", "1", "Mode = lrwxrwxrwx\n")}) << linked
+                              << QStringList();
+    QTest::newRow("empty-link-values-are-no-link")
+        << listing({file("a", "1", "Attributes = A\nSymbolic Link = \nHard Link = \n")})
+        << QString() << QStringList{QStringLiteral("a")};
+
+    // Sizes.
+    QTest::newRow("size-with-letters") << listing({file("a", "12x")}) << badSize << QStringList();
+    QTest::newRow("negative-size") << listing({file("a", "-1")}) << badSize << QStringList();
+    QTest::newRow("empty-size") << listing({file("a", "")}) << badSize << QStringList();
+    QTest::newRow("missing-size") << listing({"Path = a\nFolder = -\n"}) << badSize
+                                  << QStringList();
+    QTest::newRow("size-beyond-64-bits")
+        << listing({file("a", "9223372036854775808")}) << badSize << QStringList();
+    QTest::newRow("sum-overflows")
+        << listing({file("a", "9223372036854775807"), file("b", "1")}) << tooLarge << QStringList();
+    QTest::newRow("sign-alone") << listing({file("a", "+")}) << badSize << QStringList();
+    QTest::newRow("folder-with-empty-size") << listing({"Path = iso/dir\nFolder = +\nSize = \n"})
+                                            << QString() << QStringList{QStringLiteral("iso/dir")};
+    QTest::newRow("folder-without-size") << listing({"Path = dir\nAttributes = D\n"}) << QString()
+                                         << QStringList{QStringLiteral("dir")};
+    QTest::newRow("folder-with-bad-size")
+        << listing({"Path = dir\nFolder = +\nSize = x\n"}) << badSize << QStringList();
+
+    // Order of the rules: the first failing rule names the refusal.
+    QTest::newRow("unsafe-before-collision")
+        << listing({file("a"), file("./a/../a")}) << unsafe << QStringList();
+    QTest::newRow("collision-before-link")
+        << listing({file("a"), file("A", "1", "Symbolic Link = b\n")}) << collision
+        << QStringList();
+    QTest::newRow("link-before-size")
+        << listing({file("l", "x", "Hard Link = a\n")}) << linked << QStringList();
+    QTest::newRow("earlier-entry-first")
+        << listing({file("a", "x"), file("../b")}) << badSize << QStringList();
+}
+
+void TestListingParser::rules() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    QFETCH(QStringList, accepted);
+    if (!error.isEmpty()) {
+        QCOMPARE(refusal(text), error);
+        return;
+    }
+    QCOMPARE(paths(ListingParser::parse(text)), accepted);
+}
+
+void TestListingParser::entriesCarryIdsSizesAndFolders() {
+    const QByteArray text =
+        listing({file("docs/readme.txt", "+42"), "Path = docs\nSize = 0\nAttributes = D\n",
+                 "Path = empty\nFolder = +\nSize = 0\n"});
+    const ParsedListing parsed = ListingParser::parse(text);
+    const QList<ArchiveEntry> expected = {
+        {QStringLiteral("0:docs/readme.txt"), QStringLiteral("docs/readme.txt"), 42, false},
+        {QStringLiteral("1:docs"), QStringLiteral("docs"), 0, true},
+        {QStringLiteral("2:empty"), QStringLiteral("empty"), 0, true}};
+    QCOMPARE(parsed.entries, expected);
+    QCOMPARE(parsed.totalBytes, 42);
+    QCOMPARE(ArchiveListing::parseList(text), expected);
+}
+
+void TestListingParser::sizeDeclarationsTellWhetherTheyBoundUnpacking_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("declaresAllSizes");
+
+    QTest::newRow("zip") << listing({file("a"), file("b")}) << true;
+    // 7zz shows no path for a bzip2 or xz stream: nothing is listed, everything is written.
+    QTest::newRow("bzip2-stream") << listing({"Size = \nPacked Size = \n"},
+                                             "--\nPath = a.bz2\nType = bzip2\n\n")
+                                  << false;
+    QTest::newRow("xz-stream") << listing({"Size = 3584\nPacked Size = 180\n"},
+                                          "--\nPath = a.xz\nType = xz\n\n")
+                               << false;
+    // A gzip stream names its member, but its size is a claim kept modulo 2^32.
+    QTest::newRow("gzip-stream") << listing({file("a.tar", "3584")},
+                                            "--\nPath = a.tar.gz\nType = gzip\n\n")
+                                 << false;
+    QTest::newRow("empty-zip") << listing({}) << true;
+}
+
+void TestListingParser::sizeDeclarationsTellWhetherTheyBoundUnpacking() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, declaresAllSizes);
+    QCOMPARE(ListingParser::parse(text).declaresAllSizes, declaresAllSizes);
+}
+
+void TestListingParser::limitsAtTheBoundary_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray half = QByteArray::number(ListingParser::byteLimit / 2);
+    QTest::newRow("exactly-64-gib") << listing({file("a", half), file("b", half)}) << QString();
+    QTest::newRow("one-byte-more")
+        << listing({file("a", half), file("b", half), file("c", "1")}) << tooLarge;
+
+    QByteArray atLimit = banner + "----------\n";
+    for (int i = 0; i < ListingParser::entryLimit; ++i)
+        atLimit += "Path = " + QByteArray::number(i) + "\nSize = 0\n\n";
+    QTest::newRow("exactly-100000-entries") << atLimit << QString();
+    QTest::newRow("100001-entries") << atLimit + "Path = last\nSize = 0\n"
+                                    << QStringLiteral("条目过多");
+}
+
+void TestListingParser::limitsAtTheBoundary() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    QCOMPARE(refusal(text), error);
+}
+
+void TestListingParser::isSafe_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("safe");
+
+    QTest::newRow("plain") << QStringLiteral("docs/a.txt") << true;
+    QTest::newRow("dots-in-names") << QStringLiteral("a..b/..c/c..") << true;
+    QTest::newRow("chinese") << QStringLiteral("文档/说明.txt") << true;
+    QTest::newRow("climb-at-end") << QStringLiteral("a/..") << false;
+    QTest::newRow("climb-between-backslashes") << QStringLiteral("a\\..\\b") << false;
+    QTest::newRow("slash-rooted") << QStringLiteral("/a") << false;
+    QTest::newRow("backslash-rooted") << QStringLiteral("\\a") << false;
+    QTest::newRow("colon") << QStringLiteral("a:b") << false;
+    QTest::newRow("newline") << QStringLiteral("a\nb") << false;
+}
+
+void TestListingParser::isSafe() {
+    QFETCH(QString, path);
+    QFETCH(bool, safe);
+    QCOMPARE(ArchiveListing::isSafe(path), safe);
+}
+
+void TestListingParser::compressedTarNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("compressedTar");
+
+    QTest::newRow("tgz-upper-case") << QStringLiteral("/x/backup.TGZ") << true;
+    QTest::newRow("tar-gz") << QStringLiteral("/x/a.tar.gz") << true;
+    QTest::newRow("tar-bz2") << QStringLiteral("/x/a.tar.bz2") << true;
+    QTest::newRow("tbz2") << QStringLiteral("/x/a.tbz2") << true;
+    QTest::newRow("tar-xz") << QStringLiteral("/x/a.Tar.Xz") << true;
+    QTest::newRow("txz") << QStringLiteral("/x/a.txz") << true;
+    QTest::newRow("plain-gz") << QStringLiteral("/x/backup.gz") << false;
+    QTest::newRow("folder-named-like-one") << QStringLiteral("/x.tar.gz/a.zip") << false;
+}
+
+void TestListingParser::compressedTarNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, compressedTar);
+    QCOMPARE(ArchiveListing::isCompressedTar(name), compressedTar);
+}
+
+QTEST_GUILESS_MAIN(TestListingParser)
+#include "tst_listingparser.moc"
