@@ -1,6 +1,7 @@
 #include "CompressCommand.h"
 
 #include "CliSession.h"
+#include "engine/EngineError.h"
 #include "engine/OutputNaming.h"
 #include "records/ArchiveOptions.h"
 
@@ -117,6 +118,12 @@ QString destinationIn(const Request& request) {
     if (name.isEmpty() && !request.inputs.isEmpty())
         name = OutputNaming::suggestedArchiveName(request.inputs.first());
     const QString stem = OutputNaming::archiveStem(name, extension);
+    // With no inputs the engine's own refusal comes first; otherwise a name the window would
+    // refuse must not move the archive out of the chosen folder either.
+    if (!name.isEmpty() &&
+        (!OutputNaming::isValidArchiveName(name) || !OutputNaming::isValidArchiveName(stem)))
+        throw EngineError::invalidInput(
+            QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。"));
     return OutputNaming::unusedArchiveURL(request.folder, stem, extension,
                                           request.options.volumeMB >= 1);
 }

@@ -42,6 +42,12 @@ QString unusedURL(const QString& location) {
     }
 }
 
+bool isValidArchiveName(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char(':')) &&
+           !name.contains(QLatin1Char('\n'));
+}
+
 QString suggestedArchiveName(const QString& firstInput) {
     return PathTools::pathStem(firstInput);
 }

@@ -12,6 +12,10 @@ QString unusedArchiveURL(const QString& parent, const QString& stem, const QStri
 // The location itself when nothing exists there, else the first free "base (k).ext" beside it.
 QString unusedURL(const QString& location);
 
+// Whether a trimmed archive name may be used at all: not empty, not "." or "..", and free of "/",
+// ":" and line feeds, so that the archive lands in the chosen folder under that very name.
+bool isValidArchiveName(const QString& name);
+
 // The archive name an input suggests: its last component without its last extension.
 QString suggestedArchiveName(const QString& firstInput);
 

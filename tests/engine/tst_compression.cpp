@@ -1,0 +1,776 @@
+#include "common/EngineTestSupport.h"
+#include "common/TestSupport.h"
+#include "engine/ArchiveEngine.h"
+#include "engine/CompressionPipeline.h"
+#include "engine/EngineError.h"
+#include "records/ArchiveOptions.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <semaphore>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vondle;
+using namespace vondle::test;
+
+Q_DECLARE_METATYPE(vondle::ArchiveFormat)
+Q_DECLARE_METATYPE(vondle::ArchiveOptions)
+
+namespace {
+
+constexpr qint64 bigFileBytes = 32 * 1024 * 1024;
+
+QString invalid(const char* message) {
+    return QStringLiteral("invalidInput: ") + QString::fromUtf8(message);
+}
+
+// What unpacking the inputs' archive must give: each input under its own name, with everything
+// below it.
+QMap<QString, QString> expectedTree(const QStringList& inputs) {
+    QMap<QString, QString> result;
+    for (const QString& input : inputs) {
+        const QFileInfo info(input);
+        const QString name = info.fileName();
+        const QMap<QString, QString> parent = treeFingerprint(info.absolutePath());
+        for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
+            if (it.key() == name || it.key().startsWith(name + QLatin1Char('/')))
+                result.insert(it.key(), it.value());
+        }
+    }
+    return result;
+}
+
+bool isMacMetadata(const QString& relativePath) {
+    const QStringList parts = relativePath.split(QLatin1Char('/'));
+    return parts.contains(QStringLiteral(".DS_Store")) ||
+           parts.contains(QStringLiteral("__MACOSX"));
+}
+
+// True once any process has `pid` as its parent.
+bool hasChildProcess(qint64 pid) {
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        const QByteArray stat =
+            readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        // "pid (name) state ppid …": the name may hold spaces, so count from its closing ')'.
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            return true;
+    }
+    return false;
+}
+
+QString cliPath() {
+    return testBinDir() + QStringLiteral("/vondle-cli");
+}
+
+} // namespace
+
+class TestCompression final : public QObject {
+    Q_OBJECT
+
+private:
+    QString src(const QString& relative) const { return m_src + QLatin1Char('/') + relative; }
+    QString out(const QString& relative) const { return m_out + QLatin1Char('/') + relative; }
+    QString work(const QString& relative) const { return m_work + QLatin1Char('/') + relative; }
+    QString bigInput() const { return m_big + QStringLiteral("/payload"); }
+
+    // Adds files to the sources and makes them part of what must stay unchanged.
+    void addSource(const QString& relative, const QByteArray& contents) {
+        writeFile(src(relative), contents);
+        m_sourcePrint = treeFingerprint(m_src);
+    }
+
+    QStringList compress(ArchiveEngine& engine, const QStringList& inputs,
+                         const QString& destination, const ArchiveOptions& options,
+                         QString& outcome, const ProgressCallback& progress = {},
+                         std::stop_token stop = {}) {
+        QStringList published;
+        outcome = outcomeOf([&] {
+            published = engine.compress(inputs, destination, options, progress, std::move(stop));
+        });
+        return published;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_src;
+    QString m_out;
+    QString m_work;
+    QMap<QString, QString> m_sourcePrint;
+
+    QTemporaryDir m_shared;
+    QString m_big;
+    QMap<QString, QString> m_bigPrint;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(QFileInfo(bundled7zz()).isExecutable());
+        QVERIFY(m_shared.isValid());
+        // Big and incompressible, so that a 7z run at level 9 lasts seconds and a GZIP step
+        // prints percentages.
+        m_big = m_shared.filePath(QStringLiteral("big"));
+        writeFile(m_big + QStringLiteral("/payload/big.bin"), randomBytes(bigFileBytes, 42));
+        m_bigPrint = treeFingerprint(m_big);
+    }
+
+    void init() {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+        m_src = m_root->filePath(QStringLiteral("src"));
+        m_out = m_root->filePath(QStringLiteral("out"));
+        m_work = m_root->filePath(QStringLiteral("work"));
+        QVERIFY(QDir().mkpath(m_out));
+        QVERIFY(QDir().mkpath(m_work));
+        QByteArray text;
+        for (int i = 0; i < 1200; ++i)
+            text += "一行可以压缩的文字 line " + QByteArray::number(i % 7) + '\n';
+        writeFile(src(QStringLiteral("素材/readme.txt")), text);
+        writeFile(src(QStringLiteral("素材/空文件.txt")), {});
+        writeFile(src(QStringLiteral("素材/.hidden")), "h");
+        writeFile(src(QStringLiteral("素材/with space.txt")), "space");
+        writeFile(src(QStringLiteral("素材/sub/deeper/data.bin")), randomBytes(64 * 1024, 1));
+        QVERIFY(QDir().mkpath(src(QStringLiteral("素材/empty-folder"))));
+        writeFile(src(QStringLiteral("-notes.txt")), "a name that looks like a switch");
+        writeFile(src(QStringLiteral("star*.txt")), "a name that looks like a wildcard");
+        writeFile(src(QStringLiteral("star-other.txt")),
+                  "matched only if the star were a wildcard");
+        m_sourcePrint = treeFingerprint(m_src);
+    }
+
+    void cleanup() {
+        // Whatever a test did, the sources are byte-identical and no staging folder is left.
+        QCOMPARE(treeFingerprint(m_src), m_sourcePrint);
+        QCOMPARE(stagingFoldersBelow(m_root->path()), QStringList());
+        m_root.reset();
+    }
+
+    void packingArguments_data() {
+        QTest::addColumn<ArchiveOptions>("options");
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QStringList>("expected");
+        const QString zip = QStringLiteral("/s/output/归档.zip");
+        const QString sevenZip = QStringLiteral("/s/output/归档.7z");
+        const QString tar = QStringLiteral("/s/output/归档.tar");
+        const QString payload = QStringLiteral("/s/output/payload.tar");
+        const QStringList head = {QStringLiteral("a"), QStringLiteral("-y"),
+                                  QStringLiteral("-bsp1")};
+        const QStringList exclusions = {QStringLiteral("-xr!__MACOSX"),
+                                        QStringLiteral("-xr!.DS_Store")};
+        const QStringList names = {QStringLiteral("--"), QStringLiteral("素材"),
+                                   QStringLiteral("-notes.txt")};
+
+        QTest::newRow("zip, defaults")
+            << ArchiveOptions() << zip
+            << head + QStringList{QStringLiteral("-mx=5")} + exclusions +
+                   QStringList{QStringLiteral("-sse"), QStringLiteral("-tzip"),
+                               QStringLiteral("-spd"), zip} +
+                   names;
+        QTest::newRow("7z, level 0, metadata kept")
+            << ArchiveOptions(ArchiveFormat::SevenZip, 0, QString(), 0, false) << sevenZip
+            << head +
+                   QStringList{QStringLiteral("-mx=0"), QStringLiteral("-sse"),
+                               QStringLiteral("-t7z"), QStringLiteral("-spd"), sevenZip} +
+                   names;
+        QTest::newRow("7z, password and volumes: names encrypted, password not in argv")
+            << ArchiveOptions(ArchiveFormat::SevenZip, 9, QStringLiteral("秘密 pw"), 100, true)
+            << sevenZip
+            << head + QStringList{QStringLiteral("-mx=9")} + exclusions +
+                   QStringList{QStringLiteral("-p"),
+                               QStringLiteral("-mhe=on"),
+                               QStringLiteral("-v100m"),
+                               QStringLiteral("-sse"),
+                               QStringLiteral("-t7z"),
+                               QStringLiteral("-spd"),
+                               sevenZip} +
+                   names;
+        QTest::newRow("zip, password: AES-256")
+            << ArchiveOptions(ArchiveFormat::Zip, 5, QStringLiteral("pw"), 0, true) << zip
+            << head + QStringList{QStringLiteral("-mx=5")} + exclusions +
+                   QStringList{QStringLiteral("-p"),   QStringLiteral("-mem=AES256"),
+                               QStringLiteral("-sse"), QStringLiteral("-tzip"),
+                               QStringLiteral("-spd"), zip} +
+                   names;
+        QTest::newRow("zip, volumes")
+            << ArchiveOptions(ArchiveFormat::Zip, 1, QString(), 2048, false) << zip
+            << head + QStringList{QStringLiteral("-mx=1"), QStringLiteral("-v2048m"),
+                                  QStringLiteral("-sse"),  QStringLiteral("-tzip"),
+                                  QStringLiteral("-spd"),  zip} +
+                   names;
+        QTest::newRow("tar") << ArchiveOptions(ArchiveFormat::Tar, 9, QString(), 0, true) << tar
+                             << head + QStringList{QStringLiteral("-mx=9")} + exclusions +
+                                    QStringList{QStringLiteral("-sse"), QStringLiteral("-ttar"),
+                                                QStringLiteral("-spd"), tar} +
+                                    names;
+        QTest::newRow("tar.gz step 1 makes the TAR payload")
+            << ArchiveOptions(ArchiveFormat::TarGzip, 3, QString(), 0, false) << payload
+            << head +
+                   QStringList{QStringLiteral("-mx=3"), QStringLiteral("-sse"),
+                               QStringLiteral("-ttar"), QStringLiteral("-spd"), payload} +
+                   names;
+    }
+    void packingArguments() {
+        QFETCH(ArchiveOptions, options);
+        QFETCH(QString, archive);
+        QFETCH(QStringList, expected);
+        QCOMPARE(CompressionPipeline::packingArguments(
+                     options, archive, {QStringLiteral("素材"), QStringLiteral("-notes.txt")}),
+                 expected);
+    }
+
+    void gzipStepAndLoneSwitches() {
+        // Step 2 always runs at the GZIP default: no level, no exclusions, no "--".
+        QCOMPARE(CompressionPipeline::gzipArguments(QStringLiteral("/s/output/a.tar.gz"),
+                                                    QStringLiteral("/s/output/payload.tar")),
+                 (QStringList{QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bsp1"),
+                              QStringLiteral("-tgzip"), QStringLiteral("/s/output/a.tar.gz"),
+                              QStringLiteral("/s/output/payload.tar")}));
+        QCOMPARE(CompressionPipeline::passwordArguments(QString(), ArchiveFormat::SevenZip),
+                 QStringList());
+        QCOMPARE(CompressionPipeline::passwordArguments(QStringLiteral("pw"), std::nullopt),
+                 QStringList{QStringLiteral("-p")});
+        QCOMPARE(CompressionPipeline::passwordArguments(QStringLiteral("pw"), ArchiveFormat::Tar),
+                 QStringList{QStringLiteral("-p")});
+        QCOMPARE(CompressionPipeline::volumeArguments(0), QStringList());
+        QCOMPARE(CompressionPipeline::volumeArguments(1), QStringList{QStringLiteral("-v1m")});
+    }
+
+    void roundTrip_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("password");
+        // How 7zz describes the compressible member; empty where the format has no method.
+        QTest::addColumn<QString>("method");
+        QTest::newRow("zip") << ArchiveFormat::Zip << 5 << QString() << QStringLiteral("^Deflate$");
+        QTest::newRow("zip, level 0 stores")
+            << ArchiveFormat::Zip << 0 << QString() << QStringLiteral("^Store$");
+        QTest::newRow("zip, AES-256") << ArchiveFormat::Zip << 5 << QStringLiteral("pass word")
+                                      << QStringLiteral("^AES-256 Deflate$");
+        QTest::newRow("7z") << ArchiveFormat::SevenZip << 5 << QString()
+                            << QStringLiteral("^LZMA2:\\w+$");
+        QTest::newRow("7z, level 0 copies")
+            << ArchiveFormat::SevenZip << 0 << QString() << QStringLiteral("^Copy$");
+        QTest::newRow("7z, level 9")
+            << ArchiveFormat::SevenZip << 9 << QString() << QStringLiteral("^LZMA2:\\w+$");
+        QTest::newRow("7z, encrypted names")
+            << ArchiveFormat::SevenZip << 5 << QStringLiteral("密码pw")
+            << QStringLiteral("^LZMA2:\\w+ 7zAES:\\w+$");
+        QTest::newRow("tar") << ArchiveFormat::Tar << 5 << QString() << QString();
+        QTest::newRow("tar.gz, level 9") << ArchiveFormat::TarGzip << 9 << QString() << QString();
+    }
+    // The inputs come from one folder and include names that look like a switch and a wildcard.
+    void roundTrip() {
+        QFETCH(ArchiveFormat, format);
+        QFETCH(int, level);
+        QFETCH(QString, password);
+        QFETCH(QString, method);
+        const QStringList inputs = {src(QStringLiteral("素材")), src(QStringLiteral("-notes.txt")),
+                                    src(QStringLiteral("star*.txt"))};
+        const QString name = QStringLiteral("归档.") + fileExtension(format);
+        const QString destination = out(name);
+        ArchiveEngine engine(bundled7zz());
+        QString outcome;
+        const QStringList published = compress(
+            engine, inputs, destination, ArchiveOptions(format, level, password, 0, true), outcome);
+        QCOMPARE(outcome, QStringLiteral("ok"));
+        QCOMPARE(published, QStringList{destination});
+        QCOMPARE(folderNames(m_out), QStringList{name});
+
+        QString archive = destination;
+        if (format == ArchiveFormat::TarGzip) {
+            // The GZIP stream holds one TAR, which holds the inputs.
+            QVERIFY(extractWith7zz(destination, work(QStringLiteral("gunzipped"))));
+            const QStringList inner = folderNames(work(QStringLiteral("gunzipped")));
+            QCOMPARE(inner.size(), 1);
+            archive = work(QStringLiteral("gunzipped/")) + inner.first();
+        }
+        const QMap<QString, QString> expected = expectedTree(inputs);
+        const std::optional<ArchiveMembers> members = listWith7zz(archive, password);
+        QVERIFY(members);
+        QCOMPARE(members->keys(), expected.keys());
+        if (!method.isEmpty()) {
+            const QString described =
+                members->value(QStringLiteral("素材/readme.txt")).value(QStringLiteral("Method"));
+            QVERIFY2(QRegularExpression(method).match(described).hasMatch(), qPrintable(described));
+        }
+        if (format == ArchiveFormat::SevenZip && !password.isEmpty()) {
+            const ProcessResult blind = run7zz({QStringLiteral("l"), destination});
+            QVERIFY(blind.exitCode != 0);
+            QVERIFY(!blind.output.contains("readme"));
+        }
+        QVERIFY(extractWith7zz(archive, work(QStringLiteral("unpacked")), password));
+        QCOMPARE(treeFingerprint(work(QStringLiteral("unpacked"))), expected);
+    }
+
+    void refusedBeforeAnythingIsMade_data() {
+        QTest::addColumn<QStringList>("inputs"); // relative to the sources
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<ArchiveOptions>("options");
+        QTest::addColumn<QString>("message");
+        const QStringList folder = {QStringLiteral("素材")};
+        const QString fresh = QStringLiteral("out/a.zip");
+        const auto options = [](ArchiveFormat format, qint64 level, const char* password,
+                                qint64 volumeMB) {
+            return ArchiveOptions(format, level, QString::fromUtf8(password), volumeMB, true);
+        };
+        QTest::newRow("no inputs")
+            << QStringList() << fresh << ArchiveOptions() << invalid("请先选择文件");
+        QTest::newRow("no inputs before a bad level")
+            << QStringList() << fresh << options(ArchiveFormat::Zip, 10, "", 0)
+            << invalid("请先选择文件");
+        QTest::newRow("level -1") << folder << fresh << options(ArchiveFormat::Zip, -1, "", 0)
+                                  << invalid("压缩等级应为 0–9");
+        QTest::newRow("level 10") << folder << fresh << options(ArchiveFormat::SevenZip, 10, "", 0)
+                                  << invalid("压缩等级应为 0–9");
+        QTest::newRow("bad level before a password TAR cannot hold")
+            << folder << fresh << options(ArchiveFormat::Tar, 10, "pw", 0)
+            << invalid("压缩等级应为 0–9");
+        QTest::newRow("negative volume size, even for 7z")
+            << folder << fresh << options(ArchiveFormat::SevenZip, 5, "", -1)
+            << invalid("分卷大小无效");
+        QTest::newRow("negative volume size before a password TAR cannot hold")
+            << folder << fresh << options(ArchiveFormat::Tar, 5, "pw", -1)
+            << invalid("分卷大小无效");
+        QTest::newRow("password for TAR")
+            << folder << fresh << options(ArchiveFormat::Tar, 5, "pw", 0)
+            << invalid("此格式不支持密码");
+        QTest::newRow("password before volumes for TAR.GZ")
+            << folder << fresh << options(ArchiveFormat::TarGzip, 5, "pw", 10)
+            << invalid("此格式不支持密码");
+        QTest::newRow("volumes for TAR.GZ")
+            << folder << fresh << options(ArchiveFormat::TarGzip, 5, "", 10)
+            << invalid("此格式不支持分卷");
+        QTest::newRow("bad options before a destination inside the input")
+            << folder << QStringLiteral("src/素材/a.zip") << options(ArchiveFormat::Zip, 10, "", 0)
+            << invalid("压缩等级应为 0–9");
+        QTest::newRow("destination inside an input folder")
+            << folder << QStringLiteral("src/素材/sub/a.zip") << ArchiveOptions()
+            << invalid("输出不能位于待压缩目录内");
+        QTest::newRow("destination is the input folder")
+            << folder << QStringLiteral("src/素材") << ArchiveOptions()
+            << invalid("输出不能位于待压缩目录内");
+        QTest::newRow("destination exists") << folder << QStringLiteral("out/taken.zip")
+                                            << ArchiveOptions() << invalid("目标已存在，不会覆盖");
+        QTest::newRow("destination folder missing")
+            << folder << QStringLiteral("out/missing/a.zip") << ArchiveOptions()
+            << invalid("输出目录不存在");
+    }
+    // No phase notice means nothing was measured or staged.
+    void refusedBeforeAnythingIsMade() {
+        QFETCH(QStringList, inputs);
+        QFETCH(QString, destination);
+        QFETCH(ArchiveOptions, options);
+        QFETCH(QString, message);
+        writeFile(out(QStringLiteral("taken.zip")), "occupant");
+        const QMap<QString, QString> before = treeFingerprint(m_out);
+        QStringList absolute;
+        for (const QString& input : inputs)
+            absolute << src(input);
+        ArchiveEngine engine(bundled7zz());
+        ProgressLog log;
+        QString outcome;
+        compress(engine, absolute, m_root->filePath(destination), options, outcome, log.callback());
+        QCOMPARE(outcome, message);
+        QCOMPARE(log.snapshots().size(), 0);
+        QCOMPARE(treeFingerprint(m_out), before);
+    }
+
+    void sourceProblemsLeaveNothing_data() {
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<bool>("crossDirectory");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("link below an input")
+            << QStringLiteral("link") << false << invalid("不支持符号链接");
+        QTest::newRow("link met while copying")
+            << QStringLiteral("link") << true << invalid("不支持符号链接");
+        QTest::newRow("pipe below an input")
+            << QStringLiteral("fifo") << false
+            << invalid("仅支持普通文件和目录，不能归档管道或设备文件");
+        QTest::newRow("hard link below an input")
+            << QStringLiteral("hardlink") << false << invalid("不支持硬链接");
+    }
+    // These are found after staging has begun, and after the first input was copied when the
+    // inputs come from two folders.
+    void sourceProblemsLeaveNothing() {
+        QFETCH(QString, problem);
+        QFETCH(bool, crossDirectory);
+        QFETCH(QString, message);
+        const QString target = src(QStringLiteral("later/sub/problem"));
+        QVERIFY(QDir().mkpath(src(QStringLiteral("later/sub"))));
+        const QByteArray path = QFile::encodeName(target);
+        if (problem == QStringLiteral("link"))
+            QVERIFY(QFile::link(src(QStringLiteral("-notes.txt")), target));
+        else if (problem == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else
+            QCOMPARE(::link(QFile::encodeName(src(QStringLiteral("-notes.txt"))).constData(),
+                            path.constData()),
+                     0);
+        m_sourcePrint = treeFingerprint(m_src);
+        const QStringList inputs = {crossDirectory ? src(QStringLiteral("素材/sub"))
+                                                   : src(QStringLiteral("素材")),
+                                    src(QStringLiteral("later"))};
+        ArchiveEngine engine(bundled7zz());
+        QString outcome;
+        compress(engine, inputs, out(QStringLiteral("a.zip")), ArchiveOptions(), outcome);
+        QCOMPARE(outcome, message);
+        QCOMPARE(folderNames(m_out), QStringList());
+    }
+
+    void splitVolumesPublishedAsFolder() {
+        addSource(QStringLiteral("vol/data.bin"), randomBytes(2'600'000, 7));
+        const QString folder = out(QStringLiteral("report"));
+        ArchiveEngine engine(bundled7zz());
+        ProgressLog log;
+        QString outcome;
+        const QStringList published =
+            compress(engine, {src(QStringLiteral("vol"))}, out(QStringLiteral("report.7z")),
+                     ArchiveOptions(ArchiveFormat::SevenZip, 1, QString(), 1, true), outcome,
+                     log.callback());
+        QCOMPARE(outcome, QStringLiteral("ok"));
+        QCOMPARE(folderNames(m_out), QStringList{QStringLiteral("report")});
+        const QStringList expected = {folder + QStringLiteral("/report.7z.001"),
+                                      folder + QStringLiteral("/report.7z.002"),
+                                      folder + QStringLiteral("/report.7z.003")};
+        QCOMPARE(published, expected);
+        QCOMPARE(folderNames(folder).size(), expected.size());
+        QCOMPARE(log.snapshots().last().phase, QStringLiteral("分卷压缩完成"));
+        QVERIFY(extractWith7zz(expected.first(), work(QStringLiteral("unpacked"))));
+        QCOMPARE(treeFingerprint(work(QStringLiteral("unpacked"))),
+                 expectedTree({src(QStringLiteral("vol"))}));
+    }
+
+    void splitRefusedWhenVolumeFolderTaken_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a folder of that name") << true;
+        QTest::newRow("a file of that name") << false;
+    }
+    void splitRefusedWhenVolumeFolderTaken() {
+        QFETCH(bool, folder);
+        if (folder)
+            writeFile(out(QStringLiteral("report/report.7z.001")), "someone else's volume");
+        else
+            writeFile(out(QStringLiteral("report")), "someone else's file");
+        const QMap<QString, QString> before = treeFingerprint(m_out);
+        ArchiveEngine engine(bundled7zz());
+        QString outcome;
+        compress(engine, {src(QStringLiteral("素材"))}, out(QStringLiteral("report.7z")),
+                 ArchiveOptions(ArchiveFormat::SevenZip, 1, QString(), 1, true), outcome);
+        QCOMPARE(outcome, invalid("目标已存在，不会覆盖"));
+        QCOMPARE(treeFingerprint(m_out), before);
+    }
+
+    void sameNamedInputsFromDifferentFolders() {
+        addSource(QStringLiteral("left/report.txt"), "left report");
+        addSource(QStringLiteral("right/report.txt"), "right report");
+        addSource(QStringLiteral("left/照片/a.txt"), "left photo");
+        addSource(QStringLiteral("right/照片/b.txt"), "right photo");
+        const QStringList inputs = {
+            src(QStringLiteral("left/report.txt")), src(QStringLiteral("right/report.txt")),
+            src(QStringLiteral("left/照片")), src(QStringLiteral("right/照片"))};
+        ArchiveEngine engine(bundled7zz());
+        ProgressLog log;
+        QString outcome;
+        compress(engine, inputs, out(QStringLiteral("a.7z")),
+                 ArchiveOptions(ArchiveFormat::SevenZip, 5, QString(), 0, true), outcome,
+                 log.callback());
+        QCOMPARE(outcome, QStringLiteral("ok"));
+        QCOMPARE(log.phases().first(), QStringLiteral("正在准备跨目录文件…"));
+
+        writeFile(work(QStringLiteral("expected/report.txt")), "left report");
+        writeFile(work(QStringLiteral("expected/report (2).txt")), "right report");
+        writeFile(work(QStringLiteral("expected/照片/a.txt")), "left photo");
+        writeFile(work(QStringLiteral("expected/照片 (2)/b.txt")), "right photo");
+        const QMap<QString, QString> expected = treeFingerprint(work(QStringLiteral("expected")));
+        const std::optional<ArchiveMembers> members = listWith7zz(out(QStringLiteral("a.7z")));
+        QVERIFY(members);
+        QCOMPARE(members->keys(), expected.keys());
+        QVERIFY(extractWith7zz(out(QStringLiteral("a.7z")), work(QStringLiteral("unpacked"))));
+        QCOMPARE(treeFingerprint(work(QStringLiteral("unpacked"))), expected);
+    }
+
+    void macMetadata_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<bool>("exclude");
+        QTest::newRow("left out of a zip") << ArchiveFormat::Zip << true;
+        QTest::newRow("kept in a zip") << ArchiveFormat::Zip << false;
+        QTest::newRow("left out of a TAR.GZ") << ArchiveFormat::TarGzip << true;
+    }
+    void macMetadata() {
+        QFETCH(ArchiveFormat, format);
+        QFETCH(bool, exclude);
+        addSource(QStringLiteral("mac/keep.txt"), "keep");
+        addSource(QStringLiteral("mac/.DS_Store"), "finder");
+        addSource(QStringLiteral("mac/__MACOSX/._keep.txt"), "fork");
+        addSource(QStringLiteral("mac/sub/item.txt"), "item");
+        addSource(QStringLiteral("mac/sub/.DS_Store"), "finder");
+        addSource(QStringLiteral("mac/sub/__MACOSX/._item.txt"), "fork");
+        const QString destination = out(QStringLiteral("mac.") + fileExtension(format));
+        ArchiveEngine engine(bundled7zz());
+        QString outcome;
+        compress(engine, {src(QStringLiteral("mac"))}, destination,
+                 ArchiveOptions(format, 5, QString(), 0, exclude), outcome);
+        QCOMPARE(outcome, QStringLiteral("ok"));
+        QString archive = destination;
+        if (format == ArchiveFormat::TarGzip) {
+            QVERIFY(extractWith7zz(destination, work(QStringLiteral("gunzipped"))));
+            archive = work(QStringLiteral("gunzipped/")) +
+                      folderNames(work(QStringLiteral("gunzipped"))).value(0);
+        }
+        QMap<QString, QString> expected = expectedTree({src(QStringLiteral("mac"))});
+        if (exclude) {
+            for (const QString& path : expected.keys()) {
+                if (isMacMetadata(path))
+                    expected.remove(path);
+            }
+        }
+        const std::optional<ArchiveMembers> members = listWith7zz(archive);
+        QVERIFY(members);
+        QCOMPARE(members->keys(), expected.keys());
+    }
+
+    void cancelDuringRun_data() {
+        QTest::addColumn<bool>("byEngine");
+        QTest::addColumn<QStringList>("outcomes");
+        QTest::newRow("engine cancel from another thread")
+            << true << QStringList{QStringLiteral("cancelled")};
+        // The job's own stop reaches the running child through the engine's cancel; either
+        // cancellation may surface, never a failure.
+        QTest::newRow("the job's stop source")
+            << false << QStringList{QStringLiteral("cancelled"), QStringLiteral("job cancelled")};
+    }
+    void cancelDuringRun() {
+        QFETCH(bool, byEngine);
+        QFETCH(QStringList, outcomes);
+        ArchiveEngine engine(bundled7zz());
+        std::stop_source stop;
+        std::binary_semaphore running(0);
+        std::atomic_bool released = false;
+        // A percentage proves the compressor is running.
+        const ProgressCallback progress = [&](const ArchiveProgress& snapshot) {
+            if (snapshot.fraction && !released.exchange(true))
+                running.release();
+        };
+        std::thread canceller([&] {
+            running.acquire();
+            if (byEngine)
+                engine.cancel();
+            else
+                stop.request_stop();
+        });
+        QString outcome;
+        compress(engine, {bigInput()}, out(QStringLiteral("big.7z")),
+                 ArchiveOptions(ArchiveFormat::SevenZip, 9, QString(), 0, true), outcome, progress,
+                 stop.get_token());
+        if (!released.exchange(true))
+            running.release();
+        canceller.join();
+        QVERIFY2(outcomes.contains(outcome), qPrintable(outcome));
+        QCOMPARE(folderNames(m_out), QStringList());
+        QCOMPARE(treeFingerprint(m_big), m_bigPrint);
+    }
+
+    void sourceTouchedDuringRun_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<bool>("crossDirectory");
+        QTest::newRow("zip, one folder") << ArchiveFormat::Zip << false;
+        QTest::newRow("tar.gz, copies from two folders") << ArchiveFormat::TarGzip << true;
+    }
+    // The compressor's stand-in changes a source's modification time (its bytes stay the same)
+    // and then runs the real 7zz with the same arguments.
+    void sourceTouchedDuringRun() {
+        QFETCH(ArchiveFormat, format);
+        QFETCH(bool, crossDirectory);
+        const QString script = writeScript(
+            work(QStringLiteral("touching-7zz")),
+            QStringLiteral("touch '") + src(QStringLiteral("素材/readme.txt")) +
+                QStringLiteral("'\nexec '") + bundled7zz() + QStringLiteral("' \"$@\""));
+        ArchiveEngine engine(script);
+        QStringList inputs = {src(QStringLiteral("素材"))};
+        if (crossDirectory)
+            inputs << src(QStringLiteral("素材/sub"));
+        QString outcome;
+        compress(engine, inputs, out(QStringLiteral("a.") + fileExtension(format)),
+                 ArchiveOptions(format, 5, QString(), 0, true), outcome);
+        QCOMPARE(outcome, invalid("压缩期间源文件发生变化，未发布结果"));
+        QCOMPARE(folderNames(m_out), QStringList());
+    }
+
+    void tarGzipProgress() {
+        const QString destination = out(QStringLiteral("big.tar.gz"));
+        ArchiveEngine engine(bundled7zz());
+        ProgressLog log;
+        QString outcome;
+        compress(engine, {bigInput()}, destination,
+                 ArchiveOptions(ArchiveFormat::TarGzip, 5, QString(), 0, true), outcome,
+                 log.callback());
+        QCOMPARE(outcome, QStringLiteral("ok"));
+        // Only the .tar.gz is published, never the intermediate TAR.
+        QCOMPARE(folderNames(m_out), QStringList{QStringLiteral("big.tar.gz")});
+        QVERIFY(extractWith7zz(destination, work(QStringLiteral("gunzipped"))));
+        const QStringList inner = folderNames(work(QStringLiteral("gunzipped")));
+        QCOMPARE(inner.size(), 1);
+        const qint64 tarBytes =
+            QFileInfo(work(QStringLiteral("gunzipped/")) + inner.first()).size();
+        QVERIFY(tarBytes > bigFileBytes);
+
+        const QString step1 = QStringLiteral("正在生成 TAR（第 1/2 步）");
+        const QString step2 = QStringLiteral("正在压缩 GZIP（第 2/2 步）");
+        QCOMPARE(log.phases(),
+                 (QStringList{QStringLiteral("正在检查源文件…"), QStringLiteral("正在压缩"), step1,
+                              step2, QStringLiteral("压缩完成")}));
+        const QList<ArchiveProgress> snapshots = log.snapshots();
+        double lastFraction = -1;
+        QString lastPhase;
+        for (const ArchiveProgress& snapshot : snapshots.first(snapshots.size() - 1)) {
+            if (snapshot.phase != step1 && snapshot.phase != step2) {
+                QVERIFY(!snapshot.fraction);
+                QCOMPARE(snapshot.totalBytes, std::optional(bigFileBytes));
+                continue;
+            }
+            if (snapshot.phase != lastPhase)
+                lastFraction = -1;
+            lastPhase = snapshot.phase;
+            QVERIFY(snapshot.fraction);
+            QVERIFY(*snapshot.fraction > lastFraction && *snapshot.fraction < 1.0);
+            lastFraction = *snapshot.fraction;
+            // Step 1 is measured against the sources, step 2 against the TAR it compresses.
+            QCOMPARE(snapshot.totalBytes,
+                     std::optional(snapshot.phase == step1 ? bigFileBytes : tarBytes));
+        }
+        QCOMPARE(snapshots.last(), (ArchiveProgress{1.0, QStringLiteral("压缩完成"), bigFileBytes,
+                                                    bigFileBytes, std::nullopt, std::nullopt}));
+        QCOMPARE(treeFingerprint(m_big), m_bigPrint);
+    }
+
+    void cliNumbersTakenNames() {
+        const QStringList arguments = {QStringLiteral("compress"), QStringLiteral("--to"), m_out,
+                                       src(QStringLiteral("素材"))};
+        const SplitProcessResult first = runProcessSplit(cliPath(), arguments);
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(first.standardOutput), out(QStringLiteral("素材.zip\n")));
+        const SplitProcessResult second = runProcessSplit(cliPath(), arguments);
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(second.standardOutput), out(QStringLiteral("素材 (2).zip\n")));
+        QCOMPARE(folderNames(m_out).size(), 2);
+        const QMap<QString, QString> expected = expectedTree({src(QStringLiteral("素材"))});
+        for (const QString& name : {QStringLiteral("素材.zip"), QStringLiteral("素材 (2).zip")}) {
+            const std::optional<ArchiveMembers> members = listWith7zz(out(name));
+            QVERIFY(members);
+            QCOMPARE(members->keys(), expected.keys());
+        }
+    }
+
+    void cliRefusals_data() {
+        QTest::addColumn<QStringList>("arguments"); // %SRC and %OUT stand for the folders
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString input = QStringLiteral("%SRC/素材");
+        const QString output = QStringLiteral("%OUT/a.zip");
+        const QString command = QStringLiteral("compress");
+        const QString usage = QStringLiteral("用法: vondle-cli");
+        QTest::newRow("level out of range") << QStringList{command,
+                                                           QStringLiteral("--level"),
+                                                           QStringLiteral("10"),
+                                                           QStringLiteral("--output"),
+                                                           output,
+                                                           input}
+                                            << 1 << QStringLiteral("压缩等级应为 0–9");
+        QTest::newRow("output inside the input")
+            << QStringList{command, QStringLiteral("--output"), QStringLiteral("%SRC/素材/a.zip"),
+                           input}
+            << 1 << QStringLiteral("输出不能位于待压缩目录内");
+        QTest::newRow("name that climbs out of the folder")
+            << QStringList{command,
+                           QStringLiteral("--to"),
+                           QStringLiteral("%OUT"),
+                           QStringLiteral("--name"),
+                           QStringLiteral("../escape"),
+                           input}
+            << 1 << QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。");
+        QTest::newRow("level is not a number") << QStringList{command,
+                                                              QStringLiteral("--level"),
+                                                              QStringLiteral("high"),
+                                                              QStringLiteral("--output"),
+                                                              output,
+                                                              input}
+                                               << 2 << usage;
+        QTest::newRow("no output location") << QStringList{command, input} << 2 << usage;
+        QTest::newRow("two output locations") << QStringList{command,
+                                                             QStringLiteral("--output"),
+                                                             output,
+                                                             QStringLiteral("--to"),
+                                                             QStringLiteral("%OUT"),
+                                                             input}
+                                              << 2 << usage;
+        QTest::newRow("unknown format") << QStringList{command,
+                                                       QStringLiteral("--format"),
+                                                       QStringLiteral("rar"),
+                                                       QStringLiteral("--output"),
+                                                       output,
+                                                       input}
+                                        << 2 << usage;
+        QTest::newRow("unknown option") << QStringList{command, QStringLiteral("--fast"),
+                                                       QStringLiteral("--output"), output, input}
+                                        << 2 << usage;
+    }
+    void cliRefusals() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        arguments.replaceInStrings(QStringLiteral("%SRC"), m_src);
+        arguments.replaceInStrings(QStringLiteral("%OUT"), m_out);
+        const SplitProcessResult result = runProcessSplit(cliPath(), arguments);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(result.standardError).contains(message),
+                 result.standardError.constData());
+        QCOMPARE(result.standardOutput, QByteArray());
+        QCOMPARE(folderNames(m_out), QStringList());
+        QCOMPARE(
+            folderNames(m_root->path()),
+            (QStringList{QStringLiteral("out"), QStringLiteral("src"), QStringLiteral("work")}));
+    }
+
+    void cliInterruptCancels() {
+        QProcess process;
+        process.start(cliPath(),
+                      {QStringLiteral("compress"), QStringLiteral("--format"), QStringLiteral("7z"),
+                       QStringLiteral("--level"), QStringLiteral("9"), QStringLiteral("--output"),
+                       out(QStringLiteral("big.7z")), bigInput()});
+        QVERIFY(process.waitForStarted());
+        // Interrupt once the compressor child runs.
+        QDeadlineTimer deadline(30000);
+        bool running = false;
+        while (!(running = hasChildProcess(process.processId())) && !deadline.hasExpired() &&
+               process.state() == QProcess::Running)
+            QThread::msleep(10);
+        QVERIFY(running);
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError())
+                    .contains(QStringLiteral("操作已取消")));
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QCOMPARE(folderNames(m_out), QStringList());
+        QCOMPARE(treeFingerprint(m_big), m_bigPrint);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompression)
+#include "tst_compression.moc"
