@@ -2,11 +2,13 @@
 
 #include "DropCollector.h"
 #include "HistoryStore.h"
+#include "JobRunner.h"
 #include "SizeMeasure.h"
 #include "Task.h"
 #include "engine/OutputNaming.h"
 #include "engine/ResourceFolder.h"
 #include "records/ByteCount.h"
+#include "records/ProgressTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +56,8 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     , m_desktop(std::move(desktop))
     , m_poster(this) {
     const QString compressor = executable.value_or(ResourceFolder::bundledCompressor());
-    m_engine = std::make_unique<ArchiveEngine>(compressor);
+    m_engine = std::make_shared<ArchiveEngine>(compressor);
+    m_jobs = std::make_unique<JobRunner>(*this);
     const QFileInfo compressorInfo(compressor);
     m_engineAvailable = compressorInfo.exists() && compressorInfo.isExecutable();
     m_historyURL = history.value_or(HistoryStore::defaultLocation());
@@ -248,10 +251,61 @@ void AppModel::cancelSizeTask() {
     m_sizeTask.reset();
 }
 
+void AppModel::start() {
+    m_jobs->start();
+}
+
+void AppModel::cancel() {
+    m_jobs->cancel();
+}
+
+void AppModel::retryFailed() {
+    m_jobs->retryFailed();
+}
+
+void AppModel::previewArchive() {
+    m_jobs->previewArchive();
+}
+
+void AppModel::testArchive() {
+    m_jobs->testArchive();
+}
+
+void AppModel::handleFinderAction(const QStringList& urls, FinderAction action) {
+    if (m_desktop)
+        m_desktop->bringToFront();
+    if (m_isBusy || m_finderSelectionPending) {
+        QList<FinderRequest> queue = m_queuedFinderRequests;
+        queue << FinderRequest{urls, action};
+        setQueuedFinderRequests(queue);
+        return;
+    }
+    clearFiles();
+    setOutputDirectory(std::nullopt);
+    assignMode(action == FinderAction::Extract ? WorkMode::Extract : WorkMode::Compress);
+    addFiles(urls, false);
+    m_finderSelectionPending = action == FinderAction::Compress && !m_inputs.isEmpty();
+    if (action == FinderAction::Extract && !m_errorMessage)
+        start();
+}
+
+void AppModel::processNextFinderRequest() {
+    if (!canProcessFinderRequest())
+        return;
+    QList<FinderRequest> queue = m_queuedFinderRequests;
+    const FinderRequest next = queue.takeFirst();
+    setQueuedFinderRequests(queue);
+    handleFinderAction(next.urls, next.action);
+}
+
+bool AppModel::canProcessFinderRequest() const {
+    return !m_isBusy && !m_finderSelectionPending && !m_queuedFinderRequests.isEmpty();
+}
+
 void AppModel::clearHistory() {
     if (m_isBusy || m_results.isEmpty())
         return;
-    if (const auto failure = HistoryStore::save(m_historyURL, {})) {
+    if (const auto failure = m_historyWriter.saveNow(m_historyURL, {})) {
         setErrorMessage(QStringLiteral("无法清除任务记录：") + *failure);
         return;
     }
@@ -264,7 +318,7 @@ void AppModel::restoreHistory() {
     if (m_isBusy || m_clearedHistory.isEmpty())
         return;
     const QList<JobResult> merged = HistoryStore::mergeRestored(m_results, m_clearedHistory);
-    if (const auto failure = HistoryStore::save(m_historyURL, merged)) {
+    if (const auto failure = m_historyWriter.saveNow(m_historyURL, merged)) {
         setErrorMessage(QStringLiteral("无法恢复任务记录：") + *failure);
         return;
     }
@@ -303,6 +357,18 @@ QString AppModel::primaryTitle() const {
 
 bool AppModel::canRun() const {
     return !m_isBusy && m_engineAvailable && !m_inputs.isEmpty() && m_mode != WorkMode::History;
+}
+
+QString AppModel::speedText() const {
+    return ProgressTexts::speedText(m_activity);
+}
+
+QString AppModel::remainingText() const {
+    return ProgressTexts::remainingText(m_activity);
+}
+
+QString AppModel::durationText(double seconds) {
+    return ProgressTexts::durationText(seconds);
 }
 
 bool AppModel::isArchive(const QString& url) {

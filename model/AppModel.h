@@ -2,6 +2,7 @@
 
 #include "DesktopServices.h"
 #include "DropItem.h"
+#include "HistoryWriter.h"
 #include "UiPoster.h"
 #include "engine/ArchiveEngine.h"
 #include "records/ArchiveEntry.h"
@@ -122,6 +123,8 @@ public:
     // Plain state.
     const QString& historyURL() const { return m_historyURL; }
     ArchiveEngine& engine() { return *m_engine; }
+    // Identifies the current job step; progress reports of an ended step carry another one.
+    const QUuid& operationID() const { return m_operationID; }
     bool finderSelectionPending() const { return m_finderSelectionPending; }
 
     // Selection and modes.
@@ -137,6 +140,18 @@ public:
     void reveal(const QString& url);
     void dismissError();
 
+    // Jobs: one at a time, never blocking the calling thread.
+    void start();
+    void cancel();
+    void retryFailed();
+    void previewArchive();
+    void testArchive();
+
+    // Requests from the file manager: taken at once when the model is free, else queued.
+    void handleFinderAction(const QStringList& urls, FinderAction action);
+    void processNextFinderRequest();
+    bool canProcessFinderRequest() const;
+
     // History.
     void clearHistory();
     void restoreHistory();
@@ -148,6 +163,9 @@ public:
     QString selectionSummary() const;
     QString primaryTitle() const;
     bool canRun() const;
+    QString speedText() const;
+    QString remainingText() const;
+    static QString durationText(double seconds);
 
     // Whether a name carries one of the archive extensions the program unpacks.
     static bool isArchive(const QString& url);
@@ -272,10 +290,12 @@ private:
     QUuid m_selectionRevision;
     QUuid m_operationID;
     bool m_finderSelectionPending = false;
-    std::unique_ptr<ArchiveEngine> m_engine;
+    std::shared_ptr<ArchiveEngine> m_engine;
     QString m_historyURL;
     std::shared_ptr<DesktopServices> m_desktop;
+    HistoryWriter m_historyWriter;
     UiPoster m_poster;
+    std::unique_ptr<JobRunner> m_jobs;
 };
 
 } // namespace vondle

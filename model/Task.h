@@ -4,6 +4,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -29,7 +30,26 @@ struct Task {
 //
 // Awaiting it runs `work` on a detached worker thread and resumes the coroutine on the poster's
 // thread with the result, or rethrows what `work` threw. If the poster's target is gone by then,
-// the coroutine is never resumed.
+// or goes before the resume runs, the coroutine is destroyed where it waits instead.
+// Resumes a suspended coroutine once, or destroys it when it was never resumed, so that a
+// coroutine whose owner went away does not leak its frame.
+class Resumption {
+public:
+    explicit Resumption(std::coroutine_handle<> handle)
+        : m_handle(handle) {}
+    Resumption(const Resumption&) = delete;
+    Resumption& operator=(const Resumption&) = delete;
+    ~Resumption() {
+        if (m_handle)
+            m_handle.destroy();
+    }
+
+    void resume() { std::exchange(m_handle, nullptr).resume(); }
+
+private:
+    std::coroutine_handle<> m_handle;
+};
+
 template <typename Work>
 class WorkerCall {
 public:
@@ -52,7 +72,8 @@ public:
             } catch (...) {
                 m_failure = std::current_exception();
             }
-            poster.post([handle] { handle.resume(); });
+            auto resumption = std::make_shared<Resumption>(handle);
+            poster.post([resumption] { resumption->resume(); });
         }).detach();
     }
 

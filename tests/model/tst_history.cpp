@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "model/AppModel.h"
 #include "model/HistoryStore.h"
+#include "model/HistoryWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,26 @@ private Q_SLOTS:
         QVERIFY(model->errorMessage());
         QVERIFY(model->errorMessage()->startsWith(QStringLiteral("无法清除任务记录：")));
         QVERIFY(model->errorMessage()->size() > QStringLiteral("无法清除任务记录：").size());
+    }
+
+    void theFileEndsWithTheNewestList() {
+        const QList<JobResult> many = makeResults(30);
+        const QList<JobResult> one = makeResults(1);
+        {
+            HistoryWriter writer;
+            for (int i = 0; i < 20; ++i)
+                writer.saveLater(historyPath(), many);
+            QVERIFY(!writer.saveNow(historyPath(), one));
+            writer.saveLater(historyPath(), many.mid(0, 2));
+            writer.saveLater(historyPath(), many.mid(0, 3));
+        } // waits for the saves still in flight
+        QCOMPARE(HistoryStore::load(historyPath()), std::optional(many.mid(0, 3)));
+        {
+            HistoryWriter writer;
+            writer.saveLater(historyPath(), many);
+            QVERIFY(!writer.saveNow(historyPath(), {}));
+        }
+        QCOMPARE(test::readFile(historyPath()), QByteArray("[]"));
     }
 
     void aKilledSaveLeavesAWholeFile() {

@@ -1,0 +1,423 @@
+#include "ScriptedDesktop.h"
+#include "common/TestSupport.h"
+#include "model/AppModel.h"
+#include "model/HistoryStore.h"
+#include "records/ProgressTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace vondle;
+
+class TestJobRunner final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<ScriptedDesktop> m_desktop;
+    std::unique_ptr<AppModel> m_model;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QString file(const QString& name, const QByteArray& contents) {
+        test::writeFile(path(name), contents);
+        return path(name);
+    }
+
+    // A real archive of one small file, made by the bundled compressor.
+    QString archive(const QString& name, const QByteArray& contents = "hello archive") {
+        const QString source = file(QStringLiteral("src-%1/inside.txt").arg(name), contents);
+        const auto made = test::runProcess(
+            test::bundled7zz(), {QStringLiteral("a"), QStringLiteral("-y"), path(name), source});
+        if (made.exitCode != 0)
+            qFatal("cannot make %s", qPrintable(name));
+        return path(name);
+    }
+
+    // A compressor that waits before unpacking or packing, so that a cancel lands mid-run.
+    QString slowCompressor() {
+        return test::writeScript(
+            path(QStringLiteral("slow-7zz")),
+            QStringLiteral("case \"$1\" in a|x) sleep 2 ;; esac\nexec '%1' \"$@\"")
+                .arg(test::bundled7zz()));
+    }
+
+    void makeModel(const QString& compressor = test::bundled7zz()) {
+        m_desktop = std::make_shared<ScriptedDesktop>();
+        m_model = std::make_unique<AppModel>(compressor, path(QStringLiteral("state/history.json")),
+                                             m_desktop);
+    }
+
+    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBusy(), 60000); }
+
+    QStringList stagingLeftovers(const QString& folder) const {
+        return QDir(folder).entryList({QStringLiteral(".varnholt-*")},
+                                      QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+
+private Q_SLOTS:
+    void init() {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        makeModel();
+    }
+    void cleanup() {
+        if (m_model)
+            QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBusy(), 60000);
+        m_model.reset();
+    }
+
+    void compressionNamesItsArchive_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<qint64>("volumeMB");
+        QTest::addColumn<QString>("published");
+        QTest::newRow("blanks trimmed") << QStringLiteral("  周报 \n") << ArchiveFormat::Zip
+                                        << QStringList() << qint64(0) << QStringLiteral("周报.zip");
+        QTest::newRow("own extension kept")
+            << QStringLiteral("归档.ZIP") << ArchiveFormat::Zip << QStringList() << qint64(0)
+            << QStringLiteral("归档.zip");
+        QTest::newRow("other format appends")
+            << QStringLiteral("归档.zip") << ArchiveFormat::SevenZip << QStringList() << qint64(0)
+            << QStringLiteral("归档.zip.7z");
+        QTest::newRow("taken name numbered") << QStringLiteral("归档") << ArchiveFormat::Zip
+                                             << QStringList{QStringLiteral("归档.zip")} << qint64(0)
+                                             << QStringLiteral("归档 (2).zip");
+        QTest::newRow("volume folder taken")
+            << QStringLiteral("归档") << ArchiveFormat::SevenZip
+            << QStringList{QStringLiteral("归档/")} << qint64(1) << QStringLiteral("归档 (2)");
+    }
+    void compressionNamesItsArchive() {
+        QFETCH(QString, typed);
+        QFETCH(ArchiveFormat, format);
+        QFETCH(QStringList, existing);
+        QFETCH(qint64, volumeMB);
+        QFETCH(QString, published);
+        const QString source = file(QStringLiteral("in/report.txt"), QByteArray(3000, 'r'));
+        for (const QString& name : existing) {
+            if (name.endsWith(QLatin1Char('/')))
+                QDir().mkpath(path(QStringLiteral("in/") + name));
+            else
+                file(QStringLiteral("in/") + name, "taken");
+        }
+        m_model->addFiles({source}, false);
+        m_model->setArchiveName(typed);
+        m_model->setFormat(format);
+        m_model->setVolumeMB(volumeMB);
+        m_model->setPassword(QStringLiteral("pw"));
+        m_model->start();
+        QVERIFY(m_model->isBusy());
+        waitIdle();
+        QCOMPARE(m_model->errorMessage(), std::optional<QString>());
+        QCOMPARE(m_model->status(), QStringLiteral("压缩完成 · 原文件已保留"));
+        QCOMPARE(m_model->progress(), std::optional(1.0));
+        QVERIFY(m_model->password().isEmpty());
+        const QString output = path(QStringLiteral("in/") + published);
+        QVERIFY2(QFileInfo::exists(output), qPrintable(output));
+        QCOMPARE(m_model->results().size(), 1);
+        const JobResult& result = m_model->results().first();
+        QCOMPARE(result.operation, QStringLiteral("压缩"));
+        QCOMPARE(result.outputURL, output);
+        QCOMPARE(result.inputBytes, qint64(3000));
+        QVERIFY(result.outputBytes > 0);
+        QTRY_COMPARE(HistoryStore::load(m_model->historyURL()).value_or(QList<JobResult>()).size(),
+                     1);
+        QVERIFY(stagingLeftovers(path(QStringLiteral("in"))).isEmpty());
+    }
+
+    void invalidNamesNeverStart_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slash") << QStringLiteral("a/b");
+        QTest::newRow("colon") << QStringLiteral("a:b");
+        QTest::newRow("only blanks") << QStringLiteral("   ");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+    }
+    void invalidNamesNeverStart() {
+        QFETCH(QString, name);
+        m_model->addFiles({file(QStringLiteral("a.txt"), "a")}, false);
+        m_model->setArchiveName(name);
+        m_model->start();
+        QVERIFY(!m_model->isBusy());
+        QCOMPARE(m_model->errorMessage(),
+                 std::optional(QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。")));
+    }
+
+    void aStemThatReducesToNothingEndsAtOnce() {
+        m_model->addFiles({file(QStringLiteral("a.txt"), "a")}, false);
+        m_model->setArchiveName(QStringLiteral(".zip"));
+        m_model->start();
+        QVERIFY(!m_model->isBusy());
+        QVERIFY(m_model->errorMessage());
+        QCOMPARE(m_model->status(), QStringLiteral("未完成，请检查提示后重试"));
+        QVERIFY(m_model->results().isEmpty());
+    }
+
+    void cancellingACompressionPublishesNothing() {
+        makeModel(slowCompressor());
+        const QString source = file(QStringLiteral("in/data.bin"), QByteArray(100000, 'd'));
+        m_model->addFiles({source}, false);
+        m_model->start();
+        QTRY_COMPARE(m_model->status(), QStringLiteral("正在压缩"));
+        m_model->cancel();
+        QVERIFY(m_model->isCancelling());
+        QCOMPARE(m_model->status(), QStringLiteral("正在取消…"));
+        waitIdle();
+        QCOMPARE(m_model->status(), QStringLiteral("已取消 · 原文件未改动"));
+        QCOMPARE(m_model->errorMessage(), std::optional<QString>());
+        QCOMPARE(test::folderNames(path(QStringLiteral("in"))),
+                 QStringList{QStringLiteral("data.bin")});
+        QVERIFY(m_model->results().isEmpty());
+    }
+
+    void aBatchWithADamagedArchiveKeepsGoingAndRetriesOnlyIt() {
+        const QStringList archives = {archive(QStringLiteral("a.zip")),
+                                      file(QStringLiteral("b.zip"), "this is not an archive"),
+                                      archive(QStringLiteral("c.7z"))};
+        m_model->addFiles(archives, true);
+        QCOMPARE(m_model->mode(), WorkMode::Extract);
+        m_model->setPassword(QStringLiteral("kept for the retry"));
+        m_model->start();
+        waitIdle();
+        QCOMPARE(m_model->status(), QStringLiteral("已完成 2 项，1 项未完成"));
+        QCOMPARE(m_model->results().size(), 2);
+        QCOMPARE(m_model->failedJobs().size(), 1);
+        QCOMPARE(m_model->failedJobs().first().source, archives[1]);
+        QVERIFY(m_model->failedJobs().first().message.startsWith(QStringLiteral("压缩器失败：")));
+        QCOMPARE(m_model->errorMessage(), std::optional<QString>());
+        QCOMPARE(m_model->password(), QStringLiteral("kept for the retry"));
+        QVERIFY(QFileInfo(path(QStringLiteral("a 已解压/inside.txt"))).isFile());
+        QVERIFY(QFileInfo(path(QStringLiteral("c 已解压/inside.txt"))).isFile());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("b 已解压"))));
+
+        QSignalSpy positions(m_model.get(), &AppModel::batchPositionChanged);
+        m_model->retryFailed();
+        waitIdle();
+        QCOMPARE(m_model->inputs(), QStringList{archives[1]});
+        QCOMPARE(m_model->batchPosition(), QStringLiteral("1 / 1"));
+        QCOMPARE(m_model->status(), QStringLiteral("已完成 0 项，1 项未完成"));
+        QVERIFY(m_model->errorMessage());
+        QCOMPARE(m_model->results().size(), 2);
+
+        // Extracting an archive again never touches the first folder.
+        m_model->setMode(WorkMode::Compress);
+        m_model->addFiles({archives[0]}, true);
+        m_model->start();
+        waitIdle();
+        QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
+        QVERIFY(QFileInfo(path(QStringLiteral("a 已解压 (2)/inside.txt"))).isFile());
+        QVERIFY(m_model->password().isEmpty());
+    }
+
+    void cancellingDuringTheFirstArchiveFailsTheWholeBatch() {
+        makeModel(slowCompressor());
+        const QStringList archives = {archive(QStringLiteral("a.zip")),
+                                      archive(QStringLiteral("b.zip")),
+                                      archive(QStringLiteral("c.zip"))};
+        m_model->addFiles(archives, true);
+        m_model->start();
+        QTRY_COMPARE(m_model->batchPosition(), QStringLiteral("1 / 3"));
+        QTest::qWait(300);
+        m_model->cancel();
+        waitIdle();
+        QCOMPARE(m_model->status(), QStringLiteral("已取消 · 已完成的结果已保留"));
+        QCOMPARE(m_model->failedJobs().size(), 3);
+        for (const FailedJob& job : m_model->failedJobs())
+            QCOMPARE(job.message, QStringLiteral("任务取消，尚未完成"));
+        QVERIFY(m_model->results().isEmpty());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("a 已解压"))));
+        QVERIFY(stagingLeftovers(m_dir.path()).isEmpty());
+    }
+
+    void previewAndTest() {
+        const QString good = archive(QStringLiteral("good.zip"));
+        const QString bad = file(QStringLiteral("bad.zip"), "garbage");
+        m_model->addFiles({good}, true);
+        m_model->previewArchive();
+        waitIdle();
+        QVERIFY(m_model->showingPreview());
+        QCOMPARE(m_model->previewTitle(), QStringLiteral("good.zip"));
+        QCOMPARE(m_model->previewEntries().size(), 1);
+        QCOMPARE(m_model->status(), QStringLiteral("已读取 1 个条目"));
+
+        m_model->addFiles({archive(QStringLiteral("second.7z"))}, true);
+        m_model->testArchive();
+        waitIdle();
+        QCOMPARE(m_model->status(), QStringLiteral("校验通过 · 2 个压缩包内容完整"));
+        QCOMPARE(m_model->progress(), std::optional(1.0));
+        QVERIFY(m_model->currentFileName().isEmpty());
+
+        m_model->setShowingPreview(false);
+        m_model->clearFiles();
+        m_model->addFiles({bad}, true);
+        m_model->previewArchive();
+        waitIdle();
+        QVERIFY(!m_model->showingPreview());
+        QCOMPARE(m_model->previewEntries().size(), 1); // the earlier listing stays
+        QCOMPARE(m_model->status(), QStringLiteral("未完成，请检查提示后重试"));
+        QVERIFY(m_model->errorMessage()->startsWith(QStringLiteral("压缩器失败：")));
+
+        m_model->testArchive();
+        waitIdle();
+        QCOMPARE(m_model->status(), QStringLiteral("未完成，请检查提示后重试"));
+        QVERIFY(m_model->results().isEmpty());
+    }
+
+    void resultsAreCappedAtThirtyNewestFirst() {
+        QList<JobResult> old;
+        for (int i = 0; i < 30; ++i) {
+            JobResult result;
+            result.id = QUuid::createUuid();
+            result.name = QStringLiteral("old %1").arg(i);
+            result.operation = QStringLiteral("压缩");
+            result.date = QDateTime::currentDateTime().addDays(-1 - i);
+            result.outputURL = QStringLiteral("/tmp/old%1.zip").arg(i);
+            old << result;
+        }
+        QVERIFY(!HistoryStore::save(path(QStringLiteral("state/history.json")), old));
+        makeModel();
+        QCOMPARE(m_model->results().size(), 30);
+        m_model->addFiles({file(QStringLiteral("x.txt"), "x")}, false);
+        m_model->start();
+        waitIdle();
+        QCOMPARE(m_model->results().size(), 30);
+        QCOMPARE(m_model->results().first().name, QStringLiteral("x.zip"));
+        QCOMPARE(m_model->results().last().name, QStringLiteral("old 28"));
+        QTRY_COMPARE(HistoryStore::load(m_model->historyURL()).value_or(QList<JobResult>()).size(),
+                     30);
+    }
+
+    void clearingAndRestoringAroundNewJobs() {
+        m_model->addFiles({file(QStringLiteral("one.txt"), "1")}, false);
+        m_model->start();
+        waitIdle();
+        m_model->clearHistory();
+        QVERIFY(m_model->results().isEmpty());
+        m_model->clearFiles();
+        m_model->addFiles({file(QStringLiteral("two.txt"), "2")}, false);
+        m_model->start();
+        waitIdle();
+        QCOMPARE(m_model->results().size(), 1);
+        m_model->restoreHistory();
+        QCOMPARE(m_model->results().size(), 2);
+        QCOMPARE(m_model->results().first().name, QStringLiteral("two.zip"));
+        QTRY_COMPARE(HistoryStore::load(m_model->historyURL()).value_or(QList<JobResult>()).size(),
+                     2);
+    }
+
+    void progressTexts_data() {
+        QTest::addColumn<std::optional<double>>("rate");
+        QTest::addColumn<std::optional<double>>("remaining");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("left");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("nothing yet") << std::optional<double>() << std::optional<double>()
+                                     << QStringLiteral("计算中") << QStringLiteral("计算中");
+        QTest::newRow("zero rate, under a second")
+            << std::optional(0.0) << std::optional(0.4) << QStringLiteral("计算中")
+            << QStringLiteral("即将完成");
+        QTest::newRow("hours") << std::optional(12'500'000.0) << std::optional(3725.0)
+                               << QStringLiteral("约 12.5 MB/s")
+                               << QStringLiteral("约 1 小时 2 分");
+        QTest::newRow("minutes") << std::optional(999.0) << std::optional(125.0)
+                                 << QStringLiteral("约 999 字节/s")
+                                 << QStringLiteral("约 2 分 5 秒");
+        QTest::newRow("not a number") << std::optional(nan) << std::optional(nan)
+                                      << QStringLiteral("计算中") << QStringLiteral("计算中");
+        QTest::newRow("a year or more") << std::optional(1e19) << std::optional(31'536'000.0)
+                                        << QStringLiteral("计算中") << QStringLiteral("计算中");
+    }
+    void progressTexts() {
+        QFETCH(std::optional<double>, rate);
+        QFETCH(std::optional<double>, remaining);
+        QFETCH(QString, speed);
+        QFETCH(QString, left);
+        ArchiveProgress activity;
+        activity.bytesPerSecond = rate;
+        activity.estimatedSecondsRemaining = remaining;
+        QCOMPARE(ProgressTexts::speedText(activity), speed);
+        QCOMPARE(ProgressTexts::remainingText(activity), left);
+    }
+
+    void durationTexts() {
+        QCOMPARE(AppModel::durationText(45.9), QStringLiteral("45 秒"));
+        QCOMPARE(AppModel::durationText(125), QStringLiteral("2 分 5 秒"));
+        QCOMPARE(AppModel::durationText(3660), QStringLiteral("1 小时 1 分"));
+        QCOMPARE(AppModel::durationText(-3), QStringLiteral("0 秒"));
+        QCOMPARE(AppModel::durationText(std::nan("")), QStringLiteral("0 秒"));
+        QCOMPARE(AppModel::durationText(1e12), QStringLiteral("8760 小时 0 分"));
+    }
+
+    void twoCompressRequestsWhileIdle() {
+        const QString first = file(QStringLiteral("first.txt"), "1");
+        const QString second = file(QStringLiteral("second.txt"), "2");
+        m_model->addFiles({file(QStringLiteral("mine.txt"), "m")}, false);
+        m_model->setOutputDirectory(path(QStringLiteral("elsewhere")));
+        m_model->handleFinderAction({first}, FinderAction::Compress);
+        QCOMPARE(m_model->inputs(), QStringList{first});
+        QCOMPARE(m_model->outputDirectory(), std::optional<QString>());
+        QVERIFY(m_model->finderSelectionPending());
+        QCOMPARE(m_desktop->broughtToFront, 1);
+
+        m_model->handleFinderAction({second}, FinderAction::Compress);
+        QCOMPARE(m_model->queuedFinderRequests().size(), 1);
+        QVERIFY(!m_model->canProcessFinderRequest());
+
+        m_model->start();
+        QVERIFY(!m_model->finderSelectionPending());
+        waitIdle();
+        QTRY_COMPARE(m_model->inputs(), QStringList{second});
+        QVERIFY(m_model->queuedFinderRequests().isEmpty());
+        QVERIFY(m_model->finderSelectionPending());
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("first.zip"))));
+
+        // Discarding the pending selection lets the next request wait for the user.
+        m_model->handleFinderAction({first}, FinderAction::Compress);
+        m_model->removeFile(second);
+        QVERIFY(m_model->canProcessFinderRequest());
+        QCOMPARE(m_model->inputs(), QStringList());
+        m_model->processNextFinderRequest();
+        QCOMPARE(m_model->inputs(), QStringList{first});
+    }
+
+    void anExtractRequestDuringABatchWithFailuresWaits() {
+        const QString good = archive(QStringLiteral("good.zip"));
+        const QString bad = file(QStringLiteral("bad.zip"), "garbage");
+        const QString later = archive(QStringLiteral("later.7z"));
+        m_model->setOutputDirectory(path(QStringLiteral("chosen")));
+        QDir().mkpath(path(QStringLiteral("chosen")));
+        m_model->addFiles({good, bad}, true);
+        m_model->start();
+        m_model->handleFinderAction({later}, FinderAction::Extract);
+        QCOMPARE(m_model->queuedFinderRequests().size(), 1);
+        waitIdle();
+        QTest::qWait(100);
+        QCOMPARE(m_model->queuedFinderRequests().size(), 1);
+        QVERIFY(m_model->canProcessFinderRequest());
+
+        m_model->processNextFinderRequest();
+        QCOMPARE(m_model->mode(), WorkMode::Extract);
+        QVERIFY(m_model->isBusy());
+        waitIdle();
+        // Taken requests unpack next to their archives, whatever folder was chosen before.
+        QVERIFY(QFileInfo(path(QStringLiteral("later 已解压/inside.txt"))).isFile());
+        QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
+    }
+
+    void anExtractRequestWithANonArchiveShowsTheErrorAndWaits() {
+        m_model->handleFinderAction(
+            {archive(QStringLiteral("a.zip")), file(QStringLiteral("n.txt"), "n")},
+            FinderAction::Extract);
+        QVERIFY(!m_model->isBusy());
+        QVERIFY(m_model->inputs().isEmpty());
+        QVERIFY(m_model->errorMessage());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJobRunner)
+#include "tst_jobrunner.moc"
