@@ -176,7 +176,9 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
     sendProgress(progress, phaseNotice(QStringLiteral("正在压缩"), total));
 
     const QString archivePath = PathTools::join(output, PathTools::lastComponent(destination));
-    const QString payloadPath = PathTools::join(output, QStringLiteral("payload.tar"));
+    // The TAR payload lives beside the output folder, not in it: an archive named payload.tar
+    // would otherwise be compressed onto itself and then deleted with the payload.
+    const QString payloadPath = stage.filePath(QStringLiteral("payload.tar"));
     const bool twoSteps = options.format == ArchiveFormat::TarGzip;
 
     CompressorCommand packing;

@@ -272,6 +272,9 @@ private Q_SLOTS:
             << QStringLiteral("^LZMA2:\\w+ 7zAES:\\w+$");
         QTest::newRow("tar") << ArchiveFormat::Tar << 5 << QString() << QString();
         QTest::newRow("tar.gz, level 9") << ArchiveFormat::TarGzip << 9 << QString() << QString();
+        // An archive named like the intermediate TAR must not be compressed onto itself.
+        QTest::newRow("tar.gz named payload.tar")
+            << ArchiveFormat::TarGzip << 5 << QString() << QString();
     }
     // The inputs come from one folder and include names that look like a switch and a wildcard.
     void roundTrip() {
@@ -281,7 +284,9 @@ private Q_SLOTS:
         QFETCH(QString, method);
         const QStringList inputs = {src(QStringLiteral("素材")), src(QStringLiteral("-notes.txt")),
                                     src(QStringLiteral("star*.txt"))};
-        const QString name = QStringLiteral("归档.") + fileExtension(format);
+        const QString name = QByteArray(QTest::currentDataTag()).endsWith("payload.tar")
+                                 ? QStringLiteral("payload.tar")
+                                 : QStringLiteral("归档.") + fileExtension(format);
         const QString destination = out(name);
         ArchiveEngine engine(bundled7zz());
         QString outcome;
