@@ -181,6 +181,9 @@ void ArchiveExtraction::validateExtractedTree(const QString& root, const Cancell
             UnpackBudget::refuseTooLarge();
         ++count;
     }
+    // A folder that could not be opened hid its contents from the check.
+    if (!walker.complete())
+        cannotVerify();
 }
 
 void ArchiveExtraction::test(const QString& archive, const QString& password,

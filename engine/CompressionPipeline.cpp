@@ -143,7 +143,9 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
     makeFolder(contents);
     makeFolder(output);
 
-    const qint64 total = SourceChecks::sourceBytes(inputs, poll);
+    const SourceChecks::SourceSurvey survey = SourceChecks::surveySources(inputs, poll);
+    const qint64 total = survey.totalBytes;
+    const SourceSnapshot& before = survey.snapshot;
     const QString firstParent =
         PathTools::resolvedStandardPath(PathTools::parentPath(inputs.first()));
     bool crossDirectory = false;
@@ -151,7 +153,6 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
         if (PathTools::resolvedStandardPath(PathTools::parentPath(input)) != firstParent)
             crossDirectory = true;
     }
-    const SourceSnapshot before = SourceChecks::snapshotSources(inputs, poll);
 
     qint64 multiplier = 1;
     if (options.format == ArchiveFormat::TarGzip)

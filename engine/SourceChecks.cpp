@@ -84,6 +84,25 @@ void rejectStatus(const struct stat& status) {
         throw EngineError::invalidInput(QStringLiteral("不支持硬链接"));
 }
 
+SourceSurvey surveySources(const QStringList& inputs, const CancellationPoll& poll) {
+    SourceSurvey survey;
+    for (const QString& input : inputs) {
+        poll();
+        // A missing input is the platform's error here, as when it is only measured.
+        const struct stat status = ownStatus(input);
+        addSize(survey.totalBytes, logicalSize(status));
+        survey.snapshot.insert(input, FileSignature::of(status));
+        TreeWalker walker(input);
+        TreeWalker::Item item;
+        while (walker.next(item)) {
+            poll();
+            addSize(survey.totalBytes, logicalSize(*item.status));
+            survey.snapshot.insert(item.path, FileSignature::of(*item.status));
+        }
+    }
+    return survey;
+}
+
 void rejectLink(const QString& item) {
     rejectStatus(ownStatus(item));
 }

@@ -18,6 +18,15 @@ qint64 sourceBytes(const QStringList& inputs, const CancellationPoll& poll);
 // an input cannot be examined.
 SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll& poll);
 
+struct SourceSurvey {
+    qint64 totalBytes = 0;
+    SourceSnapshot snapshot;
+};
+
+// sourceBytes and snapshotSources in one walk: packing needs both before it starts, and every
+// walk of a large tree costs about as much as packing it into a TAR.
+SourceSurvey surveySources(const QStringList& inputs, const CancellationPoll& poll);
+
 // Refuses anything but a plain file or folder: links, hard-linked files, pipes and devices.
 void rejectLink(const QString& item);
 // The same rule for a status already taken without following links (a tree walk's).

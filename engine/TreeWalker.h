@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-#include <fts.h>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace vondle {
 
 // A streaming deep walk below one folder that never follows symbolic links: every item (hidden
 // ones included), each folder before its contents. Items that cannot be examined are skipped; a
 // folder that cannot be read is yielded without its contents. The walk of an item that is not a
-// folder yields nothing.
+// folder yields nothing. Each item is examined relative to its open parent folder, so the kernel
+// never resolves a full path again: that lookup was most of the cost of a walk.
 class TreeWalker {
 public:
     struct Item {
@@ -28,10 +31,21 @@ public:
     bool started() const { return m_started; }
     // The next item below the root, or false at the end.
     bool next(Item& item);
+    // False when a folder the walk met could not be opened, so its contents were not seen.
+    bool complete() const { return m_complete; }
 
 private:
-    FTS* m_fts = nullptr;
+    struct Level {
+        DIR* dir;
+        QByteArray path;
+    };
+
+    void enter(int fd, QByteArray path);
+
+    std::vector<Level> m_levels;
+    struct stat m_status {};
     bool m_started = false;
+    bool m_complete = true;
 };
 
 } // namespace vondle
