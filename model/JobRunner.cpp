@@ -21,6 +21,16 @@ namespace {
 const QString compressWord = QStringLiteral("压缩");
 const QString extractWord = QStringLiteral("解压");
 
+// The job's own cancellation, as opposed to an engine failure (which may be its `cancelled`).
+bool isJobCancellation(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const JobCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 QString lastComponent(const QString& path) {
     return PathTools::lastComponent(path);
@@ -40,7 +50,8 @@ void JobRunner::start() {
     snapshot.password = m_model.password();
     snapshot.outputDirectory = m_model.outputDirectory();
     snapshot.archiveName = m_model.archiveName().trimmed();
-    if (snapshot.mode == WorkMode::Compress && !OutputNaming::isValidArchiveName(snapshot.archiveName)) {
+    if (snapshot.mode == WorkMode::Compress &&
+        !OutputNaming::isValidArchiveName(snapshot.archiveName)) {
         m_model.setErrorMessage(QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。"));
         return;
     }
@@ -136,13 +147,7 @@ bool JobRunner::taskCancelled() const {
 }
 
 void JobRunner::handle(std::exception_ptr failure) {
-    bool jobCancelled = taskCancelled();
-    try {
-        std::rethrow_exception(failure);
-    } catch (const JobCancelled&) {
-        jobCancelled = true;
-    } catch (...) {
-    }
+    const bool jobCancelled = taskCancelled() || isJobCancellation(failure);
     m_model.setProgress(std::nullopt);
     if (!jobCancelled) {
         m_model.setErrorMessage(describeFailure(failure));
@@ -290,14 +295,7 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
         }
 
         if (failure) {
-            bool cancelled = stop.stop_requested();
-            try {
-                std::rethrow_exception(failure);
-            } catch (const JobCancelled&) {
-                cancelled = true;
-            } catch (...) {
-            }
-            if (cancelled) {
+            if (stop.stop_requested() || isJobCancellation(failure)) {
                 failRemaining(i, QStringLiteral("任务取消，尚未完成"));
                 handle(std::make_exception_ptr(JobCancelled()));
                 finish();

@@ -52,22 +52,33 @@ QString writeScript(const QString& path, const QString& body) {
     return path;
 }
 
+namespace {
+
+// Starts the process, feeds it `input` and waits; false when it did not start or finish in time.
+bool runToEnd(QProcess& process, const QString& program, const QStringList& arguments,
+              const QByteArray& input, int timeoutMs) {
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return false;
+    process.write(input);
+    process.closeWriteChannel();
+    if (process.waitForFinished(timeoutMs))
+        return true;
+    process.kill();
+    process.waitForFinished();
+    return false;
+}
+
+} // namespace
+
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QByteArray& input, const QString& workingDirectory, int timeoutMs) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
-    process.start(program, arguments);
-    if (!process.waitForStarted())
+    if (!runToEnd(process, program, arguments, input, timeoutMs))
         return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
     ProcessResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = process.readAll();
@@ -109,16 +120,8 @@ QStringList folderNames(const QString& folder) {
 SplitProcessResult runProcessSplit(const QString& program, const QStringList& arguments,
                                    const QByteArray& input, int timeoutMs) {
     QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted())
+    if (!runToEnd(process, program, arguments, input, timeoutMs))
         return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
     SplitProcessResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.standardOutput = process.readAllStandardOutput();
