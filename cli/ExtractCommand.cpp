@@ -3,8 +3,10 @@
 #include "ArchiveArguments.h"
 #include "CliSession.h"
 #include "engine/EngineError.h"
+#include "engine/FailureText.h"
 #include "engine/OutputNaming.h"
 #include "engine/PathTools.h"
+#include "records/ProgressTexts.h"
 
 namespace vondle {
 
@@ -15,25 +17,6 @@ QString synopsis() {
         "用法: vondle-cli extract [--to 目录] [--password-env | --password-prompt] 压缩包…\n"
         "每个压缩包解压到一个新目录“名称 已解压”（已存在时编号），默认位于压缩包旁。\n"
         "密码来自环境变量 VONDLE_PASSWORD（--password-env）或终端输入（--password-prompt）。");
-}
-
-// The batch summary the window shows too.
-QString summary(qsizetype succeeded, qsizetype failed) {
-    if (failed == 0)
-        return QStringLiteral("解压完成 · ") + QString::number(succeeded) +
-               QStringLiteral(" 个压缩包，原文件已保留");
-    return QStringLiteral("已完成 ") + QString::number(succeeded) + QStringLiteral(" 项，") +
-           QString::number(failed) + QStringLiteral(" 项未完成");
-}
-
-bool isJobCancellation(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const JobCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace
@@ -78,7 +61,7 @@ int ExtractCommand::run(CliSession& session, const QStringList& arguments) {
             ++failed;
         }
     }
-    CliSession::printError(summary(succeeded, failed));
+    CliSession::printError(ProgressTexts::batchSummaryText(succeeded, failed));
     return failed == 0 ? CliSession::Success : CliSession::Failure;
 }
 

@@ -21,4 +21,14 @@ QString describeFailure(std::exception_ptr failure) {
     }
 }
 
+bool isJobCancellation(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const JobCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace vondle

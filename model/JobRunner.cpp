@@ -9,6 +9,7 @@
 #include "engine/FileError.h"
 #include "engine/OutputNaming.h"
 #include "engine/PathTools.h"
+#include "records/ProgressTexts.h"
 
 #include <QFileInfo>
 
@@ -20,17 +21,6 @@ namespace {
 
 const QString compressWord = QStringLiteral("压缩");
 const QString extractWord = QStringLiteral("解压");
-
-// The job's own cancellation, as opposed to an engine failure (which may be its `cancelled`).
-bool isJobCancellation(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const JobCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 QString lastComponent(const QString& path) {
     return PathTools::lastComponent(path);
@@ -316,10 +306,7 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
     }
 
     const qsizetype failures = m_model.failedJobs().size();
-    if (failures == 0)
-        m_model.setStatus(QStringLiteral("解压完成 · %1 个压缩包，原文件已保留").arg(succeeded));
-    else
-        m_model.setStatus(QStringLiteral("已完成 %1 项，%2 项未完成").arg(succeeded).arg(failures));
+    m_model.setStatus(ProgressTexts::batchSummaryText(succeeded, failures));
     if (count == 1 && failures > 0)
         m_model.setErrorMessage(m_model.failedJobs().first().message);
     m_model.setProgress(failures == 0 ? std::optional(1.0) : std::nullopt);

@@ -39,6 +39,12 @@ QString remainingText(const std::optional<ArchiveProgress>& activity) {
     return QStringLiteral("约 ") + durationText(seconds);
 }
 
+QString batchSummaryText(qsizetype succeeded, qsizetype failed) {
+    if (failed == 0)
+        return QStringLiteral("解压完成 · %1 个压缩包，原文件已保留").arg(succeeded);
+    return QStringLiteral("已完成 %1 项，%2 项未完成").arg(succeeded).arg(failed);
+}
+
 QString durationText(double seconds) {
     const double clamped = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, oneYear);
     const auto s = static_cast<qint64>(clamped);
