@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -44,6 +45,9 @@ int startChild(const ChildLaunch& launch, char* const* argv, char* const* envp) 
     for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ})
         ::sigaction(sig, &fallback, nullptr);
     if (::setpgid(0, 0) != 0)
+        return errno;
+    // A compressor never outlives the program that started it, also when that is killed hard.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         return errno;
     if (!moveTo(launch.standardInput, STDIN_FILENO) || !moveTo(launch.output, STDOUT_FILENO) ||
         !moveTo(launch.output, STDERR_FILENO))
