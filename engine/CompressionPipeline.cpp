@@ -170,7 +170,11 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
         if (crossDirectory) {
             names << FileCopier::copyInput(input, contents, poll);
         } else {
-            SourceChecks::validateSourceTree(input, poll);
+            // The survey walked these trees moments ago; a walk of its own only needs to find and
+            // report a problem the survey saw. Anything that changes from here on fails the
+            // final snapshot comparison.
+            if (!survey.allPlain)
+                SourceChecks::validateSourceTree(input, poll);
             names << PathTools::lastComponent(input);
         }
     }

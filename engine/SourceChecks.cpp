@@ -74,6 +74,16 @@ SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll
     return snapshot;
 }
 
+namespace {
+
+bool isPlain(const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        return true;
+    return S_ISREG(status.st_mode) && status.st_nlink < 2;
+}
+
+} // namespace
+
 void rejectStatus(const struct stat& status) {
     if (S_ISLNK(status.st_mode))
         throw EngineError::invalidInput(QStringLiteral("不支持符号链接"));
@@ -92,13 +102,17 @@ SourceSurvey surveySources(const QStringList& inputs, const CancellationPoll& po
         const struct stat status = ownStatus(input);
         addSize(survey.totalBytes, logicalSize(status));
         survey.snapshot.insert(input, FileSignature::of(status));
+        survey.allPlain = survey.allPlain && isPlain(status);
         TreeWalker walker(input);
+        survey.allPlain = survey.allPlain && walker.started();
         TreeWalker::Item item;
         while (walker.next(item)) {
             poll();
             addSize(survey.totalBytes, logicalSize(*item.status));
             survey.snapshot.insert(item.path, FileSignature::of(*item.status));
+            survey.allPlain = survey.allPlain && isPlain(*item.status);
         }
+        survey.allPlain = survey.allPlain && walker.complete();
     }
     return survey;
 }

@@ -21,6 +21,9 @@ SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll
 struct SourceSurvey {
     qint64 totalBytes = 0;
     SourceSnapshot snapshot;
+    // Every item seen was a plain file or folder and every folder could be walked, so a
+    // validation walk of the same trees right after would find nothing to refuse.
+    bool allPlain = true;
 };
 
 // sourceBytes and snapshotSources in one walk: packing needs both before it starts, and every
