@@ -333,12 +333,10 @@ private:
             refuse("压缩包解压后过大");
         if (m_result.entries.size() >= ListingParser::entryLimit)
             refuse("条目过多");
+        // The collision rule has made every path unique in the listing, so the path itself is the
+        // entry's identity; sharing one string saves an allocation per member.
         const QString text = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-        char digits[24];
-        const char* digitsEnd =
-            std::to_chars(digits, digits + sizeof digits, m_result.entries.size()).ptr;
-        m_result.entries.append({QLatin1StringView(digits, digitsEnd) + QLatin1Char(':') + text,
-                                 text, size, isDirectory});
+        m_result.entries.append({text, text, size, isDirectory});
         clearRecord();
     }
 

@@ -205,9 +205,9 @@ void TestListingParser::entriesCarryIdsSizesAndFolders() {
                  "Path = empty\nFolder = +\nSize = 0\n"});
     const ParsedListing parsed = ListingParser::parse(text);
     const QList<ArchiveEntry> expected = {
-        {QStringLiteral("0:docs/readme.txt"), QStringLiteral("docs/readme.txt"), 42, false},
-        {QStringLiteral("1:docs"), QStringLiteral("docs"), 0, true},
-        {QStringLiteral("2:empty"), QStringLiteral("empty"), 0, true}};
+        {QStringLiteral("docs/readme.txt"), QStringLiteral("docs/readme.txt"), 42, false},
+        {QStringLiteral("docs"), QStringLiteral("docs"), 0, true},
+        {QStringLiteral("empty"), QStringLiteral("empty"), 0, true}};
     QCOMPARE(parsed.entries, expected);
     QCOMPARE(parsed.totalBytes, 42);
     QCOMPARE(ArchiveListing::parseList(text), expected);

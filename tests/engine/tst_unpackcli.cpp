@@ -68,7 +68,7 @@ shutil.copy('good.zip', 'copy.zip')
         const QJsonArray entries = QJsonDocument::fromJson(json.standardOutput).array();
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries.at(2).toObject(),
-                 (QJsonObject{{QStringLiteral("id"), QStringLiteral("2:dir/b.txt")},
+                 (QJsonObject{{QStringLiteral("id"), QStringLiteral("dir/b.txt")},
                               {QStringLiteral("path"), QStringLiteral("dir/b.txt")},
                               {QStringLiteral("size"), 2},
                               {QStringLiteral("isDirectory"), false}}));
