@@ -45,11 +45,7 @@ QString ArchiveArguments::parse(QStringList arguments, int allowed, ArchiveArgum
 }
 
 std::optional<QString> ArchiveArguments::password() const {
-    if (passwordFromEnvironment)
-        return CliSession::passwordFromEnvironment();
-    if (passwordPrompt)
-        return CliSession::promptPassword(QStringLiteral("密码："));
-    return QString();
+    return CliSession::password(passwordFromEnvironment, passwordPrompt);
 }
 
 } // namespace vondle

@@ -61,6 +61,14 @@ std::optional<QString> CliSession::passwordFromEnvironment() {
     return QString::fromLocal8Bit(value);
 }
 
+std::optional<QString> CliSession::password(bool fromEnvironment, bool prompt) {
+    if (fromEnvironment)
+        return passwordFromEnvironment();
+    if (prompt)
+        return promptPassword(QStringLiteral("密码："));
+    return QString();
+}
+
 std::optional<QString> CliSession::promptPassword(const QString& prompt) {
     UniqueFd tty(::open("/dev/tty", O_RDWR | O_CLOEXEC));
     if (!tty)

@@ -38,6 +38,9 @@ public:
     // A password from VONDLE_PASSWORD (--password-env) or typed at the terminal without echo
     // (--password-prompt); never from the command line. Absent when the source gave nothing.
     static std::optional<QString> passwordFromEnvironment();
+    // The password the options ask for: from the environment, from the prompt, or empty when
+    // neither was asked for.
+    static std::optional<QString> password(bool fromEnvironment, bool prompt);
     static std::optional<QString> promptPassword(const QString& prompt);
 
     static void printLine(const QString& text);

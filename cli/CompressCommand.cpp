@@ -139,14 +139,11 @@ int CompressCommand::run(CliSession& session, const QStringList& arguments) {
     if (const QString problem = parse(arguments, request); !problem.isEmpty())
         return session.usage(problem, synopsis());
 
-    if (request.passwordFromEnvironment || request.passwordPrompt) {
-        const auto password = request.passwordFromEnvironment
-                                  ? CliSession::passwordFromEnvironment()
-                                  : CliSession::promptPassword(QStringLiteral("密码："));
-        if (!password)
-            return session.usage(QStringLiteral("没有得到密码"), synopsis());
-        request.options.password = *password;
-    }
+    const auto password =
+        CliSession::password(request.passwordFromEnvironment, request.passwordPrompt);
+    if (!password)
+        return session.usage(QStringLiteral("没有得到密码"), synopsis());
+    request.options.password = *password;
 
     try {
         const QString destination =
