@@ -43,35 +43,17 @@ QString withTrailingSlash(const QString& path) {
 } // namespace
 
 qint64 sourceBytes(const QStringList& inputs, const CancellationPoll& poll) {
-    qint64 total = 0;
-    for (const QString& input : inputs) {
-        addSize(total, logicalSize(ownStatus(input)));
-        TreeWalker walker(input);
-        TreeWalker::Item item;
-        while (walker.next(item)) {
-            poll();
-            addSize(total, logicalSize(*item.status));
-        }
-    }
-    return total;
+    return surveySources(inputs, poll).totalBytes;
 }
 
 SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll& poll) {
-    SourceSnapshot snapshot;
-    for (const QString& input : inputs) {
-        poll();
-        struct stat status;
-        if (::lstat(QFile::encodeName(input).constData(), &status) != 0)
-            sourcesChanged();
-        snapshot.insert(input, FileSignature::of(status));
-        TreeWalker walker(input);
-        TreeWalker::Item item;
-        while (walker.next(item)) {
-            poll();
-            snapshot.insert(item.path, FileSignature::of(*item.status));
-        }
+    try {
+        return surveySources(inputs, poll).snapshot;
+    } catch (const FileError&) {
+        // Only an input that can no longer be examined throws this: it vanished since packing
+        // began.
+        sourcesChanged();
     }
-    return snapshot;
 }
 
 namespace {
