@@ -25,29 +25,8 @@ namespace {
 
 constexpr qint64 itemLimit = 100'000;
 
-void makeFolder(const QString& path) {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
-        throwFileError("mkdir", path);
-}
-
 void removeFolder(const QString& path) {
     std::filesystem::remove_all(toFsPath(path));
-}
-
-void send(const ProgressCallback& progress, const ArchiveProgress& snapshot) {
-    if (progress)
-        progress(snapshot);
-}
-
-ArchiveProgress phaseNotice(qint64 total) {
-    ArchiveProgress notice;
-    notice.phase = QStringLiteral("正在解压");
-    notice.totalBytes = total;
-    return notice;
-}
-
-ArchiveProgress completion(qint64 total) {
-    return {1.0, QStringLiteral("解压完成"), total, total, std::nullopt, std::nullopt};
 }
 
 CompressorCommand unpackCommand(const QStringList& switches, const QString& output,
@@ -102,8 +81,8 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
 
     const StageFolder stage = StageFolder::make(parent);
     const QString extracted = stage.filePath(QStringLiteral("extracted"));
-    makeFolder(extracted);
-    send(progress, phaseNotice(total));
+    PathTools::makeFolder(extracted);
+    notify(progress, ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), total));
 
     CompressorCommand first =
         unpackCommand({QStringLiteral("-bsp1")}, extracted, archive, stage.path());
@@ -127,7 +106,7 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     validateExtractedTree(extracted, m_engine.cancellationPoll(operation), byteLimit);
     m_engine.checkOperation(operation);
     PathTools::moveNoReplace(extracted, destination);
-    send(progress, completion(total));
+    notify(progress, ArchiveProgress::completion(QStringLiteral("解压完成"), total));
     return destination;
 }
 
@@ -141,7 +120,7 @@ std::optional<qint64> ArchiveExtraction::unpackInnerTar(const QString& extracted
     if (!tar)
         return std::nullopt;
     const QString unpacked = stage.filePath(QStringLiteral("unpacked"));
-    makeFolder(unpacked);
+    PathTools::makeFolder(unpacked);
     CompressorCommand second =
         unpackCommand(QStringList{QStringLiteral("-bsp1")} + ArchiveListing::tarTypeSwitch(*tar),
                       unpacked, *tar, stage.path());

@@ -19,17 +19,6 @@ namespace vondle {
 
 namespace {
 
-ArchiveProgress phaseNotice(const QString& phase, qint64 total) {
-    ArchiveProgress notice;
-    notice.phase = phase;
-    notice.totalBytes = total;
-    return notice;
-}
-
-ArchiveProgress completion(const QString& phase, qint64 total) {
-    return {1.0, phase, total, total, std::nullopt, std::nullopt};
-}
-
 QString formatSwitch(ArchiveFormat format) {
     switch (format) {
     case ArchiveFormat::SevenZip:
@@ -43,21 +32,11 @@ QString formatSwitch(ArchiveFormat format) {
     return {};
 }
 
-void makeFolder(const QString& path) {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
-        throwFileError("mkdir", path);
-}
-
 qint64 fileSize(const QString& path) {
     struct stat status;
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         throwFileError("lstat", path);
     return static_cast<qint64>(status.st_size);
-}
-
-void sendProgress(const ProgressCallback& progress, const ArchiveProgress& snapshot) {
-    if (progress)
-        progress(snapshot);
 }
 
 [[noreturn]] void refuse(const char* message) {
@@ -140,8 +119,8 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
     const StageFolder stage = StageFolder::make(PathTools::parentPath(destination));
     const QString contents = stage.filePath(QStringLiteral("contents"));
     const QString output = stage.filePath(QStringLiteral("output"));
-    makeFolder(contents);
-    makeFolder(output);
+    PathTools::makeFolder(contents);
+    PathTools::makeFolder(output);
 
     const SourceChecks::SourceSurvey survey = SourceChecks::surveySources(inputs, poll);
     const qint64 total = survey.totalBytes;
@@ -161,9 +140,10 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
         ++multiplier;
     DiskSpace::ensureCapacity(stage.path(), DiskSpace::requiredSpace(total, multiplier));
 
-    sendProgress(progress, phaseNotice(crossDirectory ? QStringLiteral("正在准备跨目录文件…")
-                                                      : QStringLiteral("正在检查源文件…"),
-                                       total));
+    notify(progress,
+           ArchiveProgress::phaseNotice(crossDirectory ? QStringLiteral("正在准备跨目录文件…")
+                                                       : QStringLiteral("正在检查源文件…"),
+                                        total));
     QStringList names;
     for (const QString& input : inputs) {
         poll();
@@ -178,7 +158,7 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
             names << PathTools::lastComponent(input);
         }
     }
-    sendProgress(progress, phaseNotice(QStringLiteral("正在压缩"), total));
+    notify(progress, ArchiveProgress::phaseNotice(QStringLiteral("正在压缩"), total));
 
     const QString archivePath = PathTools::join(output, PathTools::lastComponent(destination));
     // The TAR payload lives beside the output folder, not in it: an archive named payload.tar
@@ -222,7 +202,7 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
     if (options.volumeMB == 0) {
         m_engine.checkOperation(operation);
         PathTools::moveNoReplace(PathTools::join(output, made.first()), destination);
-        sendProgress(progress, completion(QStringLiteral("压缩完成"), total));
+        notify(progress, ArchiveProgress::completion(QStringLiteral("压缩完成"), total));
         return {destination};
     }
 
@@ -232,7 +212,7 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
         refuse("目标已存在，不会覆盖");
     m_engine.checkOperation(operation);
     PathTools::moveNoReplace(output, volumeFolder);
-    sendProgress(progress, completion(QStringLiteral("分卷压缩完成"), total));
+    notify(progress, ArchiveProgress::completion(QStringLiteral("分卷压缩完成"), total));
     QStringList volumes;
     for (const QString& name : PathTools::sortedFolderNames(volumeFolder))
         volumes << PathTools::join(volumeFolder, name);

@@ -31,11 +31,6 @@ bool isFolder(const QString& path) {
     return S_ISDIR(status.st_mode);
 }
 
-void makeFolder(const QString& path) {
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
-        throwFileError("mkdir", path);
-}
-
 QString freeName(const QString& source, bool folder, const QString& into) {
     const QString name = PathTools::lastComponent(source);
     const QString extension = folder ? QString() : PathTools::pathExtension(source);
@@ -113,7 +108,7 @@ QString copyInput(const QString& source, const QString& folder, const Cancellati
         return name;
     }
 
-    makeFolder(target);
+    PathTools::makeFolder(target);
     TreeWalker walker(root);
     if (!walker.started())
         throw EngineError::invalidInput(QStringLiteral("无法读取源文件"));
@@ -123,7 +118,7 @@ QString copyInput(const QString& source, const QString& folder, const Cancellati
         const QString relative = item.path.mid(root.size() + 1);
         const QString copy = PathTools::join(target, relative);
         if (S_ISDIR(item.status->st_mode))
-            makeFolder(copy);
+            PathTools::makeFolder(copy);
         else
             copyFile(item.path, copy, poll);
     }

@@ -88,6 +88,11 @@ QStringList sortedFolderNames(const QString& folder) {
     return names;
 }
 
+void makeFolder(const QString& path) {
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        throwFileError("mkdir", path);
+}
+
 bool itemExists(const QString& path) {
     struct stat status;
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;

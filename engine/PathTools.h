@@ -22,6 +22,9 @@ QString pathStem(const QString& path);
 // normalisation; the platform's error when the folder cannot be read.
 QStringList sortedFolderNames(const QString& folder);
 
+// Creates one folder whose parent exists; the platform's error when that fails.
+void makeFolder(const QString& path);
+
 // True when anything is at the path, a dangling symbolic link included.
 bool itemExists(const QString& path);
 

@@ -17,6 +17,12 @@ using MonotonicClock = std::function<quint64()>;
 
 quint64 monotonicNanoseconds();
 
+// Hands a snapshot to a callback that may be empty.
+inline void notify(const ProgressCallback& progress, const ArchiveProgress& snapshot) {
+    if (progress)
+        progress(snapshot);
+}
+
 // Turns the compressor's "-bsp1" output (percentage lines redrawn with backspaces) into progress
 // snapshots: at most one per quarter second, only ever forward, never 100%. Not thread-safe; the
 // runner feeds it one chunk at a time, as the output arrives.
