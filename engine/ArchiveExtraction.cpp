@@ -152,8 +152,8 @@ void ArchiveExtraction::validateExtractedTree(const QString& root, const Cancell
         SourceChecks::rejectStatus(*item.status);
         const mode_t mode = item.status->st_mode;
         // The walk cannot see into a folder it may not read, so nothing inside would be checked.
-        if (S_ISDIR(mode) && ::faccessat(AT_FDCWD, QFile::encodeName(item.path).constData(),
-                                         R_OK | X_OK, AT_EACCESS) != 0)
+        if (S_ISDIR(mode) &&
+            ::faccessat(AT_FDCWD, item.localPath.data(), R_OK | X_OK, AT_EACCESS) != 0)
             cannotVerify();
         if (S_ISREG(mode) && byteLimit &&
             (__builtin_add_overflow(bytes, item.status->st_size, &bytes) || bytes > *byteLimit))

@@ -115,12 +115,13 @@ QString copyInput(const QString& source, const QString& folder, const Cancellati
     TreeWalker::Item item;
     while (walker.next(item)) {
         poll();
-        const QString relative = item.path.mid(root.size() + 1);
+        const QString path = item.path();
+        const QString relative = path.mid(root.size() + 1);
         const QString copy = PathTools::join(target, relative);
         if (S_ISDIR(item.status->st_mode))
             PathTools::makeFolder(copy);
         else
-            copyFile(item.path, copy, poll);
+            copyFile(path, copy, poll);
     }
     return name;
 }

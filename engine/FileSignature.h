@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,8 +22,5 @@ struct FileSignature {
 
     friend bool operator==(const FileSignature&, const FileSignature&) = default;
 };
-
-// Absolute path of every visited item → its signature.
-using SourceSnapshot = QHash<QString, FileSignature>;
 
 } // namespace vondle

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EngineState.h"
-#include "FileSignature.h"
+#include "SourceSnapshot.h"
 
 #include <QString>
 #include <QStringList>

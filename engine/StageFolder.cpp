@@ -51,7 +51,7 @@ void removeTree(const QString& path) {
         TreeWalker::Item item;
         while (walker.next(item)) {
             if (S_ISDIR(item.status->st_mode))
-                ::chmod(QFile::encodeName(item.path).constData(), 0700);
+                ::chmod(item.localPath.data(), 0700);
         }
         error.clear();
         std::filesystem::remove_all(root, error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <dirent.h>
@@ -13,15 +14,22 @@ namespace vondle {
 // ones included), each folder before its contents. Items that cannot be examined are skipped; a
 // folder that cannot be read is yielded without its contents. The walk of an item that is not a
 // folder yields nothing. Each item is examined relative to its open parent folder, so the kernel
-// never resolves a full path again: that lookup was most of the cost of a walk.
+// never resolves a full path again: that lookup was most of the cost of a walk. The item's path is
+// built in one buffer that the walk reuses, so a walk allocates per folder, not per item.
 class TreeWalker {
 public:
+    // How far below the root the walk goes: every level, or the root's own items only.
+    enum class Reach { Tree, Children };
+
     struct Item {
-        QString path;
+        // The item's path in the file system's encoding, NUL-terminated; valid until next().
+        QByteArrayView localPath;
         const struct stat* status; // the item's own status (links not followed); valid until next()
+
+        QString path() const;
     };
 
-    explicit TreeWalker(const QString& root);
+    explicit TreeWalker(const QString& root, Reach reach = Reach::Tree);
     ~TreeWalker();
     TreeWalker(const TreeWalker&) = delete;
     TreeWalker& operator=(const TreeWalker&) = delete;
@@ -37,13 +45,15 @@ public:
 private:
     struct Level {
         DIR* dir;
-        QByteArray path;
+        qsizetype pathLength; // of the folder's own path at the start of m_path
     };
 
-    void enter(int fd, QByteArray path);
+    void enter(int fd);
 
     std::vector<Level> m_levels;
+    QByteArray m_path;
     struct stat m_status {};
+    Reach m_reach;
     bool m_started = false;
     bool m_complete = true;
 };

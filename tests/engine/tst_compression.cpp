@@ -417,6 +417,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString target = src(QStringLiteral("later/sub/problem"));
         QVERIFY(QDir().mkpath(src(QStringLiteral("later/sub"))));
+        // A second folder beside it, so that the survey shares the tree out among threads.
+        QVERIFY(QDir().mkpath(src(QStringLiteral("later/other"))));
         const QByteArray path = QFile::encodeName(target);
         if (problem == QStringLiteral("link"))
             QVERIFY(QFile::link(src(QStringLiteral("-notes.txt")), target));

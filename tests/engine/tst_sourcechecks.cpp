@@ -165,13 +165,20 @@ private Q_SLOTS:
         vondle::test::writeFile(dir.filePath(QStringLiteral("src/a.txt")), "alpha");
         vondle::test::writeFile(nested, "beta");
         vondle::test::writeFile(single, "single");
+        // Two folders in the input, so that the walk is shared out among threads.
+        vondle::test::writeFile(dir.filePath(QStringLiteral("src/other/c.txt")), "gamma");
         setModified(nested, 1'600'000'000, 100);
         const QStringList inputs = {folder, single};
 
         const SourceSnapshot before = SourceChecks::snapshotSources(inputs, {});
-        QStringList keys = before.keys();
-        QStringList expectedKeys = {folder, dir.filePath(QStringLiteral("src/a.txt")),
-                                    dir.filePath(QStringLiteral("src/sub")), nested, single};
+        QStringList keys = before.paths();
+        QStringList expectedKeys = {folder,
+                                    dir.filePath(QStringLiteral("src/a.txt")),
+                                    dir.filePath(QStringLiteral("src/sub")),
+                                    nested,
+                                    dir.filePath(QStringLiteral("src/other")),
+                                    dir.filePath(QStringLiteral("src/other/c.txt")),
+                                    single};
         keys.sort();
         expectedKeys.sort();
         QCOMPARE(keys, expectedKeys);
@@ -210,6 +217,41 @@ private Q_SLOTS:
         }
         QVERIFY(!error);
         QCOMPARE(after == before, outcome == QStringLiteral("same"));
+    }
+
+    // Snapshots compare as sets of paths with signatures: the order the items were met in, or
+    // the parts a snapshot was joined from, do not matter.
+    void snapshotsCompareWhateverTheOrder() {
+        struct stat first {};
+        first.st_ino = 1;
+        first.st_size = 5;
+        struct stat second = first;
+        second.st_ino = 2;
+
+        SourceSnapshot walked;
+        walked.add("/t/a", first);
+        walked.add("/t/b", second);
+        SourceSnapshot reversed;
+        reversed.add("/t/b", second);
+        reversed.add("/t/a", first);
+        SourceSnapshot joined;
+        joined.add("/t/b", second);
+        SourceSnapshot tail;
+        tail.add("/t/a", first);
+        joined.append(tail);
+        SourceSnapshot swapped;
+        swapped.add("/t/a", second);
+        swapped.add("/t/b", first);
+        SourceSnapshot renamed;
+        renamed.add("/t/a", first);
+        renamed.add("/t/c", second);
+
+        QVERIFY(walked == reversed);
+        QVERIFY(walked == joined);
+        QCOMPARE(joined.paths(), (QStringList{QStringLiteral("/t/b"), QStringLiteral("/t/a")}));
+        QVERIFY(!(walked == swapped));
+        QVERIFY(!(walked == renamed));
+        QVERIFY(!(walked == SourceSnapshot()));
     }
 
     void sourceBytes_data() {
