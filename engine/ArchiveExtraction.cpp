@@ -6,6 +6,7 @@
 #include "EngineError.h"
 #include "FileError.h"
 #include "PathTools.h"
+#include "SharedWalk.h"
 #include "SourceChecks.h"
 #include "StageFolder.h"
 #include "TreeWalker.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -137,32 +139,55 @@ std::optional<qint64> ArchiveExtraction::unpackInnerTar(const QString& extracted
     return budget.bytes();
 }
 
-void ArchiveExtraction::validateExtractedTree(const QString& root, const CancellationPoll& poll,
-                                              std::optional<qint64> byteLimit) {
-    TreeWalker walker(root);
-    if (!walker.started())
-        cannotVerify();
+namespace {
+
+// What one share of the on-disk check has counted.
+struct Tally {
     qint64 count = 0;
     qint64 bytes = 0;
-    TreeWalker::Item item;
-    while (walker.next(item)) {
-        poll();
-        if (count == itemLimit)
-            throw EngineError::invalidInput(QStringLiteral("条目过多"));
-        SourceChecks::rejectStatus(*item.status);
-        const mode_t mode = item.status->st_mode;
-        // The walk cannot see into a folder it may not read, so nothing inside would be checked.
-        if (S_ISDIR(mode) &&
-            ::faccessat(AT_FDCWD, item.localPath.data(), R_OK | X_OK, AT_EACCESS) != 0)
-            cannotVerify();
-        if (S_ISREG(mode) && byteLimit &&
-            (__builtin_add_overflow(bytes, item.status->st_size, &bytes) || bytes > *byteLimit))
-            UnpackBudget::refuseTooLarge();
-        ++count;
-    }
-    // A folder that could not be opened hid its contents from the check.
-    if (!walker.complete())
+};
+
+void addTally(Tally& tally, const Tally& part, std::optional<qint64> byteLimit) {
+    tally.count += part.count;
+    if (tally.count > itemLimit)
+        throw EngineError::invalidInput(QStringLiteral("条目过多"));
+    if (byteLimit &&
+        (__builtin_add_overflow(tally.bytes, part.bytes, &tally.bytes) || tally.bytes > *byteLimit))
+        UnpackBudget::refuseTooLarge();
+}
+
+void checkExtractedItem(const TreeWalker::Item& item, Tally& tally,
+                        std::optional<qint64> byteLimit) {
+    if (tally.count == itemLimit)
+        throw EngineError::invalidInput(QStringLiteral("条目过多"));
+    SourceChecks::rejectStatus(*item.status);
+    const mode_t mode = item.status->st_mode;
+    // The walk cannot see into a folder it may not read, so nothing inside would be checked.
+    if (S_ISDIR(mode) && ::faccessat(AT_FDCWD, item.localPath.data(), R_OK | X_OK, AT_EACCESS) != 0)
         cannotVerify();
+    if (S_ISREG(mode) && byteLimit &&
+        (__builtin_add_overflow(tally.bytes, item.status->st_size, &tally.bytes) ||
+         tally.bytes > *byteLimit))
+        UnpackBudget::refuseTooLarge();
+    ++tally.count;
+}
+
+} // namespace
+
+void ArchiveExtraction::validateExtractedTree(const QString& root, const CancellationPoll& poll,
+                                              std::optional<qint64> byteLimit) {
+    std::array<Tally, SharedWalk::maxShares> tallies;
+    const SharedWalk::Outcome walk =
+        SharedWalk::walk(root, [&](unsigned share, const TreeWalker::Item& item) {
+            poll();
+            checkExtractedItem(item, tallies[share], byteLimit);
+        });
+    // A folder that could not be opened hid its contents from the check.
+    if (!walk.started || !walk.complete)
+        cannotVerify();
+    Tally total;
+    for (const Tally& tally : tallies)
+        addTally(total, tally, byteLimit);
 }
 
 void ArchiveExtraction::test(const QString& archive, const QString& password,

@@ -3,15 +3,13 @@
 #include "EngineError.h"
 #include "FileError.h"
 #include "PathTools.h"
+#include "SharedWalk.h"
 #include "TreeWalker.h"
 
 #include <QFile>
 
-#include <algorithm>
-#include <exception>
+#include <array>
 #include <sys/stat.h>
-#include <thread>
-#include <vector>
 
 namespace vondle::SourceChecks {
 
@@ -94,61 +92,6 @@ void absorb(SourceSurvey& survey, const SourceSurvey& part) {
     survey.allPlain = survey.allPlain && part.allPlain;
 }
 
-// Everything below a folder, the folder itself excluded.
-void surveyBelow(const QString& folder, SourceSurvey& survey, const CancellationPoll& poll,
-                 TreeWalker::Reach reach, std::vector<QString>* subfolders = nullptr) {
-    TreeWalker walker(folder, reach);
-    survey.allPlain = survey.allPlain && walker.started();
-    TreeWalker::Item item;
-    while (walker.next(item)) {
-        poll();
-        record(survey, item.localPath, *item.status);
-        if (subfolders && S_ISDIR(item.status->st_mode))
-            subfolders->push_back(item.path());
-    }
-    survey.allPlain = survey.allPlain && walker.complete();
-}
-
-unsigned surveyThreads(std::size_t folders) {
-    const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>({folders, processors, 4}));
-}
-
-// The trees below the folders, shared out among a few threads when there are processors to
-// spare: a walk of many small files is mostly system calls, which run in parallel. Each thread
-// takes a fixed share of the folders and the parts are joined in a fixed order, so two surveys of
-// an unchanged tree list its items in the same order.
-void surveyFolders(const std::vector<QString>& folders, SourceSurvey& survey,
-                   const CancellationPoll& poll) {
-    const unsigned threads = surveyThreads(folders.size());
-    if (threads < 2) {
-        for (const QString& folder : folders)
-            surveyBelow(folder, survey, poll, TreeWalker::Reach::Tree);
-        return;
-    }
-    std::vector<SourceSurvey> parts(threads);
-    std::vector<std::exception_ptr> errors(threads);
-    {
-        std::vector<std::jthread> workers;
-        for (unsigned share = 0; share < threads; ++share) {
-            workers.emplace_back([&, share] {
-                try {
-                    for (std::size_t i = share; i < folders.size(); i += threads)
-                        surveyBelow(folders[i], parts[share], poll, TreeWalker::Reach::Tree);
-                } catch (...) {
-                    errors[share] = std::current_exception();
-                }
-            });
-        }
-    }
-    for (const std::exception_ptr& error : errors) {
-        if (error)
-            std::rethrow_exception(error);
-    }
-    for (const SourceSurvey& part : parts)
-        absorb(survey, part);
-}
-
 } // namespace
 
 SourceSurvey surveySources(const QStringList& inputs, const CancellationPoll& poll) {
@@ -157,9 +100,16 @@ SourceSurvey surveySources(const QStringList& inputs, const CancellationPoll& po
         poll();
         // A missing input is the platform's error here, as when it is only measured.
         record(survey, QFile::encodeName(input), ownStatus(input));
-        std::vector<QString> folders;
-        surveyBelow(input, survey, poll, TreeWalker::Reach::Children, &folders);
-        surveyFolders(folders, survey, poll);
+        // Joined in share order, so that two surveys of an unchanged tree list it alike.
+        std::array<SourceSurvey, SharedWalk::maxShares> parts;
+        const SharedWalk::Outcome walk =
+            SharedWalk::walk(input, [&](unsigned share, const TreeWalker::Item& item) {
+                poll();
+                record(parts[share], item.localPath, *item.status);
+            });
+        survey.allPlain = survey.allPlain && walk.started && walk.complete;
+        for (const SourceSurvey& part : parts)
+            absorb(survey, part);
     }
     return survey;
 }

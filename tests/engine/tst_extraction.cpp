@@ -708,7 +708,9 @@ open('bomb.tar.gz', 'wb').write(data))");
         QFETCH(QString, kind);
         QFETCH(QString, outcome);
         const QString root = freshFolder();
-        writeFile(root + QStringLiteral("/d/a.txt"), "0123456789");
+        // Ten bytes in two folders, which the check may count on different threads.
+        writeFile(root + QStringLiteral("/d/a.txt"), "01234");
+        writeFile(root + QStringLiteral("/g/b.txt"), "56789");
         const QByteArray deep = QFile::encodeName(root + QStringLiteral("/d/e"));
         if (kind == QStringLiteral("symlink"))
             QCOMPARE(::symlink("a.txt", deep.constData()), 0);
