@@ -46,6 +46,9 @@ ProgressReporter::ProgressReporter(QString phase, std::optional<qint64> totalByt
     , m_started(m_clock()) {}
 
 void ProgressReporter::consume(QByteArrayView chunk) {
+    // Nobody is told, so there is nothing to look for: a listing's megabytes pass untouched.
+    if (!m_callback)
+        return;
     for (char ch : chunk) {
         const auto byte = static_cast<unsigned char>(ch);
         if (byte == 8) {

@@ -3,9 +3,15 @@
 //
 //     vondle-parse-bench LISTING [ROUNDS]
 //
-// Prints the number of entries, the first parse (a fresh process, so every page of the result is
-// new), the median of the following rounds, and how much the peak resident memory grew during the
-// first parse.
+// Prints the number of entries; the first parse, in a fresh process where every page the result
+// takes is touched for the first time, with the page faults it took; the median of the following
+// rounds, the parser's own time, which reuse memory that the allocator is told to keep (by
+// default it hands large blocks back after each round and every round faults them in again); and
+// how much the peak resident memory grew during the first parse.
+//
+// First touches are cheap on bare metal, about a microsecond a page, but in a virtual machine
+// whose host backs guest memory lazily one can cost 20 microseconds, and a 100,000-entry result
+// touches about 5,000 pages.
 
 #include "engine/EngineError.h"
 #include "engine/ListingParser.h"
@@ -16,15 +22,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-long peakKilobytes() {
+rusage usageNow() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return usage;
 }
 
 // The parse alone: the result is released after the clock stops.
@@ -53,17 +60,22 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     try {
         qsizetype entries = 0;
-        const long before = peakKilobytes();
+        const rusage before = usageNow();
         const double first = parseMilliseconds(text, entries);
-        const long growth = peakKilobytes() - before;
+        const rusage after = usageNow();
+        // Keep what the rounds free, so that the following rounds time the parser rather than the
+        // page faults of fresh memory.
+        ::mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+        ::mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
         std::vector<double> later;
         for (int round = 0; round < rounds; ++round)
             later.push_back(parseMilliseconds(text, entries));
         std::sort(later.begin(), later.end());
-        std::printf("entries %lld, text %.1f MB, first parse %.1f ms, median of %d more %.1f ms, "
-                    "peak memory growth %.1f MB\n",
+        std::printf("entries %lld, text %.1f MB, first parse %.1f ms (%ld page faults), median of "
+                    "%d more %.1f ms, peak memory growth %.1f MB\n",
                     static_cast<long long>(entries), static_cast<double>(text.size()) / 1e6, first,
-                    rounds, later[later.size() / 2], static_cast<double>(growth) / 1024.0);
+                    after.ru_minflt - before.ru_minflt, rounds, later[later.size() / 2],
+                    static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0);
     } catch (const vondle::EngineError& error) {
         std::fprintf(stderr, "refused: %s\n", error.what());
         return 1;
