@@ -86,9 +86,9 @@ void record(SourceSurvey& survey, QByteArrayView path, const struct stat& status
     survey.allPlain = survey.allPlain && isPlain(status);
 }
 
-void absorb(SourceSurvey& survey, const SourceSurvey& part) {
+void absorb(SourceSurvey& survey, SourceSurvey&& part) {
     addSize(survey.totalBytes, part.totalBytes);
-    survey.snapshot.append(part.snapshot);
+    survey.snapshot.append(std::move(part.snapshot));
     survey.allPlain = survey.allPlain && part.allPlain;
 }
 
@@ -108,8 +108,8 @@ SourceSurvey surveySources(const QStringList& inputs, const CancellationPoll& po
                 record(parts[share], item.localPath, *item.status);
             });
         survey.allPlain = survey.allPlain && walk.started && walk.complete;
-        for (const SourceSurvey& part : parts)
-            absorb(survey, part);
+        for (SourceSurvey& part : parts)
+            absorb(survey, std::move(part));
     }
     return survey;
 }

@@ -238,7 +238,7 @@ private Q_SLOTS:
         joined.add("/t/b", second);
         SourceSnapshot tail;
         tail.add("/t/a", first);
-        joined.append(tail);
+        joined.append(std::move(tail));
         SourceSnapshot swapped;
         swapped.add("/t/a", second);
         swapped.add("/t/b", first);
