@@ -239,6 +239,12 @@ private Q_SLOTS:
         SourceSnapshot tail;
         tail.add("/t/a", first);
         joined.append(std::move(tail));
+        SourceSnapshot split;
+        split.add("/t/a", first);
+        SourceSnapshot rest;
+        rest.add("/t/b", second);
+        split.append(SourceSnapshot());
+        split.append(std::move(rest));
         SourceSnapshot swapped;
         swapped.add("/t/a", second);
         swapped.add("/t/b", first);
@@ -248,6 +254,8 @@ private Q_SLOTS:
 
         QVERIFY(walked == reversed);
         QVERIFY(walked == joined);
+        QVERIFY(walked == split);
+        QVERIFY(split == walked);
         QCOMPARE(joined.paths(), (QStringList{QStringLiteral("/t/b"), QStringLiteral("/t/a")}));
         QVERIFY(!(walked == swapped));
         QVERIFY(!(walked == renamed));
