@@ -10,7 +10,7 @@ namespace vondle::SharedWalk {
 namespace {
 
 // Walks the tree below one folder of the root; false when the folder could not be read whole.
-bool walkFolder(const QString& folder, unsigned share, const Visit& visit) {
+bool walkFolder(const QByteArray& folder, unsigned share, const Visit& visit) {
     TreeWalker walker(folder);
     if (!walker.started())
         return false;
@@ -27,7 +27,7 @@ unsigned shareCount(std::size_t folders) {
 
 // Share k takes folders k, k + shares, k + 2 × shares and so on: a fixed split that does not
 // depend on how fast each thread goes.
-bool walkShare(const std::vector<QString>& folders, unsigned share, unsigned shares,
+bool walkShare(const std::vector<QByteArray>& folders, unsigned share, unsigned shares,
                const Visit& visit) {
     bool complete = true;
     for (std::size_t i = share; i < folders.size(); i += shares)
@@ -35,7 +35,7 @@ bool walkShare(const std::vector<QString>& folders, unsigned share, unsigned sha
     return complete;
 }
 
-bool walkFolders(const std::vector<QString>& folders, const Visit& visit) {
+bool walkFolders(const std::vector<QByteArray>& folders, const Visit& visit) {
     const unsigned shares = shareCount(folders.size());
     if (shares < 2)
         return walkShare(folders, 0, 1, visit);
@@ -65,7 +65,9 @@ bool walkFolders(const std::vector<QString>& folders, const Visit& visit) {
 
 Outcome walk(const QString& root, const Visit& visit) {
     Outcome outcome;
-    std::vector<QString> folders;
+    // Kept in the file system's encoding: a name that is not UTF-8 would not survive a round
+    // trip through QString.
+    std::vector<QByteArray> folders;
     {
         TreeWalker walker(root, TreeWalker::Reach::Children);
         if (!walker.started())
@@ -75,7 +77,7 @@ Outcome walk(const QString& root, const Visit& visit) {
         while (walker.next(item)) {
             visit(0, item);
             if (S_ISDIR(item.status->st_mode))
-                folders.push_back(item.path());
+                folders.push_back(item.localPath.toByteArray());
         }
         outcome.complete = walker.complete();
     }

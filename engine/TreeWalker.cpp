@@ -24,8 +24,11 @@ QString TreeWalker::Item::path() const {
 }
 
 TreeWalker::TreeWalker(const QString& root, Reach reach)
+    : TreeWalker(QFile::encodeName(root), reach) {}
+
+TreeWalker::TreeWalker(QByteArray localRoot, Reach reach)
     : m_reach(reach) {
-    const QByteArray path = QFile::encodeName(root);
+    const QByteArray path = std::move(localRoot);
     struct stat status;
     if (::lstat(path.constData(), &status) != 0)
         return;

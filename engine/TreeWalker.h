@@ -30,6 +30,8 @@ public:
     };
 
     explicit TreeWalker(const QString& root, Reach reach = Reach::Tree);
+    // The same for a root given in the file system's encoding, as an item's localPath.
+    explicit TreeWalker(QByteArray localRoot, Reach reach = Reach::Tree);
     ~TreeWalker();
     TreeWalker(const TreeWalker&) = delete;
     TreeWalker& operator=(const TreeWalker&) = delete;

@@ -748,6 +748,32 @@ open('bomb.tar.gz', 'wb').write(data))");
         QCOMPARE(outcome, QStringLiteral("failed: 无法验证解压内容"));
     }
 
+    // A folder whose name is not UTF-8 is walked by its bytes: its contents are checked, not
+    // lost to a name that does not survive decoding.
+    void checksFoldersNamedInOtherEncodings() {
+        const QString root = freshFolder();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/other")));
+        const QByteArray folder = QFile::encodeName(root) + "/\xb2\xe2\xca\xd4"; // GBK
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const int fd = ::open(QByteArray(folder + "/data.bin").constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "12345", 5), ssize_t(5));
+        ::close(fd);
+        QCOMPARE(outcomeOf([&] {
+                     ArchiveExtraction::validateExtractedTree(root, CancellationPoll(), 5);
+                 }),
+                 QStringLiteral("ok"));
+        QCOMPARE(outcomeOf([&] {
+                     ArchiveExtraction::validateExtractedTree(root, CancellationPoll(), 4);
+                 }),
+                 tooLarge);
+        QCOMPARE(::symlink("data.bin", QByteArray(folder + "/link").constData()), 0);
+        QCOMPARE(
+            outcomeOf([&] { ArchiveExtraction::validateExtractedTree(root, CancellationPoll()); }),
+            QStringLiteral("invalidInput: 不支持符号链接"));
+    }
+
     // Folders count as items: 10 folders and 99,990 files are exactly the limit.
     void itemLimitOnDisk() {
         const QString root = freshFolder();

@@ -288,6 +288,25 @@ private Q_SLOTS:
         QCOMPARE(SourceChecks::sourceBytes(inputs, {}), expected);
     }
 
+    // A folder whose name is not UTF-8 is walked by its bytes, so nothing in it goes unmeasured.
+    void surveyWalksFoldersNamedInOtherEncodings() {
+        QTemporaryDir base;
+        const QString root = base.filePath(QStringLiteral("src"));
+        vondle::test::writeFile(root + QStringLiteral("/other/a.txt"), "abc");
+        const QByteArray folder = encoded(root) + "/\xb2\xe2\xca\xd4"; // GBK
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const int fd = ::open(QByteArray(folder + "/data.bin").constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "12345", 5), ssize_t(5));
+        ::close(fd);
+
+        const SourceChecks::SourceSurvey survey = SourceChecks::surveySources({root}, {});
+        QCOMPARE(survey.totalBytes, qint64(8));
+        QVERIFY(survey.allPlain);
+        QCOMPARE(survey.snapshot.size(), qsizetype(5));
+    }
+
     // Paths are relative to a folder holding a/b/ (with out.zip in it), a/bc/, to-b -> a/b and
     // alias -> a.
     void destinationInsideInputs_data() {
