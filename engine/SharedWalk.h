@@ -16,8 +16,8 @@ inline constexpr unsigned maxShares = 4;
 // Called for every item below the root, with the share that met it (0 to maxShares - 1). Calls
 // for one share come from one thread at a time, in that share's walk order; calls for different
 // shares may run at once. Share 0 first meets the root's own items, on the calling thread, before
-// any other call. A share's items depend only on the tree, so two walks of an unchanged tree give
-// each share the same items in the same order.
+// any other call. A share's items depend only on the tree and the number of processors, so two
+// walks of an unchanged tree give each share the same items in the same order.
 using Visit = std::function<void(unsigned share, const TreeWalker::Item& item)>;
 
 struct Outcome {
