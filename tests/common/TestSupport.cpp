@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include <exception>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +37,20 @@ void writeFile(const QString& path, const QByteArray& contents) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(contents) != contents.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray makeFolderNamedInGbk(const QString& parent, const QByteArray& contents) {
+    const QByteArray folder = QFile::encodeName(parent) + "/\xb2\xe2\xca\xd4";
+    QDir().mkpath(parent);
+    if (::mkdir(folder.constData(), 0700) != 0)
+        qFatal("cannot make a folder in %s", qPrintable(parent));
+    QFile file;
+    const int fd = ::open(QByteArray(folder + "/data.bin").constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) ||
+        file.write(contents) != contents.size())
+        qFatal("cannot write into a folder in %s", qPrintable(parent));
+    return folder;
 }
 
 QByteArray readFile(const QString& path) {

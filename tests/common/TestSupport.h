@@ -22,6 +22,9 @@ QString testBinDir();
 // Writes a file, creating missing folders; fails the test (QFAIL-style abort) on error.
 void writeFile(const QString& path, const QByteArray& contents);
 QByteArray readFile(const QString& path);
+// Makes, in `parent`, a folder whose name is GBK rather than UTF-8 (as names from old ZIPs come
+// out) holding data.bin with `contents`; returns the folder's path in the file system's encoding.
+QByteArray makeFolderNamedInGbk(const QString& parent, const QByteArray& contents);
 // Writes an executable shell script (a "#!/bin/sh" line is added) and returns its path.
 QString writeScript(const QString& path, const QString& body);
 

@@ -753,13 +753,7 @@ open('bomb.tar.gz', 'wb').write(data))");
     void checksFoldersNamedInOtherEncodings() {
         const QString root = freshFolder();
         QVERIFY(QDir().mkpath(root + QStringLiteral("/other")));
-        const QByteArray folder = QFile::encodeName(root) + "/\xb2\xe2\xca\xd4"; // GBK
-        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
-        const int fd = ::open(QByteArray(folder + "/data.bin").constData(),
-                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, "12345", 5), ssize_t(5));
-        ::close(fd);
+        const QByteArray folder = makeFolderNamedInGbk(root, "12345");
         QCOMPARE(outcomeOf([&] {
                      ArchiveExtraction::validateExtractedTree(root, CancellationPoll(), 5);
                  }),

@@ -293,13 +293,7 @@ private Q_SLOTS:
         QTemporaryDir base;
         const QString root = base.filePath(QStringLiteral("src"));
         vondle::test::writeFile(root + QStringLiteral("/other/a.txt"), "abc");
-        const QByteArray folder = encoded(root) + "/\xb2\xe2\xca\xd4"; // GBK
-        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
-        const int fd = ::open(QByteArray(folder + "/data.bin").constData(),
-                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, "12345", 5), ssize_t(5));
-        ::close(fd);
+        vondle::test::makeFolderNamedInGbk(root, "12345");
 
         const SourceChecks::SourceSurvey survey = SourceChecks::surveySources({root}, {});
         QCOMPARE(survey.totalBytes, qint64(8));
