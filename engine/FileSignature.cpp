@@ -8,13 +8,4 @@ FileSignature FileSignature::of(const struct stat& status) {
             static_cast<qint64>(status.st_mtim.tv_nsec)};
 }
 
-QString FileSignature::text() const {
-    return QStringLiteral("%1:%2:%3:%4:%5")
-        .arg(device)
-        .arg(inode)
-        .arg(size)
-        .arg(modifiedSeconds)
-        .arg(modifiedNanoseconds);
-}
-
 } // namespace vondle

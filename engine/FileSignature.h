@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QtGlobal>
 
 #include <sys/stat.h>
@@ -17,8 +16,6 @@ struct FileSignature {
     qint64 modifiedNanoseconds = 0;
 
     static FileSignature of(const struct stat& status);
-    // "device:inode:size:seconds:nanoseconds"
-    QString text() const;
 
     friend bool operator==(const FileSignature&, const FileSignature&) = default;
 };
