@@ -205,12 +205,13 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
     auto measuringInputs =
         onWorker(m_model.m_poster, [inputs, stop] { return SizeMeasure::measure(inputs, stop); });
     const qint64 inputBytes = co_await measuringInputs;
-    m_model.setInputBytes(inputBytes);
+    // A cancelled walk ends early with a partial total, which must not replace the selection's.
     if (stop.stop_requested()) {
         handle(std::make_exception_ptr(JobCancelled()));
         finish();
         co_return;
     }
+    m_model.setInputBytes(inputBytes);
 
     QStringList outputs;
     try {

@@ -175,6 +175,21 @@ private Q_SLOTS:
         QVERIFY(m_model->results().isEmpty());
     }
 
+    void cancellingWhileMeasuringKeepsTheSelectionsSize() {
+        // Enough files that the job's own measurement is still walking when the cancel lands.
+        const QString many = path(QStringLiteral("many"));
+        for (int i = 0; i < 3000; ++i)
+            test::writeFile(QStringLiteral("%1/d%2/f%3").arg(many).arg(i % 30).arg(i), "12345");
+        m_model->addFiles({many}, false);
+        QTRY_COMPARE(m_model->inputBytes(), qint64(15000));
+        m_model->start();
+        m_model->cancel();
+        waitIdle();
+        QCOMPARE(m_model->status(), QStringLiteral("已取消 · 原文件未改动"));
+        QCOMPARE(m_model->inputBytes(), qint64(15000));
+        QCOMPARE(m_model->selectionSummary(), QStringLiteral("1 个项目 · 15 KB"));
+    }
+
     void aBatchWithADamagedArchiveKeepsGoingAndRetriesOnlyIt() {
         const QStringList archives = {archive(QStringLiteral("a.zip")),
                                       file(QStringLiteral("b.zip"), "this is not an archive"),
