@@ -1,5 +1,7 @@
 #include "HistoryStore.h"
 
+#include "engine/FileError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,10 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace vondle::HistoryStore {
 
@@ -93,6 +98,21 @@ QJsonObject objectFrom(const JobResult& result) {
     };
 }
 
+// QSaveFile words its failures in English. The reason is told from the errno of the call that
+// failed instead, or, for the two refusals QSaveFile makes without a system call (a folder or a
+// read-only file at the path), from what is at the path.
+QString saveFailure(const QString& path, int error) {
+    const QFileInfo target(path);
+    if (target.isDir())
+        error = EISDIR;
+    else if (target.exists() && !target.isWritable())
+        error = EACCES;
+    else if (error == 0)
+        error = EIO;
+    return describeFileError(
+        FileError("write", toFsPath(path), std::error_code(error, std::generic_category())));
+}
+
 } // namespace
 
 QString defaultLocation() {
@@ -151,14 +171,18 @@ QList<JobResult> mergeRestored(const QList<JobResult>& current, const QList<JobR
 
 std::optional<QString> save(const QString& path, const QList<JobResult>& results) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("无法创建文件夹“%1”").arg(folder);
+    std::error_code creating;
+    std::filesystem::create_directories(toFsPath(folder), creating);
+    if (creating)
+        return describeFileError(FileError("create", toFsPath(folder), creating));
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        return saveFailure(path, errno);
     const QByteArray bytes = encode(results);
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
+        return saveFailure(path, errno);
     return std::nullopt;
 }
 

@@ -26,7 +26,8 @@ QByteArray encode(const QList<JobResult>& results);
 // sorted newest first (stable, so current results win ties), at most 30.
 QList<JobResult> mergeRestored(const QList<JobResult>& current, const QList<JobResult>& cleared);
 
-// Creates the folder and replaces the file atomically. Returns the reason when it failed.
+// Creates the folder and replaces the file atomically. Returns the reason when it failed, worded
+// as the engine's file errors are ("这是一个文件夹：/…/history.json").
 std::optional<QString> save(const QString& path, const QList<JobResult>& results);
 
 } // namespace vondle::HistoryStore

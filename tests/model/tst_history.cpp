@@ -195,6 +195,62 @@ private Q_SLOTS:
         QVERIFY(model->errorMessage()->size() > QStringLiteral("无法清除任务记录：").size());
     }
 
+    void saveFailuresGiveTheirReasonInChinese_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("concerns");
+        QTest::newRow("a folder where the file goes")
+            << QStringLiteral("folder at file") << QStringLiteral("这是一个文件夹")
+            << QStringLiteral("Varnholt/history.json");
+        QTest::newRow("a file where the folder goes")
+            << QStringLiteral("file at folder") << QStringLiteral("路径中有一项不是文件夹")
+            << QStringLiteral("Varnholt");
+        QTest::newRow("read-only folder")
+            << QStringLiteral("read-only folder") << QStringLiteral("没有访问权限")
+            << QStringLiteral("Varnholt/history.json");
+    }
+    void saveFailuresGiveTheirReasonInChinese() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        QFETCH(QString, concerns);
+        const QString folder = m_dir.filePath(QStringLiteral("Varnholt"));
+        if (obstacle == QStringLiteral("folder at file")) {
+            QVERIFY(QDir().mkpath(historyPath()));
+        } else if (obstacle == QStringLiteral("file at folder")) {
+            test::writeFile(folder, "in the way");
+        } else {
+            QVERIFY(!HistoryStore::save(historyPath(), makeResults(1)));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        std::optional<QString> failure;
+        QVERIFY(test::runWithFilePermissionsEnforced(
+            [&] { failure = HistoryStore::save(historyPath(), makeResults(2)); }));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(failure.value_or(QString()),
+                 reason + QStringLiteral("：") + m_dir.filePath(concerns));
+    }
+
+    void clearingAndRestoringShowWhySavingFailed() {
+        const auto model = modelWith(makeResults(3));
+        QVERIFY(QFile::remove(historyPath()));
+        QVERIFY(QDir().mkpath(historyPath()));
+        model->clearHistory();
+        QCOMPARE(model->errorMessage().value_or(QString()),
+                 QStringLiteral("无法清除任务记录：这是一个文件夹：") + historyPath());
+        QCOMPARE(model->results().size(), 3);
+
+        QVERIFY(QDir(historyPath()).removeRecursively());
+        model->clearHistory();
+        QVERIFY(model->results().isEmpty());
+        QVERIFY(QFile::remove(historyPath()));
+        QVERIFY(QDir().mkpath(historyPath()));
+        model->restoreHistory();
+        QCOMPARE(model->errorMessage().value_or(QString()),
+                 QStringLiteral("无法恢复任务记录：这是一个文件夹：") + historyPath());
+        QVERIFY(model->results().isEmpty());
+        QCOMPARE(model->clearedHistory().size(), 3);
+    }
+
     void theFileEndsWithTheNewestList() {
         const QList<JobResult> many = makeResults(30);
         const QList<JobResult> one = makeResults(1);
