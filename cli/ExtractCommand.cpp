@@ -45,7 +45,7 @@ int ExtractCommand::run(CliSession& session, const QStringList& arguments) {
         const QString folder =
             request.folder.isEmpty() ? PathTools::parentPath(archive) : request.folder;
         try {
-            const QString destination = OutputNaming::unusedURL(
+            const QString destination = OutputNaming::unusedFolderURL(
                 PathTools::join(folder, OutputNaming::extractionStem(archive)));
             const QString published = session.engine().extract(
                 archive, destination, *password, session.progressCallback(), session.stopToken());

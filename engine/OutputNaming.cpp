@@ -42,6 +42,16 @@ QString unusedURL(const QString& location) {
     }
 }
 
+QString unusedFolderURL(const QString& location) {
+    if (!PathTools::itemExists(location))
+        return location;
+    for (int k = 2;; ++k) {
+        const QString candidate = location + numberTag(k);
+        if (!PathTools::itemExists(candidate))
+            return candidate;
+    }
+}
+
 bool isValidArchiveName(const QString& name) {
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char(':')) &&

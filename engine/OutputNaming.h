@@ -9,8 +9,13 @@ namespace vondle::OutputNaming {
 QString unusedArchiveURL(const QString& parent, const QString& stem, const QString& suffix,
                          bool volumes);
 
-// The location itself when nothing exists there, else the first free "base (k).ext" beside it.
+// For a file: the location itself when nothing exists there, else the first free
+// "base (k).ext" beside it.
 QString unusedURL(const QString& location);
+
+// For a folder, whose name has no extension: the location itself when nothing exists there, else
+// the first free "name (k)" beside it ("x.part1 已解压 (2)", never "x (2).part1 已解压").
+QString unusedFolderURL(const QString& location);
 
 // Whether a trimmed archive name may be used at all: not empty, not "." or "..", and free of "/",
 // ":" and line feeds, so that the archive lands in the chosen folder under that very name.

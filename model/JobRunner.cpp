@@ -269,8 +269,8 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
         m_model.setProgress(std::nullopt);
 
         const QString parent = snapshot.outputDirectory.value_or(PathTools::parentPath(archive));
-        const QString destination =
-            OutputNaming::unusedURL(PathTools::join(parent, OutputNaming::extractionStem(archive)));
+        const QString destination = OutputNaming::unusedFolderURL(
+            PathTools::join(parent, OutputNaming::extractionStem(archive)));
 
         std::exception_ptr failure;
         QString folder;

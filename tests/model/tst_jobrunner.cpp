@@ -229,6 +229,42 @@ private Q_SLOTS:
         QVERIFY(m_model->password().isEmpty());
     }
 
+    // An extraction folder has no extension: a dot in the archive's stem stays part of the name.
+    void extractingAgainNumbersTheFolderAtTheEnd_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << QStringLiteral("a.zip") << QStringLiteral("a 已解压");
+        QTest::newRow("dotted stem")
+            << QStringLiteral("report.v2.zip") << QStringLiteral("report.v2 已解压");
+        QTest::newRow("first volume")
+            << QStringLiteral("x.part1.rar") << QStringLiteral("x.part1 已解压");
+    }
+    void extractingAgainNumbersTheFolderAtTheEnd() {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QString source;
+        if (name.endsWith(QStringLiteral(".rar"))) {
+            for (int part = 1; part <= 3; ++part) {
+                const QString volume = QStringLiteral("rar4_multivolume.part%1.rar").arg(part);
+                QVERIFY(QFile::copy(test::fixturesDir() + QStringLiteral("/rar/") + volume,
+                                    path(QStringLiteral("x.part%1.rar").arg(part))));
+            }
+            source = path(name);
+        } else {
+            source = archive(name);
+        }
+        for (int round = 0; round < 3; ++round) {
+            m_model->clearFiles();
+            m_model->addFiles({source}, true);
+            m_model->start();
+            waitIdle();
+            QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
+        }
+        for (const QString& tag : {QString(), QStringLiteral(" (2)"), QStringLiteral(" (3)")})
+            QVERIFY2(QFileInfo(path(folder + tag)).isDir(), qPrintable(folder + tag));
+        QCOMPARE(m_model->results().first().outputURL, path(folder + QStringLiteral(" (3)")));
+    }
+
     void cancellingDuringTheFirstArchiveFailsTheWholeBatch() {
         makeModel(slowCompressor());
         const QStringList archives = {archive(QStringLiteral("a.zip")),
