@@ -115,7 +115,7 @@ void AppModel::clearFiles() {
     if (m_isBusy)
         return;
     setInputs({});
-    m_finderSelectionPending = false;
+    setFinderSelectionPending(false);
     setArchiveName(defaultArchiveName);
     setPassword(QString());
     setInputBytes(0);
@@ -205,7 +205,7 @@ void AppModel::removeFile(const QString& url) {
     inputs.removeAll(url);
     setInputs(inputs);
     if (m_inputs.isEmpty())
-        m_finderSelectionPending = false;
+        setFinderSelectionPending(false);
     updateSize();
 }
 
@@ -284,7 +284,7 @@ void AppModel::handleFinderAction(const QStringList& urls, FinderAction action) 
     setOutputDirectory(std::nullopt);
     assignMode(action == FinderAction::Extract ? WorkMode::Extract : WorkMode::Compress);
     addFiles(urls, false);
-    m_finderSelectionPending = action == FinderAction::Compress && !m_inputs.isEmpty();
+    setFinderSelectionPending(action == FinderAction::Compress && !m_inputs.isEmpty());
     if (action == FinderAction::Extract && !m_errorMessage)
         start();
 }

@@ -71,6 +71,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY previewTitleChanged)
     Q_PROPERTY(qint64 inputBytes READ inputBytes NOTIFY inputBytesChanged)
     Q_PROPERTY(bool engineAvailable READ engineAvailable NOTIFY engineAvailableChanged)
+    Q_PROPERTY(bool finderSelectionPending READ finderSelectionPending NOTIFY
+                   finderSelectionPendingChanged)
 
 public:
     // `executable`: the compressor, by default 7zz in the resource folder. `history`: the history
@@ -109,6 +111,9 @@ public:
     const QString& previewTitle() const { return m_previewTitle; }
     qint64 inputBytes() const { return m_inputBytes; }
     bool engineAvailable() const { return m_engineAvailable; }
+    // The selection came from a file-manager compress request and waits for the user to start or
+    // discard it; announced like the fields above.
+    bool finderSelectionPending() const { return m_finderSelectionPending; }
 
     // Settings the views edit directly; never validated on assignment.
     void setFormat(ArchiveFormat value);
@@ -125,7 +130,6 @@ public:
     ArchiveEngine& engine() { return *m_engine; }
     // Identifies the current job step; progress reports of an ended step carry another one.
     const QUuid& operationID() const { return m_operationID; }
-    bool finderSelectionPending() const { return m_finderSelectionPending; }
 
     // Selection and modes.
     void setMode(WorkMode requested);
@@ -198,6 +202,7 @@ Q_SIGNALS:
     void previewTitleChanged();
     void inputBytesChanged();
     void engineAvailableChanged();
+    void finderSelectionPendingChanged();
 
 private:
     friend class JobRunner;
@@ -252,6 +257,9 @@ private:
         assign(m_previewTitle, value, &AppModel::previewTitleChanged);
     }
     void setInputBytes(qint64 value) { assign(m_inputBytes, value, &AppModel::inputBytesChanged); }
+    void setFinderSelectionPending(bool value) {
+        assign(m_finderSelectionPending, value, &AppModel::finderSelectionPendingChanged);
+    }
 
     void updateSize();
     void cancelSizeTask();
@@ -284,12 +292,12 @@ private:
     QString m_previewTitle;
     qint64 m_inputBytes = 0;
     bool m_engineAvailable = false;
+    bool m_finderSelectionPending = false;
 
     // Plain.
     std::optional<std::stop_source> m_sizeTask;
     QUuid m_selectionRevision;
     QUuid m_operationID;
-    bool m_finderSelectionPending = false;
     std::shared_ptr<ArchiveEngine> m_engine;
     QString m_historyURL;
     std::shared_ptr<DesktopServices> m_desktop;

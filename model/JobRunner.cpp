@@ -102,7 +102,7 @@ void JobRunner::testArchive() {
 }
 
 std::stop_token JobRunner::begin(const QString& status) {
-    m_model.m_finderSelectionPending = false;
+    m_model.setFinderSelectionPending(false);
     m_model.cancelSizeTask();
     m_model.m_operationID = QUuid::createUuid();
     m_model.setIsBusy(true);
