@@ -62,6 +62,14 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     m_engineAvailable = compressorInfo.exists() && compressorInfo.isExecutable();
     m_historyURL = history.value_or(HistoryStore::defaultLocation());
     m_results = HistoryStore::load(m_historyURL).value_or(QList<JobResult>());
+    // One announcement for every derived value: a view re-reads them all, so it needs no map of
+    // which value reads which field.
+    for (const auto changed :
+         {&AppModel::inputsChanged, &AppModel::inputBytesChanged, &AppModel::isBusyChanged,
+          &AppModel::modeChanged, &AppModel::engineAvailableChanged,
+          &AppModel::outputDirectoryChanged, &AppModel::activityChanged,
+          &AppModel::queuedFinderRequestsChanged, &AppModel::finderSelectionPendingChanged})
+        connect(this, changed, this, &AppModel::derivedChanged);
 }
 
 AppModel::~AppModel() {

@@ -161,7 +161,7 @@ public:
     void restoreHistory();
     void permanentlyClearHistory();
 
-    // Derived texts and flags.
+    // Derived texts and flags, computed on each read. derivedChanged() announces all of them.
     QString totalInputSize() const;
     QString outputLocationText() const;
     QString selectionSummary() const;
@@ -203,6 +203,11 @@ Q_SIGNALS:
     void inputBytesChanged();
     void engineAvailableChanged();
     void finderSelectionPendingChanged();
+    // Emitted synchronously, right after each assignment of a field that canRun,
+    // selectionSummary, totalInputSize, primaryTitle, outputLocationText, speedText,
+    // remainingText or canProcessFinderRequest reads: inputs, inputBytes, isBusy, mode,
+    // engineAvailable, outputDirectory, activity, queuedFinderRequests, finderSelectionPending.
+    void derivedChanged();
 
 private:
     friend class JobRunner;

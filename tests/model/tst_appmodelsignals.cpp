@@ -6,7 +6,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace vondle;
+
+namespace {
+
+using Step = std::function<void()>;
+using Reading = std::function<QString()>;
+using FieldSignal = void (AppModel::*)();
+
+QString text(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Reading)
+Q_DECLARE_METATYPE(FieldSignal)
 
 // What a view refreshed by signals alone relies on: every value it shows announces its changes,
 // after the change, on the thread that made it.
@@ -16,6 +34,18 @@ class TestAppModelSignals final : public QObject {
     QTemporaryDir m_dir;
     std::shared_ptr<ScriptedDesktop> m_desktop;
     std::unique_ptr<AppModel> m_model;
+
+    // The fields that canRun, selectionSummary, totalInputSize, primaryTitle,
+    // outputLocationText, speedText, remainingText and canProcessFinderRequest read.
+    const QList<FieldSignal> readFields = {&AppModel::inputsChanged,
+                                           &AppModel::inputBytesChanged,
+                                           &AppModel::isBusyChanged,
+                                           &AppModel::modeChanged,
+                                           &AppModel::engineAvailableChanged,
+                                           &AppModel::outputDirectoryChanged,
+                                           &AppModel::activityChanged,
+                                           &AppModel::queuedFinderRequestsChanged,
+                                           &AppModel::finderSelectionPendingChanged};
 
     QString file(const QString& name, const QByteArray& contents = "x") {
         const QString path = m_dir.filePath(name);
@@ -39,7 +69,8 @@ private Q_SLOTS:
 
     void finderSelectionPendingAnnouncesEveryAssignment() {
         QList<bool> seen;
-        connect(m_model.get(), &AppModel::finderSelectionPendingChanged, this,
+        const QObject listener; // ends the connections with the locals they use
+        connect(m_model.get(), &AppModel::finderSelectionPendingChanged, &listener,
                 [&] { seen << m_model->finderSelectionPending(); });
         const QString a = file(QStringLiteral("a.txt"));
         const QString b = file(QStringLiteral("b.txt"));
@@ -63,6 +94,127 @@ private Q_SLOTS:
         seen.clear();
         m_model->start();
         QCOMPARE(seen, QList<bool>{false});
+    }
+
+    void derivedValuesAnnounceTheirDependencies_data() {
+        QTest::addColumn<FieldSignal>("field");
+        QTest::addColumn<Reading>("derived");
+        QTest::addColumn<Step>("prepare");
+        QTest::addColumn<Step>("act");
+        QTest::addColumn<bool>("changes");
+
+        const Step nothing = [] {
+        };
+        const Step addOne = [this] {
+            m_model->addFiles({file(QStringLiteral("one.bin"))}, false);
+        };
+        const Step measured = [this] {
+            m_model->addFiles({file(QStringLiteral("five.bin"), QByteArray(5000, 'f'))}, false);
+            QTRY_COMPARE(m_model->inputBytes(), qint64(5000));
+        };
+        const Step start = [this] {
+            m_model->start();
+        };
+        // A compress request loaded and waiting, with a second one queued behind it.
+        const Step pendingAndQueued = [this] {
+            m_model->handleFinderAction({file(QStringLiteral("first.txt"))},
+                                        FinderAction::Compress);
+            m_model->handleFinderAction({file(QStringLiteral("second.txt"))},
+                                        FinderAction::Compress);
+        };
+        const Step queuedAndFree = [this, pendingAndQueued] {
+            pendingAndQueued();
+            m_model->removeFile(m_model->inputs().first());
+        };
+        const Reading canRun = [this] {
+            return text(m_model->canRun());
+        };
+        const Reading canProcess = [this] {
+            return text(m_model->canProcessFinderRequest());
+        };
+        const Reading summary = [this] {
+            return m_model->selectionSummary();
+        };
+
+        QTest::newRow("canRun <- inputs")
+            << &AppModel::inputsChanged << canRun << nothing << addOne << true;
+        QTest::newRow("canRun <- isBusy")
+            << &AppModel::isBusyChanged << canRun << addOne << start << true;
+        QTest::newRow("canRun <- mode")
+            << &AppModel::modeChanged << canRun << addOne
+            << Step([this] { m_model->setMode(WorkMode::History); }) << true;
+        QTest::newRow("selectionSummary <- inputs")
+            << &AppModel::inputsChanged << summary << nothing << addOne << true;
+        QTest::newRow("selectionSummary <- inputBytes")
+            << &AppModel::inputBytesChanged << summary << nothing << measured << true;
+        QTest::newRow("totalInputSize <- inputBytes")
+            << &AppModel::inputBytesChanged << Reading([this] { return m_model->totalInputSize(); })
+            << measured << Step([this] { m_model->clearFiles(); }) << true;
+        QTest::newRow("primaryTitle <- mode")
+            << &AppModel::modeChanged << Reading([this] { return m_model->primaryTitle(); })
+            << nothing << Step([this] { m_model->setMode(WorkMode::Extract); }) << true;
+        QTest::newRow("outputLocationText <- outputDirectory")
+            << &AppModel::outputDirectoryChanged
+            << Reading([this] { return m_model->outputLocationText(); }) << nothing
+            << Step([this] { m_model->setOutputDirectory(m_dir.path()); }) << true;
+        // A job's start resets the snapshot, which leaves both texts at "计算中".
+        QTest::newRow("speedText <- activity")
+            << &AppModel::activityChanged << Reading([this] { return m_model->speedText(); })
+            << addOne << start << false;
+        QTest::newRow("remainingText <- activity")
+            << &AppModel::activityChanged << Reading([this] { return m_model->remainingText(); })
+            << addOne << start << false;
+        QTest::newRow("canProcessFinderRequest <- isBusy")
+            << &AppModel::isBusyChanged << canProcess << Step([queuedAndFree, addOne] {
+                   queuedAndFree();
+                   addOne();
+               })
+            << start << true;
+        QTest::newRow("canProcessFinderRequest <- queuedFinderRequests")
+            << &AppModel::queuedFinderRequestsChanged << canProcess << queuedAndFree
+            << Step([this] { m_model->processNextFinderRequest(); }) << true;
+        QTest::newRow("canProcessFinderRequest <- finderSelectionPending")
+            << &AppModel::finderSelectionPendingChanged << canProcess << pendingAndQueued
+            << Step([this] { m_model->removeFile(m_model->inputs().first()); }) << true;
+    }
+    void derivedValuesAnnounceTheirDependencies() {
+        QFETCH(FieldSignal, field);
+        QFETCH(Reading, derived);
+        QFETCH(Step, prepare);
+        QFETCH(Step, act);
+        QFETCH(bool, changes);
+        prepare();
+        // Every assignment of a field some derived value reads, each answered by one
+        // announcement right beside it (before or after, depending on how it is connected).
+        QStringList events;
+        QStringList readings;
+        const QObject listener; // ends the connections with the locals they use
+        qsizetype assigned = 0;
+        for (FieldSignal read : readFields) {
+            connect(m_model.get(), read, &listener, [&, read] {
+                events << QStringLiteral("field");
+                if (read == field)
+                    ++assigned;
+            });
+        }
+        connect(m_model.get(), &AppModel::derivedChanged, &listener, [&] {
+            events << QStringLiteral("derived");
+            readings << derived();
+        });
+        const QString before = derived();
+        act();
+        QVERIFY2(assigned > 0, "the act did not assign the field");
+        QCOMPARE(events.count(QStringLiteral("derived")), events.count(QStringLiteral("field")));
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            if (events[i] == QStringLiteral("field"))
+                QVERIFY2(events.value(i - 1) == QStringLiteral("derived") ||
+                             events.value(i + 1) == QStringLiteral("derived"),
+                         qPrintable(events.join(QLatin1Char(' '))));
+        }
+        // What a view re-reads on the announcement is already the new value.
+        QCOMPARE(readings.last(), derived());
+        if (changes)
+            QVERIFY2(derived() != before, qPrintable(before));
     }
 };
 
