@@ -135,6 +135,8 @@ public:
     void setMode(WorkMode requested);
     void clearFiles();
     void chooseFiles();
+    // Takes absolute paths only (callers turn file:// URIs into paths); others and missing items
+    // are dropped. Entries are stored cleaned: no "." or "..", no trailing slash.
     void addFiles(const QStringList& urls, bool autoDetect);
     // Accepts a drop when at least one item offers a file location; the items are added (with
     // archive detection) once all of them have answered.
@@ -151,7 +153,8 @@ public:
     void previewArchive();
     void testArchive();
 
-    // Requests from the file manager: taken at once when the model is free, else queued.
+    // Requests from the file manager, as absolute paths: taken at once when the model is free,
+    // else queued.
     void handleFinderAction(const QStringList& urls, FinderAction action);
     void processNextFinderRequest();
     bool canProcessFinderRequest() const;
@@ -171,7 +174,8 @@ public:
     QString remainingText() const;
     static QString durationText(double seconds);
 
-    // Whether a name carries one of the archive extensions the program unpacks.
+    // Whether a name carries one of the archive extensions the program unpacks; by spelling only,
+    // so a path with a trailing slash (no last component) is never one.
     static bool isArchive(const QString& url);
 
 Q_SIGNALS:

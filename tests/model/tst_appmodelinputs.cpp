@@ -31,6 +31,21 @@ private:
     std::optional<QString> m_path;
 };
 
+// Makes a folder the process's working folder for as long as it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& path)
+        : m_previous(QDir::currentPath()) {
+        QDir::setCurrent(path);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+
+private:
+    const QString m_previous;
+};
+
 } // namespace
 
 class TestAppModelInputs final : public QObject {
@@ -85,7 +100,9 @@ private Q_SLOTS:
              {"a.zip", "b.7z", "c.RAR", "photo.TAR", "x.tar.gz", "y.tgz", "z.bz2", "w.tbz2", "v.xz",
               "u.txz", "t.cab", "s.iso", "r.arj", "q.lzh", "p.Z", "data.7z.001"})
             QTest::newRow(name) << QString::fromUtf8(name) << true;
-        for (const char* name : {"notes.txt", "zip", "archive.zipx", "folder", "a.7z.002"})
+        // A trailing slash names a folder's insides: no last component, so no extension.
+        for (const char* name :
+             {"notes.txt", "zip", "archive.zipx", "folder", "a.7z.002", "b.zip/", "c.7z//"})
             QTest::newRow(name) << QString::fromUtf8(name) << false;
     }
     void isArchiveByNameOnly() {
@@ -151,6 +168,38 @@ private Q_SLOTS:
             {m_dir.filePath(QStringLiteral("gone.txt")), QStringLiteral("relative.txt")}, false);
         QVERIFY(m_model->inputs().isEmpty());
         QCOMPARE(status.count(), 0);
+    }
+
+    // Callers turn file:// URIs into paths at the edge; the model takes absolute paths only and
+    // stores them without a trailing slash, so whether an entry is a folder is the file system's
+    // answer, never the spelling's.
+    void selectionsHoldCleanAbsolutePaths_data() {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("absolute file") << QStringLiteral("%1/a.txt") << QStringLiteral("%1/a.txt");
+        QTest::newRow("folder with a trailing slash")
+            << QStringLiteral("%1/dir/") << QStringLiteral("%1/dir");
+        QTest::newRow("folder with dots and doubled slashes")
+            << QStringLiteral("%1//dir/./sub/../") << QStringLiteral("%1/dir");
+        QTest::newRow("relative path") << QStringLiteral("a.txt") << QString();
+        QTest::newRow("file URI text") << QStringLiteral("file://%1/a.txt") << QString();
+        QTest::newRow("file URI of a folder") << QStringLiteral("file://%1/dir/") << QString();
+    }
+    void selectionsHoldCleanAbsolutePaths() {
+        QFETCH(QString, given);
+        QFETCH(QString, stored);
+        file(QStringLiteral("a.txt"));
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("dir/sub"))));
+        const WorkingFolder here(m_dir.path()); // so that "a.txt" exists relative to it
+        const QString location = given.arg(m_dir.path());
+        const QStringList expected =
+            stored.isEmpty() ? QStringList() : QStringList{stored.arg(m_dir.path())};
+        m_model->addFiles({location}, true);
+        QCOMPARE(m_model->inputs(), expected);
+        m_model->clearFiles();
+        m_model->handleFinderAction({location}, FinderAction::Compress);
+        QCOMPARE(m_model->inputs(), expected);
+        QCOMPARE(m_model->finderSelectionPending(), !expected.isEmpty());
     }
 
     void historyModeSwitchesBackToCompressEvenWhenNothingIsAdded() {
