@@ -1,10 +1,14 @@
 #include "AppModel.h"
 
+#include "DesktopServices.h"
 #include "DropCollector.h"
+#include "DropItem.h"
 #include "HistoryStore.h"
+#include "HistoryWriter.h"
 #include "JobRunner.h"
 #include "SizeMeasure.h"
 #include "Task.h"
+#include "engine/ArchiveEngine.h"
 #include "engine/OutputNaming.h"
 #include "engine/ResourceFolder.h"
 #include "records/ByteCount.h"
@@ -54,6 +58,7 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     , m_selectionRevision(QUuid::createUuid())
     , m_operationID(QUuid::createUuid())
     , m_desktop(std::move(desktop))
+    , m_historyWriter(std::make_unique<HistoryWriter>())
     , m_poster(this) {
     const QString compressor = executable.value_or(ResourceFolder::bundledCompressor());
     m_engine = std::make_shared<ArchiveEngine>(compressor);
@@ -313,7 +318,7 @@ bool AppModel::canProcessFinderRequest() const {
 void AppModel::clearHistory() {
     if (m_isBusy || m_results.isEmpty())
         return;
-    if (const auto failure = m_historyWriter.saveNow(m_historyURL, {})) {
+    if (const auto failure = m_historyWriter->saveNow(m_historyURL, {})) {
         setErrorMessage(QStringLiteral("无法清除任务记录：") + *failure);
         return;
     }
@@ -326,7 +331,7 @@ void AppModel::restoreHistory() {
     if (m_isBusy || m_clearedHistory.isEmpty())
         return;
     const QList<JobResult> merged = HistoryStore::mergeRestored(m_results, m_clearedHistory);
-    if (const auto failure = m_historyWriter.saveNow(m_historyURL, merged)) {
+    if (const auto failure = m_historyWriter->saveNow(m_historyURL, merged)) {
         setErrorMessage(QStringLiteral("无法恢复任务记录：") + *failure);
         return;
     }

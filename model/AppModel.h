@@ -1,10 +1,6 @@
 #pragma once
 
-#include "DesktopServices.h"
-#include "DropItem.h"
-#include "HistoryWriter.h"
 #include "UiPoster.h"
-#include "engine/ArchiveEngine.h"
 #include "records/ArchiveEntry.h"
 #include "records/ArchiveFormat.h"
 #include "records/ArchiveProgress.h"
@@ -26,6 +22,10 @@
 
 namespace vondle {
 
+class ArchiveEngine;
+class DesktopServices;
+class DropItem;
+class HistoryWriter;
 class JobRunner;
 
 // The one state object of the window. Every observable field announces each assignment, equal
@@ -127,7 +127,6 @@ public:
 
     // Plain state.
     const QString& historyURL() const { return m_historyURL; }
-    ArchiveEngine& engine() { return *m_engine; }
     // Identifies the current job step; progress reports of an ended step carry another one.
     const QUuid& operationID() const { return m_operationID; }
 
@@ -310,7 +309,7 @@ private:
     std::shared_ptr<ArchiveEngine> m_engine;
     QString m_historyURL;
     std::shared_ptr<DesktopServices> m_desktop;
-    HistoryWriter m_historyWriter;
+    std::unique_ptr<HistoryWriter> m_historyWriter;
     UiPoster m_poster;
     std::unique_ptr<JobRunner> m_jobs;
 };

@@ -2,8 +2,10 @@
 
 #include "AppModel.h"
 #include "HistoryStore.h"
+#include "HistoryWriter.h"
 #include "SizeMeasure.h"
 #include "Task.h"
+#include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/FailureText.h"
 #include "engine/FileError.h"
@@ -70,7 +72,7 @@ void JobRunner::cancel() {
     m_model.setStatus(QStringLiteral("正在取消…"));
     if (m_task)
         m_task->request_stop();
-    m_model.engine().cancel();
+    m_model.m_engine->cancel();
 }
 
 void JobRunner::retryFailed() {
@@ -181,7 +183,7 @@ void JobRunner::recordResult(const QString& name, const QString& operation, cons
         results.resize(HistoryStore::capacity);
     m_model.setResults(results);
     // The window shows the result even when the file cannot take it.
-    m_model.m_historyWriter.saveLater(m_model.historyURL(), results);
+    m_model.m_historyWriter->saveLater(m_model.historyURL(), results);
 }
 
 Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {

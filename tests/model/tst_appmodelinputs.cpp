@@ -1,6 +1,7 @@
 #include "ScriptedDesktop.h"
 #include "common/TestSupport.h"
 #include "model/AppModel.h"
+#include "model/DropItem.h"
 #include "model/SizeMeasure.h"
 
 #include <QDir>

@@ -16,6 +16,13 @@ using Step = std::function<void()>;
 using Reading = std::function<QString()>;
 using FieldSignal = void (AppModel::*)();
 
+// Views reach archives only through the model's operations, never through its engine.
+template <typename Model>
+constexpr bool handsOutItsEngine = requires(Model& model) {
+    model.engine();
+};
+static_assert(!handsOutItsEngine<AppModel>);
+
 QString text(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
