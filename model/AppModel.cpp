@@ -14,9 +14,12 @@
 #include "records/ByteCount.h"
 #include "records/ProgressTexts.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,6 +29,7 @@ namespace vondle {
 namespace {
 
 const QString defaultArchiveName = QStringLiteral("归档");
+constexpr auto destructionLimit = std::chrono::seconds(5);
 
 bool itemExists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
@@ -78,6 +82,9 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
 }
 
 AppModel::~AppModel() {
+    // Long enough for a compressor that ignores SIGTERM to be killed and its staging folder to
+    // go; a job still running after that is cut off below and winds down on its worker.
+    shutdown(destructionLimit);
     m_poster.detach();
     cancelSizeTask();
     m_engine->cancel();
@@ -270,6 +277,34 @@ void AppModel::start() {
 
 void AppModel::cancel() {
     m_jobs->cancel();
+}
+
+bool AppModel::shutdown(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    cancel();
+    cancelSizeTask();
+    waitWhileBusy(deadline);
+    const bool workersEnded = m_poster.waitForWorkers(deadline);
+    return !m_isBusy && workersEnded;
+}
+
+// The job's coroutine resumes through events posted to this thread, so they must keep flowing
+// while it winds down. User input waits: nothing new should start now.
+void AppModel::waitWhileBusy(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!m_isBusy || left.count() <= 0 || !QCoreApplication::instance())
+        return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &AppModel::isBusyChanged, &loop, [this, &loop] {
+        if (!m_isBusy)
+            loop.quit();
+    });
+    limit.start(left);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void AppModel::retryFailed() {

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -148,6 +149,11 @@ public:
     // Jobs: one at a time, never blocking the calling thread.
     void start();
     void cancel();
+    // For closing: cancels a running job as cancel() does and keeps this thread's events (user
+    // input aside) flowing until the job has wound down, so that no compressor or staging folder
+    // outlives it; then waits for the model's own workers. True when all ended within `limit`.
+    // The destructor calls it too, with a shorter limit.
+    bool shutdown(std::chrono::milliseconds limit = std::chrono::seconds(10));
     void retryFailed();
     void previewArchive();
     void testArchive();
@@ -271,6 +277,7 @@ private:
 
     void updateSize();
     void cancelSizeTask();
+    void waitWhileBusy(std::chrono::steady_clock::time_point deadline);
 
     // Observable.
     WorkMode m_mode = WorkMode::Compress;

@@ -25,12 +25,6 @@ struct Task {
     };
 };
 
-// Bind it to a named local before awaiting it: the compiler this project builds with mishandles
-// temporaries with destructors inside a co_await expression.
-//
-// Awaiting it runs `work` on a detached worker thread and resumes the coroutine on the poster's
-// thread with the result, or rethrows what `work` threw. If the poster's target is gone by then,
-// or goes before the resume runs, the coroutine is destroyed where it waits instead.
 // Resumes a suspended coroutine once, or destroys it when it was never resumed, so that a
 // coroutine whose owner went away does not leak its frame.
 class Resumption {
@@ -50,6 +44,13 @@ private:
     std::coroutine_handle<> m_handle;
 };
 
+// Bind it to a named local before awaiting it: the compiler this project builds with mishandles
+// temporaries with destructors inside a co_await expression.
+//
+// Awaiting it runs `work` on a detached worker thread and resumes the coroutine on the poster's
+// thread with the result, or rethrows what `work` threw. If the poster's target is gone by then,
+// or goes before the resume runs, the coroutine is destroyed where it waits instead. The worker
+// holds a ticket of the poster, so UiPoster::waitForWorkers waits for it.
 template <typename Work>
 class WorkerCall {
 public:
@@ -62,8 +63,9 @@ public:
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> handle) {
-        // The poster is copied: once the resume is posted, this awaiter may be gone.
-        std::thread([this, handle, poster = m_poster] {
+        // The poster is copied: once the resume is posted, this awaiter may be gone. The ticket
+        // is let go only after the worker's last step, which may destroy the waiting coroutine.
+        std::thread([this, handle, poster = m_poster, ticket = UiPoster::WorkerTicket(m_poster)] {
             try {
                 if constexpr (std::is_void_v<Result>)
                     m_work();

@@ -2,18 +2,73 @@
 #include "common/TestSupport.h"
 #include "model/AppModel.h"
 #include "model/HistoryStore.h"
+#include "model/Task.h"
+#include "model/UiPoster.h"
 #include "records/ProgressTexts.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace vondle;
+
+namespace {
+
+// "pid (name) state ppid pgrp …" of every process; the name may hold spaces and parentheses, so
+// the fields are counted from its last ')'.
+struct ProcessStat {
+    qint64 pid = 0;
+    char state = '?';
+    qint64 parent = 0;
+    qint64 group = 0;
+};
+
+QList<ProcessStat> processes() {
+    QList<ProcessStat> result;
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (close < 0 || fields.size() < 3 || fields[0].isEmpty())
+            continue;
+        result << ProcessStat{entry.toLongLong(), fields[0][0], fields[1].toLongLong(),
+                              fields[2].toLongLong()};
+    }
+    return result;
+}
+
+// The compressor a job runs is a child of this program and leader of its own process group.
+std::optional<qint64> compressorGroup() {
+    for (const ProcessStat& process : processes()) {
+        if (process.parent == QCoreApplication::applicationPid() && process.state != 'Z')
+            return process.group;
+    }
+    return std::nullopt;
+}
+
+bool groupAlive(qint64 group) {
+    const QList<ProcessStat> all = processes();
+    return std::any_of(all.begin(), all.end(), [group](const ProcessStat& process) {
+        return process.group == group && process.state != 'Z';
+    });
+}
+
+} // namespace
 
 class TestJobRunner final : public QObject {
     Q_OBJECT
@@ -45,6 +100,23 @@ class TestJobRunner final : public QObject {
             path(QStringLiteral("slow-7zz")),
             QStringLiteral("case \"$1\" in a|x) sleep 2 ;; esac\nexec '%1' \"$@\"")
                 .arg(test::bundled7zz()));
+    }
+
+    // A compressor that stays in its packing step for half a minute unless it is stopped.
+    QString stalledCompressor() {
+        return test::writeScript(
+            path(QStringLiteral("stalled-7zz")),
+            QStringLiteral("case \"$1\" in a) sleep 30 ;; esac\nexec '%1' \"$@\"")
+                .arg(test::bundled7zz()));
+    }
+
+    // Several megabytes in a folder, so that the job is well inside its staging when stopped.
+    QString largeInput() {
+        const QString folder = path(QStringLiteral("in/big"));
+        for (quint32 i = 0; i < 8; ++i)
+            test::writeFile(QStringLiteral("%1/part%2.bin").arg(folder).arg(i),
+                            test::randomBytes(1 << 20, i));
+        return folder;
     }
 
     void makeModel(const QString& compressor = test::bundled7zz()) {
@@ -188,6 +260,64 @@ private Q_SLOTS:
         QCOMPARE(m_model->status(), QStringLiteral("已取消 · 原文件未改动"));
         QCOMPARE(m_model->inputBytes(), qint64(15000));
         QCOMPARE(m_model->selectionSummary(), QStringLiteral("1 个项目 · 15 KB"));
+    }
+
+    void shutdownEndsARunningCompressionAndItsWorkers() {
+        makeModel(stalledCompressor());
+        const QString input = largeInput();
+        m_model->addFiles({input}, false);
+        m_model->start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->status(), QStringLiteral("正在压缩"), 30000);
+        std::optional<qint64> group;
+        QTRY_VERIFY((group = compressorGroup()).has_value());
+        QVERIFY(!stagingLeftovers(path(QStringLiteral("in"))).isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(m_model->shutdown());
+        QVERIFY2(clock.elapsed() < 10000, "shutdown waited for the compressor to end by itself");
+        QVERIFY(!m_model->isBusy());
+        QCOMPARE(m_model->status(), QStringLiteral("已取消 · 原文件未改动"));
+        QCOMPARE(stagingLeftovers(path(QStringLiteral("in"))), QStringList());
+        QVERIFY(!groupAlive(*group));
+        QCOMPARE(test::folderNames(path(QStringLiteral("in"))), QStringList{QStringLiteral("big")});
+        QVERIFY(m_model->results().isEmpty());
+        QVERIFY(m_model->shutdown(std::chrono::milliseconds(0))); // idle: nothing to wait for
+    }
+
+    // What shutdown relies on: a worker counts from before its thread starts to after its last
+    // step, when the coroutine it served has been resumed or destroyed.
+    void workersAreCountedUntilTheirLastStep() {
+        QObject target;
+        const UiPoster poster(&target);
+        std::atomic<bool> worked = false;
+        bool resumed = false;
+        const auto job = [&]() -> Task {
+            auto sleeping = onWorker(poster, [&worked] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                worked = true;
+            });
+            co_await sleeping;
+            resumed = true;
+        };
+        job();
+        const auto now = std::chrono::steady_clock::now();
+        QVERIFY(!poster.waitForWorkers(now + std::chrono::milliseconds(50)));
+        QVERIFY(poster.waitForWorkers(now + std::chrono::seconds(10)));
+        QVERIFY(worked);
+        QTRY_VERIFY(resumed);
+    }
+
+    void destroyingTheModelMidJobLeavesNothingBehind() {
+        makeModel(stalledCompressor());
+        m_model->addFiles({largeInput()}, false);
+        m_model->start();
+        std::optional<qint64> group;
+        QTRY_VERIFY_WITH_TIMEOUT((group = compressorGroup()).has_value(), 30000);
+        QVERIFY(!stagingLeftovers(path(QStringLiteral("in"))).isEmpty());
+        m_model.reset();
+        QCOMPARE(stagingLeftovers(path(QStringLiteral("in"))), QStringList());
+        QVERIFY(!groupAlive(*group));
     }
 
     void aBatchWithADamagedArchiveKeepsGoingAndRetriesOnlyIt() {
