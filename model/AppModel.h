@@ -29,11 +29,12 @@ class DropItem;
 class HistoryWriter;
 class JobRunner;
 
-// The one state object of the window. Every observable field announces each assignment, equal
-// values included, through its own change signal. All members belong to the thread that created
-// the model (the user-interface thread); work runs on workers and comes back there. Operations
-// that would change the selection, the output folder, the history or start a job do nothing
-// while a job runs.
+// The one state object of the window, and the only thing views reach. Every observable field
+// announces each assignment, equal values included, through its own change signal; the derived
+// values announce themselves together through derivedChanged(). All members belong to the thread
+// that created the model (the user-interface thread); work runs on workers and comes back there.
+// Operations that would change the selection, the output folder, the history or start a job do
+// nothing while a job runs.
 class AppModel final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppModel)
@@ -162,6 +163,7 @@ public:
     // else queued.
     void handleFinderAction(const QStringList& urls, FinderAction action);
     void processNextFinderRequest();
+    // Derived, like the values below.
     bool canProcessFinderRequest() const;
 
     // History.
