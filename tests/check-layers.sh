@@ -19,4 +19,5 @@ forbid records 'engine/' 'model/' 'integration/' 'ui/' 'cli/' 'QtGui' 'QtWidgets
 forbid engine 'model/' 'integration/' 'ui/' 'cli/' 'QtGui' 'QtWidgets' 'QWidget' 'QApplication'
 forbid model 'integration/' 'ui/' 'cli/' 'QtWidgets' 'QWidget' 'QApplication' 'QFileDialog' 'QMessageBox'
 forbid cli 'ui/' 'integration/' 'QtWidgets' 'QWidget' 'QApplication'
+forbid ui 'integration/' 'cli/'
 exit $status

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+
+namespace vondle {
+
+// How a button draws in one state: its text colour, its fill, and the opacity of the whole.
+struct ButtonLook {
+    QColor text;
+    QColor fill;
+    qreal opacity = 1.0;
+    qreal radius = 0;
+
+    friend bool operator==(const ButtonLook&, const ButtonLook&) = default;
+};
+
+} // namespace vondle

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace vondle {
+
+class AppModel;
+class ContentView;
+class ErrorAlert;
+
+// The one main window: the content view under the desktop's own title bar, and the error alert.
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public:
+    explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+
+    ContentView* content() const { return m_content; }
+    ErrorAlert* errorAlert() const { return m_errorAlert; }
+
+Q_SIGNALS:
+    // The window's content was shown (first show, or shown again after being hidden).
+    void contentShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppModel& m_model;
+    ContentView* m_content;
+    ErrorAlert* m_errorAlert;
+};
+
+} // namespace vondle

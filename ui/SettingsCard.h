@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Card.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace vondle {
+
+class AppModel;
+class BusySettings;
+class ViewFlags;
+
+// The workbench's right-hand card: the job's options, or the progress view while a job runs.
+class SettingsCard final : public Card {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsCard)
+
+public:
+    SettingsCard(AppModel& model, ViewFlags& flags, QWidget* parent = nullptr);
+
+    void setCompact(bool compact);
+    QSize sizeHint() const override;
+
+private:
+    void refresh();
+
+    AppModel& m_model;
+    ViewFlags& m_flags;
+    QVBoxLayout* m_layout;
+    QLabel* m_heading;
+    BusySettings* m_busy;
+};
+
+} // namespace vondle

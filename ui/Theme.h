@@ -1,0 +1,192 @@
+#pragma once
+
+#include "VarnholtColor.h"
+
+#include <QFont>
+#include <QMarginsF>
+#include <QPointF>
+#include <QSize>
+
+namespace vondle::Theme {
+
+// Fonts, sizes and shadows of the window, named once. Sizes are logical pixels (the design's
+// points). A value that differs in the short-window layout is a function of `compact`.
+
+enum class Weight { Regular, Medium, Semibold, Bold };
+
+// The interface face (Noto Sans CJK SC) at a pixel size.
+QFont font(int size, Weight weight = Weight::Regular);
+// Where the design asks for the rounded face: there is no rounded CJK face here, so the bold
+// weight of the interface face stands in.
+QFont roundedFont(int size);
+// The interface face's family name.
+QString fontFamily();
+
+struct Shadow {
+    QColor colour;
+    qreal blur = 0; // blur radius
+    QPointF offset;
+};
+
+namespace Window {
+inline constexpr QSize defaultSize{1180, 820};
+inline constexpr QSize minimumSize{980, 720};
+inline constexpr int compactBelow = 780; // content heights below this use the compact layout
+inline constexpr int sidebarWidth = 205;
+inline constexpr int sidebarOuter = 8; // leading, top and bottom
+inline constexpr int workSpacing = 20;
+inline constexpr int workInset(bool compact) {
+    return compact ? 22 : 28;
+}
+inline constexpr int actionBarSide = 28;
+inline constexpr int actionBarBottom = 22;
+} // namespace Window
+
+namespace Sidebar {
+inline constexpr qreal radius = 32;
+inline constexpr int mascotTop = 20;
+inline constexpr int mascotHeight = 160;
+inline constexpr int brandSpacing = 7;
+inline constexpr int brandBelow = 26;
+inline constexpr int nameSize = 27;
+inline constexpr int navSpacing = 6;
+inline constexpr int navSide = 14;
+inline constexpr int footerSpacing = 7;
+inline constexpr int footerPadding = 20;
+inline constexpr int footerSize = 11;
+inline constexpr int footerIndent = 22;
+} // namespace Sidebar
+
+namespace ModeButton {
+inline constexpr int minimumHeight = 58;
+inline constexpr int side = 16;
+inline constexpr qreal radius = 20;
+inline constexpr int textSize = 16;
+inline constexpr int iconSpacing = 10;
+inline constexpr qreal unselectedFill = 0.55;
+inline constexpr qreal borderOpacity = 0.75;
+inline constexpr qreal disabledOpacity = 0.55;
+} // namespace ModeButton
+
+namespace Header {
+inline constexpr int titleSize = 32;
+inline constexpr int subtitleSize = 13;
+inline constexpr int spacing = 4;
+inline constexpr int badgeSize = 12;
+inline constexpr int badgeSide = 11;
+inline constexpr int badgeHeight = 32;
+inline constexpr int badgeIconSpacing = 6;
+inline constexpr qreal badgeFill = 0.12;
+} // namespace Header
+
+namespace Workbench {
+inline constexpr int spacing = 18;
+inline constexpr int inputColumnMinimum = 330;
+inline constexpr int settingsMinimum = 300;
+inline constexpr int settingsIdeal = 320;
+inline constexpr int settingsMaximum = 330;
+} // namespace Workbench
+
+// The input and settings cards.
+namespace Card {
+inline constexpr qreal radius = 28;
+inline constexpr int inset(bool compact) {
+    return compact ? 20 : 24;
+}
+Shadow shadow();
+} // namespace Card
+
+namespace InputCard {
+inline constexpr int spacing = 16;
+inline constexpr int headerSpacing = 3;
+inline constexpr int titleSize = 16;
+inline constexpr int subtitleSize = 12;
+inline constexpr int addSize = 14;
+inline constexpr int addHeight = 36;
+inline constexpr int zoneSpacing(bool compact) {
+    return compact ? 6 : 10;
+}
+inline constexpr int zoneMinimumHeight(bool compact) {
+    return compact ? 224 : 282;
+}
+inline constexpr int zoneMascotHeight(bool compact) {
+    return compact ? 105 : 145;
+}
+inline constexpr int zoneHeadingSize(bool compact) {
+    return compact ? 19 : 22;
+}
+inline constexpr int zoneHintSize = 12;
+inline constexpr qreal zoneRadius = 22;
+inline constexpr qreal zoneTargetedFill = 0.11;
+inline constexpr qreal zoneDash = 7;
+inline constexpr qreal zoneGap = 6;
+inline constexpr qreal zoneBorderIdle = 0.28;
+inline constexpr int zonePadding = 16;
+inline constexpr int chooseSize = 15;
+inline constexpr int chooseShortcutSize = 12;
+inline constexpr qreal chooseShortcutOpacity = 0.8;
+inline constexpr int chooseSpacing = 14;
+inline constexpr int chooseSide = 24;
+inline constexpr int chooseHeight = 44;
+inline constexpr int footnoteSize = 11;
+inline constexpr int rowHeight = 53; // a row with its divider
+inline constexpr int listMaximumHeight = 265;
+inline constexpr qreal listRadius = 18;
+inline constexpr int footerSize = 12;
+inline constexpr int rowSpacing = 11;
+inline constexpr int rowSide = 12;
+inline constexpr int rowIconSize = 16;
+inline constexpr int rowIconBox = 26;
+inline constexpr int rowNameSize = 13;
+inline constexpr int removeBox = 36;
+inline constexpr qreal removeOpacity = 0.7;
+} // namespace InputCard
+
+namespace ActionBar {
+inline constexpr int spacing = 16;
+inline constexpr int inset = 14;
+inline constexpr qreal radius = 28;
+Shadow shadow();
+inline constexpr int badgeIconSize = 23;
+inline constexpr int badgeBox = 52;
+inline constexpr qreal badgeRadius = 18;
+inline constexpr int labelSize = 13;
+inline constexpr int locationSize = 12;
+inline constexpr int locationSpacing = 12;
+inline constexpr int locationSide = 12;
+inline constexpr int locationHeight = 40;
+inline constexpr qreal locationRadius = 15;
+inline constexpr int locationMaximumWidth = 280;
+inline constexpr int minimumGap = 10;
+inline constexpr int hintSize = 12;
+inline constexpr int primarySize = 16;
+inline constexpr QSize primaryMinimum{156, 54};
+inline constexpr int primarySide = 22;
+} // namespace ActionBar
+
+namespace Busy {
+inline constexpr int spacing = 16;
+inline constexpr int minimumHeight = 150;
+inline constexpr int nameSize = 13;
+inline constexpr int positionSize = 12;
+inline constexpr int percentSize = 28;
+inline constexpr int statusSize = 13;
+inline constexpr int bytesSize = 12;
+inline constexpr int metricSize = 12;
+inline constexpr int barHeight = 6;
+inline constexpr int spinnerSize = 16;
+} // namespace Busy
+
+namespace Buttons {
+inline constexpr qreal orangeRadius = 18;
+inline constexpr qreal orangePressedFill = 0.78;
+inline constexpr qreal orangeDisabledText = 0.4;
+inline constexpr qreal orangeDisabledFill = 0.22;
+inline constexpr qreal softRadius = 16;
+inline constexpr int softSide = 12;
+inline constexpr int softMinimumHeight = 40;
+inline constexpr qreal softDisabledOpacity = 0.42;
+inline constexpr int iconSpacing = 8;
+} // namespace Buttons
+
+} // namespace vondle::Theme

@@ -1,0 +1,39 @@
+#include "Workbench.h"
+
+#include "InputCard.h"
+#include "SettingsCard.h"
+#include "Theme.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace vondle {
+
+Workbench::Workbench(AppModel& model, ViewFlags& flags, QWidget* parent)
+    : QWidget(parent)
+    , m_input(new InputCard(model, flags, this))
+    , m_settings(new SettingsCard(model, flags, this)) {
+    using namespace Theme::Workbench;
+    setObjectName(QStringLiteral("workbench"));
+    auto* leading = new QWidget(this);
+    leading->setMinimumWidth(inputColumnMinimum);
+    leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(leading);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addWidget(m_input);
+    column->addStretch(1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(leading, 1, Qt::AlignTop);
+    layout->addWidget(m_settings, 0, Qt::AlignTop);
+}
+
+void Workbench::setCompact(bool compact) {
+    m_input->setCompact(compact);
+    m_settings->setCompact(compact);
+}
+
+} // namespace vondle
