@@ -1,0 +1,204 @@
+#include "WindowHarness.h"
+#include "ui/BorderlessButton.h"
+#include "ui/InputListModel.h"
+#include "ui/InputRowDelegate.h"
+#include "ui/StyledButton.h"
+#include "ui/VarnholtColor.h"
+#include "ui/ViewFlags.h"
+
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QScrollBar>
+
+using namespace vondle;
+
+namespace {
+
+bool near(const QColor& a, const QColor& b, int tolerance = 4) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QMimeData* mimeWith(const QList<QUrl>& urls) {
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+class TestInputCard final : public QObject {
+    Q_OBJECT
+
+    static QListView* list(const WindowHarness& harness) {
+        return harness.find<QListView>(QStringLiteral("inputList"));
+    }
+    static QString subtitle(const WindowHarness& harness) {
+        return harness.find<QLabel>(QStringLiteral("inputSubtitle"))->text();
+    }
+    static QStringList files(const WindowHarness& harness, int count) {
+        QStringList made;
+        for (int i = 0; i < count; ++i)
+            made << harness.file(QStringLiteral("file-%1.txt").arg(i));
+        return made;
+    }
+
+private Q_SLOTS:
+    void emptyBodyInvitesADrop() {
+        WindowHarness harness;
+        QVERIFY(harness.find<QWidget>(QStringLiteral("dropZone"))->isVisible());
+        QVERIFY(!harness.find<QWidget>(QStringLiteral("inputListBody"))->isVisible());
+        QCOMPARE(subtitle(harness), QStringLiteral("拖到这里，或从文件管理器选择。"));
+        QCOMPARE(harness.find<QWidget>(QStringLiteral("dropZone"))->accessibleName(),
+                 QStringLiteral("文件拖放区域"));
+        auto* add = harness.find<StyledButton>(QStringLiteral("addFilesButton"));
+        QCOMPARE(add->accessibleName(), QStringLiteral("选择文件，快捷键 Ctrl O"));
+        QCOMPARE(harness.find<StyledButton>(QStringLiteral("chooseFilesButton"))->trailingText(),
+                 QStringLiteral("Ctrl+O"));
+    }
+
+    // The list is as high as its rows, up to five; a divider follows every row but the last.
+    void listBodyGrowsToFiveRows_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("height");
+        QTest::newRow("one") << 1 << 53;
+        QTest::newRow("two") << 2 << 106;
+        QTest::newRow("six") << 6 << 265;
+    }
+    void listBodyGrowsToFiveRows() {
+        QFETCH(int, count);
+        QFETCH(int, height);
+        WindowHarness harness;
+        harness.model->addFiles(files(harness, count), false);
+        QVERIFY(!harness.find<QWidget>(QStringLiteral("dropZone"))->isVisible());
+        QListView* view = list(harness);
+        QTRY_COMPARE(view->height(), height);
+        QCOMPARE(view->model()->rowCount(), count);
+        QTRY_COMPARE(subtitle(harness), harness.model->selectionSummary());
+        QCOMPARE(view->verticalScrollBar()->isVisible(), count > 5);
+
+        view->scrollToBottom();
+        const QImage image = view->viewport()->grab().toImage();
+        const int shownRows = std::min(count, 5);
+        int dividers = 0;
+        for (int y = 0; y < image.height(); ++y)
+            dividers += near(image.pixelColor(image.width() / 2, y), VarnholtColor::line());
+        // Scrolled to the end, the last row is at the bottom without a divider under it.
+        QCOMPARE(dividers, shownRows - 1);
+        QVERIFY(
+            !near(image.pixelColor(image.width() / 2, image.height() - 1), VarnholtColor::line()));
+    }
+
+    void rowsShowFoldersAndFilesAndRemove() {
+        WindowHarness harness;
+        const QString folder = harness.folder(QStringLiteral("素材"));
+        const QString file = harness.file(QStringLiteral("报告.pdf"));
+        harness.model->addFiles({folder, file}, false);
+        QListView* view = list(harness);
+        QAbstractItemModel* rows = view->model();
+        QCOMPARE(rows->index(0, 0).data().toString(), QStringLiteral("素材"));
+        QVERIFY(rows->index(0, 0).data(InputListModel::IsDirectoryRole).toBool());
+        QVERIFY(!rows->index(1, 0).data(InputListModel::IsDirectoryRole).toBool());
+        QCOMPARE(rows->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("移除 报告.pdf"));
+
+        const QRect second = view->visualRect(rows->index(1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          InputRowDelegate::removeButtonRect(second).center());
+        QCOMPARE(harness.model->inputs(), QStringList{folder});
+    }
+
+    void dropsTakeLocalFilesOnly() {
+        WindowHarness harness;
+        QWidget* card = harness.find<QWidget>(QStringLiteral("inputCard"));
+        const QPoint middle = card->rect().center();
+        const QString first = harness.file(QStringLiteral("a.txt"));
+        const QString second = harness.folder(QStringLiteral("b"));
+
+        // Only a web link: the drag is refused and nothing changes.
+        std::unique_ptr<QMimeData> web(
+            mimeWith({QUrl(QStringLiteral("https://example.com/x.zip"))}));
+        QDragEnterEvent refusedEnter(middle, Qt::CopyAction, web.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(card, &refusedEnter);
+        QVERIFY(!refusedEnter.isAccepted());
+        QDropEvent refusedDrop(middle, Qt::CopyAction, web.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(card, &refusedDrop);
+        QTest::qWait(50);
+        QVERIFY(harness.model->inputs().isEmpty());
+        QCOMPARE(harness.model->status(), QStringLiteral("准备就绪"));
+
+        // Files and a web link: the hover shows, the drop takes the files.
+        std::unique_ptr<QMimeData> mixed(
+            mimeWith({QUrl::fromLocalFile(first), QUrl(QStringLiteral("https://example.com/")),
+                      QUrl::fromLocalFile(second)}));
+        QDragEnterEvent enter(middle, Qt::CopyAction, mixed.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(card, &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(harness.content().flags().dropTargeted());
+        QCOMPARE(harness.find<QLabel>(QStringLiteral("dropZoneHeading"))->text(),
+                 QStringLiteral("松开以加入文件"));
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(card, &leave);
+        QCOMPARE(harness.find<QLabel>(QStringLiteral("dropZoneHeading"))->text(),
+                 QStringLiteral("把文件拖到这里"));
+        QApplication::sendEvent(card, &enter);
+        QDropEvent drop(middle, Qt::CopyAction, mixed.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(card, &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(!harness.content().flags().dropTargeted());
+        QTRY_COMPARE(harness.model->inputs(), (QStringList{first, second}));
+    }
+
+    void controlsRestWhileBusyAndCtrlOChooses() {
+        WindowHarness harness;
+        // A shortcut presses the button visibly, so the click lands a moment later.
+        QTest::keyClick(harness.window.get(), Qt::Key_O, Qt::ControlModifier);
+        QTRY_COMPARE(harness.desktop->panels.size(), 1);
+        QCOMPARE(harness.desktop->panels.first().title, QStringLiteral("选择要压缩的文件或文件夹"));
+        QTest::mouseClick(harness.find<StyledButton>(QStringLiteral("chooseFilesButton")),
+                          Qt::LeftButton);
+        QCOMPARE(harness.desktop->panels.size(), 2);
+
+        harness.recreateWithSlowCompressor();
+        harness.model->addFiles({harness.file(QStringLiteral("a.txt"))}, false);
+        auto* add = harness.find<StyledButton>(QStringLiteral("addFilesButton"));
+        auto* clear = harness.find<BorderlessButton>(QStringLiteral("clearFilesButton"));
+        QVERIFY(add->isEnabled() && clear->isEnabled());
+        harness.model->start();
+        QVERIFY(!add->isEnabled());
+        QVERIFY(!clear->isEnabled());
+        QVERIFY(!harness.find<StyledButton>(QStringLiteral("chooseFilesButton"))->isEnabled());
+        QTest::keyClick(harness.window.get(), Qt::Key_O, Qt::ControlModifier);
+        QTest::qWait(300);
+        QCOMPARE(harness.desktop->panels.size(), 2);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(harness.model->inputs().size(), 1);
+        harness.model->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+        QVERIFY(add->isEnabled());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QVERIFY(harness.model->inputs().isEmpty());
+    }
+
+    // A selection of thirty thousand items is a list over a model, not thirty thousand widgets.
+    void largeSelectionStaysAList() {
+        WindowHarness harness;
+        QStringList many;
+        const QString folder = harness.folder(QStringLiteral("many"));
+        for (int i = 0; i < 30000; ++i)
+            many << folder + QStringLiteral("/f%1").arg(i);
+        for (const QString& path : std::as_const(many))
+            QFile(path).open(QIODevice::WriteOnly);
+        const int widgetsBefore = static_cast<int>(harness.window->findChildren<QWidget*>().size());
+        harness.model->addFiles(many, false);
+        QCOMPARE(list(harness)->model()->rowCount(), 30000);
+        QCOMPARE(list(harness)->height(), 265);
+        QCOMPARE(harness.window->findChildren<QWidget*>().size(), widgetsBefore);
+    }
+};
+
+QTEST_MAIN(TestInputCard)
+#include "tst_inputcard.moc"

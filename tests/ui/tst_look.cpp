@@ -1,0 +1,150 @@
+#include "common/TestSupport.h"
+#include "ui/IconLibrary.h"
+#include "ui/MascotView.h"
+#include "ui/OrangeButtonStyle.h"
+#include "ui/SoftButtonStyle.h"
+#include "ui/StyledButton.h"
+#include "ui/VarnholtColor.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+using namespace vondle;
+
+namespace {
+
+// The colour most pixels of an image have once fully transparent ones are left out.
+QColor centreColour(const QImage& image) {
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QImage rendered(QWidget& widget) {
+    widget.ensurePolished();
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+class TestLook final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A button draws the look of its state: the style's table reached through the real button.
+    void buttonsDrawTheirStates_data() {
+        QTest::addColumn<StyledButton::Kind>("kind");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<qreal>("opacity");
+        const auto orange = VarnholtColor::orange();
+        const auto ink = VarnholtColor::ink();
+        QTest::newRow("orange enabled")
+            << StyledButton::Kind::Orange << true << false << QColor(Qt::white) << orange << 1.0;
+        QTest::newRow("orange pressed")
+            << StyledButton::Kind::Orange << true << true << QColor(Qt::white)
+            << VarnholtColor::withOpacity(orange, 0.78) << 1.0;
+        QTest::newRow("orange disabled")
+            << StyledButton::Kind::Orange << false << false << VarnholtColor::withOpacity(ink, 0.4)
+            << VarnholtColor::withOpacity(orange, 0.22) << 1.0;
+        QTest::newRow("soft enabled")
+            << StyledButton::Kind::Soft << true << false << ink << VarnholtColor::cream() << 1.0;
+        QTest::newRow("soft pressed")
+            << StyledButton::Kind::Soft << true << true << ink << VarnholtColor::line() << 1.0;
+        QTest::newRow("soft disabled")
+            << StyledButton::Kind::Soft << false << false << ink << VarnholtColor::cream() << 0.42;
+    }
+    void buttonsDrawTheirStates() {
+        QFETCH(StyledButton::Kind, kind);
+        QFETCH(bool, enabled);
+        QFETCH(bool, pressed);
+        QFETCH(QColor, text);
+        QFETCH(QColor, fill);
+        QFETCH(qreal, opacity);
+        StyledButton button(kind);
+        button.setText(QStringLiteral("开始"));
+        button.resize(120, 44);
+        button.setEnabled(enabled);
+        button.setDown(pressed);
+        const ButtonLook look = button.look();
+        QCOMPARE(look.text, text);
+        QCOMPARE(look.fill, fill);
+        QCOMPARE(look.opacity, opacity);
+        QCOMPARE(look.radius, kind == StyledButton::Kind::Orange ? 18.0 : 16.0);
+
+        // What reaches the screen: the fill, over white, at the button's opacity.
+        QImage image = rendered(button);
+        QColor expected = fill;
+        expected.setAlphaF(static_cast<float>(fill.alphaF() * opacity));
+        QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::white);
+        QPainter(&reference).fillRect(0, 0, 1, 1, expected);
+        QVERIFY2(near(image.pixelColor(8, 22), reference.pixelColor(0, 0)),
+                 qPrintable(image.pixelColor(8, 22).name()));
+    }
+
+    // Every icon the views name exists in the bundled set, and draws in the colour asked for.
+    void everyIconIsBundledAndTinted() {
+        const QStringList names = IconLibrary::names();
+        QVERIFY(names.size() >= 19);
+        for (const QString& name : names) {
+            QVERIFY2(QFile::exists(IconLibrary::fileFor(name)), qPrintable(name));
+            const QImage image = IconLibrary::pixmap(name, VarnholtColor::orange(), 32).toImage();
+            bool tinted = false;
+            for (int y = 0; y < image.height() && !tinted; ++y)
+                for (int x = 0; x < image.width() && !tinted; ++x)
+                    tinted = image.pixelColor(x, y).alpha() == 255 &&
+                             near(image.pixelColor(x, y), VarnholtColor::orange());
+            QVERIFY2(tinted, qPrintable(name));
+        }
+    }
+
+    // A name without a picture draws a plain dot, without a warning.
+    void unknownIconDrawsTheFallback() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        const QImage image =
+            IconLibrary::pixmap(QStringLiteral("no.such.symbol"), VarnholtColor::muted(), 24)
+                .toImage();
+        QVERIFY(near(centreColour(image), VarnholtColor::muted()));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    }
+
+    // The mascot is multiplied onto its backdrop; without the picture, the orange folder shows.
+    void mascotDrawsPictureOrFallback() {
+        QVERIFY(!MascotView::picture().isNull());
+        MascotView withPicture(VarnholtColor::sidebar());
+        withPicture.resize(190, 160);
+        QVERIFY(withPicture.drawsPicture());
+        const QImage drawn = rendered(withPicture);
+        // Multiplying keeps the backdrop where the picture is white.
+        QVERIFY(near(drawn.pixelColor(2, 2), VarnholtColor::sidebar()));
+
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        MascotView missing(VarnholtColor::sidebar(), QImage());
+        missing.resize(190, 160);
+        QVERIFY(!missing.drawsPicture());
+        const QImage fallback = rendered(missing);
+        QVERIFY(near(fallback.pixelColor(2, 2), VarnholtColor::sidebar()));
+        // The folder's middle: orange at 0.65 over the backdrop.
+        QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(VarnholtColor::sidebar());
+        QPainter(&reference)
+            .fillRect(0, 0, 1, 1, VarnholtColor::withOpacity(VarnholtColor::orange(), 0.65));
+        QVERIFY2(near(centreColour(fallback), reference.pixelColor(0, 0), 6),
+                 qPrintable(centreColour(fallback).name()));
+    }
+};
+
+QTEST_MAIN(TestLook)
+#include "tst_look.moc"

@@ -1,0 +1,204 @@
+#include "WindowHarness.h"
+#include "ui/BottomActionBar.h"
+#include "ui/EngineBadge.h"
+#include "ui/ErrorAlert.h"
+#include "ui/ModeButton.h"
+#include "ui/StyledButton.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace vondle;
+
+namespace {
+
+QString labelText(const WindowHarness& harness, const QString& name) {
+    const QLabel* label = harness.find<QLabel>(name);
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+class TestWindow final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowHasItsSizes() {
+        WindowHarness harness;
+        QCOMPARE(harness.window->windowTitle(), QStringLiteral("vondle"));
+        QCOMPARE(harness.window->size(), QSize(1180, 820));
+        QCOMPARE(harness.find<QWidget>(QStringLiteral("sidebar"))->width(), 205);
+        // Made smaller than its minimum, the window stays at 980 × 720.
+        harness.window->resize(600, 400);
+        QCOMPARE(harness.window->size(), QSize(980, 720));
+    }
+
+    // Everything that changes with the mode, in one table.
+    void textsFollowTheMode_data() {
+        QTest::addColumn<WorkMode>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("inputTitle");
+        QTest::addColumn<QString>("zoneHint");
+        QTest::addColumn<QString>("footnote");
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<bool>("workbench");
+        QTest::newRow("compress") << WorkMode::Compress << QStringLiteral("让文件轻一点")
+                                  << QStringLiteral("打包、压缩，轻松收好。")
+                                  << QStringLiteral("准备压缩")
+                                  << QStringLiteral("文件和文件夹都可以")
+                                  << QStringLiteral("支持 ZIP、7z、TAR、TAR.GZ")
+                                  << QStringLiteral("开始压缩") << true;
+        QTest::newRow("extract") << WorkMode::Extract << QStringLiteral("轻松打开压缩包")
+                                 << QStringLiteral("选择压缩包，安全解压到本机。")
+                                 << QStringLiteral("准备解压")
+                                 << QStringLiteral("支持 ZIP、7z、RAR 等常见格式")
+                                 << QStringLiteral("分卷文件请选择第一卷")
+                                 << QStringLiteral("开始解压") << true;
+        QTest::newRow("history") << WorkMode::History << QStringLiteral("任务记录")
+                                 << QStringLiteral("最近完成的任务，随时找回。") << QString()
+                                 << QString() << QString() << QString() << false;
+    }
+    void textsFollowTheMode() {
+        QFETCH(WorkMode, mode);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, inputTitle);
+        QFETCH(QString, zoneHint);
+        QFETCH(QString, footnote);
+        QFETCH(QString, primary);
+        QFETCH(bool, workbench);
+        WindowHarness harness;
+        harness.model->setMode(mode);
+        QCOMPARE(labelText(harness, QStringLiteral("headerTitle")), title);
+        QCOMPARE(labelText(harness, QStringLiteral("headerSubtitle")), subtitle);
+        QCOMPARE(harness.find<QWidget>(QStringLiteral("workbench"))->isVisible(), workbench);
+        QCOMPARE(harness.find<QWidget>(QStringLiteral("actionBar"))->isVisible(), workbench);
+        if (!workbench)
+            return;
+        QCOMPARE(labelText(harness, QStringLiteral("inputTitle")), inputTitle);
+        QCOMPARE(labelText(harness, QStringLiteral("dropZoneHint")), zoneHint);
+        QCOMPARE(labelText(harness, QStringLiteral("inputFootnote")), footnote);
+        auto* button = harness.find<StyledButton>(QStringLiteral("primaryButton"));
+        QCOMPARE(button->text(), primary);
+        QCOMPARE(button->accessibleName(), primary);
+        QCOMPARE(button->iconName(), mode == WorkMode::Compress
+                                         ? QStringLiteral("archivebox.fill")
+                                         : QStringLiteral("arrow.down.circle.fill"));
+    }
+
+    void modeButtonsSwitchModesAndRestWhileBusy() {
+        WindowHarness harness;
+        harness.recreateWithSlowCompressor();
+
+        const auto button = [&](const char* mode) {
+            return harness.find<ModeButton>(QStringLiteral("modeButton-") +
+                                            QString::fromLatin1(mode));
+        };
+        QTest::mouseClick(button("extract"), Qt::LeftButton);
+        QCOMPARE(harness.model->mode(), WorkMode::Extract);
+        QVERIFY(button("extract")->isSelected());
+        QVERIFY(!button("compress")->isSelected());
+        QCOMPARE(button("history")->accessibleName(), QStringLiteral("任务记录"));
+        QTest::mouseClick(button("history"), Qt::LeftButton);
+        QCOMPARE(harness.model->mode(), WorkMode::History);
+        QTest::mouseClick(button("compress"), Qt::LeftButton);
+        QCOMPARE(harness.model->mode(), WorkMode::Compress);
+
+        harness.model->addFiles({harness.file(QStringLiteral("a.txt"))}, false);
+        harness.model->start();
+        QVERIFY(harness.model->isBusy());
+        for (const char* mode : {"compress", "extract", "history"}) {
+            QVERIFY(!button(mode)->isEnabled());
+            QCOMPARE(button(mode)->paintOpacity(), 0.55);
+        }
+        // The selected one keeps its look while it rests.
+        QVERIFY(button("compress")->isSelected());
+        QTest::mouseClick(button("history"), Qt::LeftButton);
+        QCOMPARE(harness.model->mode(), WorkMode::Compress);
+        harness.model->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+        QCOMPARE(button("history")->paintOpacity(), 1.0);
+    }
+
+    // Below 780 of content height the work area and the cards take their compact metrics.
+    void compactLayoutSwitchesAt780() {
+        WindowHarness harness;
+        QSignalSpy changes(&harness.content(), &ContentView::compactChanged);
+        const auto workInset = [&] {
+            return harness.find<QWidget>(QStringLiteral("workArea"))
+                ->layout()
+                ->contentsMargins()
+                .left();
+        };
+        const auto cardInset = [&] {
+            return harness.find<QWidget>(QStringLiteral("inputCard"))
+                ->layout()
+                ->contentsMargins()
+                .top();
+        };
+        const int chrome = harness.window->height() - harness.content().height();
+        harness.window->resize(1180, 779 + chrome);
+        QCOMPARE(harness.content().height(), 779);
+        QVERIFY(harness.content().isCompact());
+        QCOMPARE(workInset(), 22);
+        QCOMPARE(cardInset(), 20);
+        QCOMPARE(harness.find<QWidget>(QStringLiteral("dropZone"))->minimumHeight(), 224);
+        harness.window->resize(1180, 780 + chrome);
+        QVERIFY(!harness.content().isCompact());
+        QCOMPARE(workInset(), 28);
+        QCOMPARE(cardInset(), 24);
+        QCOMPARE(harness.find<QWidget>(QStringLiteral("dropZone"))->minimumHeight(), 282);
+        QCOMPARE(changes.count(), 2);
+    }
+
+    // The alert follows the model's error alone; "知道了" dismisses it once.
+    void errorAlertShowsAndDismissesOnce() {
+        WindowHarness harness;
+        QSignalSpy errors(harness.model.get(), &AppModel::errorMessageChanged);
+        harness.model->setMode(WorkMode::Extract);
+        errors.clear();
+        harness.model->addFiles({harness.file(QStringLiteral("notes.txt"))}, false);
+        QCOMPARE(errors.count(), 1);
+        QMessageBox* box = harness.window->errorAlert()->box();
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->windowTitle(), QStringLiteral("无法完成操作"));
+        QCOMPARE(box->informativeText(), *harness.model->errorMessage());
+        auto* understood = box->findChild<QPushButton*>(QStringLiteral("errorAlertDismiss"));
+        QCOMPARE(understood->text(), QStringLiteral("知道了"));
+        QTest::mouseClick(understood, Qt::LeftButton);
+        QVERIFY(!harness.model->errorMessage());
+        QCOMPARE(errors.count(), 2);
+        QTRY_VERIFY(!harness.window->errorAlert()->box());
+        QTest::qWait(50);
+        QCOMPARE(errors.count(), 2);
+
+        // A message the model clears by itself closes the alert without a second dismissal.
+        harness.model->addFiles({harness.path(QStringLiteral("notes.txt"))}, false);
+        QTRY_VERIFY(harness.window->errorAlert()->box());
+        harness.model->dismissError();
+        QTRY_VERIFY(!harness.window->errorAlert()->box());
+        QTest::qWait(50);
+        QCOMPARE(errors.count(), 4);
+    }
+
+    void engineBadgeShowsInEveryModeWhenMissing() {
+        WindowHarness missing(QStringLiteral("/nonexistent/7zz"));
+        WindowHarness present;
+        for (const WorkMode mode : allWorkModes) {
+            missing.model->setMode(mode);
+            present.model->setMode(mode);
+            auto* badge = missing.find<EngineBadge>(QStringLiteral("engineBadge"));
+            QVERIFY(badge->isVisible());
+            QCOMPARE(badge->accessibleName(), QStringLiteral("归档引擎不可用"));
+            QVERIFY(!present.find<EngineBadge>(QStringLiteral("engineBadge"))->isVisible());
+        }
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
