@@ -185,11 +185,15 @@ void AppModel::addFiles(const QStringList& urls, bool autoDetect) {
         return;
     }
 
+    // A set answers "already selected?" at once; a drop of thousands of items stays quick.
     QStringList inputs = m_inputs;
+    QSet<QString> present(inputs.begin(), inputs.end());
     for (const QString& url : kept) {
         const QString standard = QDir::cleanPath(url);
-        if (!inputs.contains(standard))
+        if (!present.contains(standard)) {
+            present.insert(standard);
             inputs << standard;
+        }
     }
     setInputs(inputs);
     if (m_archiveName == defaultArchiveName && !m_inputs.isEmpty())
