@@ -1,15 +1,18 @@
 // Drives the application model through one compression and watches its event loop: a timer
 // asks to fire every 5 ms, and every gap between two firings beyond that is a stall of the
 // user-interface thread. It also counts how often progress reached the model per second.
+// With --window, the real main window shows the job, so its repaints are measured too.
 //
-//   vondle-stall-probe INPUT... [--format zip|7z|tar|tar.gz]
+//   vondle-stall-probe INPUT... [--format zip|7z|tar|tar.gz] [--window]
 //
 // Prints the worst stall, the 99th-percentile gap and the most progress updates seen within any
 // one second.
 
 #include "model/AppModel.h"
+#include "ui/LightAppearance.h"
+#include "ui/MainWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,17 +23,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace vondle;
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
+    bool withWindow = false;
     QStringList inputs;
     ArchiveFormat format = ArchiveFormat::Zip;
     const QStringList arguments = app.arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QStringLiteral("--format") && i + 1 < arguments.size()) {
+        if (arguments[i] == QStringLiteral("--window")) {
+            withWindow = true;
+        } else if (arguments[i] == QStringLiteral("--format") && i + 1 < arguments.size()) {
             const QString name = arguments[++i];
             format = name == QStringLiteral("7z")       ? ArchiveFormat::SevenZip
                      : name == QStringLiteral("tar")    ? ArchiveFormat::Tar
@@ -41,7 +48,8 @@ int main(int argc, char** argv) {
         }
     }
     if (inputs.isEmpty()) {
-        std::fprintf(stderr, "usage: vondle-stall-probe INPUT... [--format zip|7z|tar|tar.gz]\n");
+        std::fprintf(
+            stderr, "usage: vondle-stall-probe INPUT... [--format zip|7z|tar|tar.gz] [--window]\n");
         return 2;
     }
 
@@ -51,6 +59,17 @@ int main(int argc, char** argv) {
     model.addFiles(inputs, false);
     model.setFormat(format);
     model.setOutputDirectory(out.path());
+    std::unique_ptr<MainWindow> window;
+    if (withWindow) {
+        LightAppearance::apply(app);
+        window = std::make_unique<MainWindow>(model);
+        window->show();
+        // The window's first frames are its start, not the job's: let them pass unmeasured.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 500)
+            app.processEvents(QEventLoop::AllEvents, 20);
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -79,7 +98,7 @@ int main(int argc, char** argv) {
     });
     QObject::connect(&model, &AppModel::isBusyChanged, [&] {
         if (!model.isBusy())
-            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+            QTimer::singleShot(0, &app, &QApplication::quit);
     });
 
     probe.start(5);
