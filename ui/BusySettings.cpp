@@ -1,5 +1,6 @@
 #include "BusySettings.h"
 
+#include "Divider.h"
 #include "Labels.h"
 #include "MetricRow.h"
 #include "ProgressBar.h"
@@ -53,12 +54,7 @@ BusySettings::BusySettings(AppModel& model, QWidget* parent)
     m_bytes = Labels::make({}, Theme::font(bytesSize), muted, this);
     m_bytes->setObjectName(QStringLiteral("busyBytes"));
 
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, VarnholtColor::line());
-    divider->setPalette(palette);
+    auto* divider = new Divider(this);
 
     m_speed = new MetricRow(QStringLiteral("估算速度"), this);
     m_speed->setObjectName(QStringLiteral("busySpeed"));

@@ -177,6 +177,103 @@ inline constexpr int barHeight = 6;
 inline constexpr int spinnerSize = 16;
 } // namespace Busy
 
+namespace Settings {
+inline constexpr int spacing(bool compact) {
+    return compact ? 12 : 18;
+}
+inline constexpr int headingSize = 16;
+inline constexpr int sectionSpacing(bool compact) {
+    return compact ? 10 : 14;
+}
+inline constexpr int extractSpacing = 14;
+inline constexpr int labelSize = 12;
+inline constexpr int labelSpacing = 6;
+inline constexpr int gridSpacing = 10;
+inline constexpr int formatTitleSize = 16;
+inline constexpr int formatSubtitleSize = 11;
+inline constexpr int formatSpacing = 3;
+inline constexpr int formatInset(bool compact) {
+    return compact ? 9 : 12;
+}
+inline constexpr int formatMinimumHeight(bool compact) {
+    return compact ? 55 : 68;
+}
+inline constexpr qreal formatRadius = 16;
+inline constexpr qreal formatSelectedFill = 0.09;
+inline constexpr qreal formatIdleFill = 0.45;
+inline constexpr qreal formatSelectedBorder = 0.7;
+inline constexpr qreal formatIdleBorder = 0.65;
+inline constexpr int nameSide = 12;
+inline constexpr int nameHeight = 42;
+inline constexpr qreal nameRadius = 16;
+inline constexpr int levelSpacing = 4;
+inline constexpr int levelSize = 13;
+inline constexpr int levelMinimumHeight = 38;
+inline constexpr qreal levelRadius = 15;
+inline constexpr qreal levelSelectedFill = 0.12;
+inline constexpr qreal levelIdleFill = 0.55;
+inline constexpr int noteSize = 12;
+inline constexpr int toggleSpacing = 8;
+inline constexpr int toggleTitleSize = 14;
+inline constexpr int unsupportedSize = 11;
+inline constexpr int warningSize = 11;
+inline constexpr int advancedTitleSize = 14;
+inline constexpr int advancedSpacing = 10;
+inline constexpr int advancedTop = 8;
+inline constexpr int advancedSize = 12;
+inline constexpr int buttonSpacing = 8;
+} // namespace Settings
+
+namespace Results {
+inline constexpr int spacing = 12;
+inline constexpr int inset = 20;
+inline constexpr qreal radius = 24;
+inline constexpr int titleSize = 16;
+inline constexpr int queueSize = 12;
+inline constexpr int statusSize = 13;
+inline constexpr int failedMaximumHeight = 130;
+inline constexpr int failedSpacing = 10;
+inline constexpr int failedItemSpacing = 3;
+inline constexpr int failedNameSize = 12;
+inline constexpr int failedMessageSize = 11;
+inline constexpr int latestSpacing = 10;
+inline constexpr int latestNameSize = 13;
+inline constexpr int latestDetailSize = 12;
+inline constexpr int placeholderSize = 13;
+inline constexpr int controlsSpacing = 8;
+inline constexpr int controlsSize = 12;
+} // namespace Results
+
+namespace History {
+inline constexpr int spacing = 16;
+inline constexpr int inset = 24;
+inline constexpr qreal radius = 24;
+inline constexpr int emptySpacing = 10;
+inline constexpr int emptyMinimumHeight = 270;
+inline constexpr int emptyIconSize = 30;
+inline constexpr int emptyTitleSize = 15;
+inline constexpr int emptyDetailSize = 13;
+inline constexpr int rowPadding = 8;
+inline constexpr int rowIconBox = 24;
+inline constexpr int rowTextSpacing = 3;
+inline constexpr int rowNameSize = 14;
+inline constexpr int rowDetailSize = 12;
+} // namespace History
+
+namespace Preview {
+inline constexpr QSize minimumSize{520, 380};
+inline constexpr int spacing = 14;
+inline constexpr int inset = 24;
+inline constexpr int titleSize = 20;
+inline constexpr int subtitleSize = 12;
+inline constexpr int subtitleSpacing = 3;
+inline constexpr int rowMinimumHeight = 36;
+inline constexpr int rowSpacing = 10;
+inline constexpr int rowIconBox = 22;
+inline constexpr int rowPathSize = 13;
+inline constexpr int rowSizeSize = 11;
+} // namespace Preview
+
 namespace Buttons {
 inline constexpr qreal orangeRadius = 18;
 inline constexpr qreal orangePressedFill = 0.78;
