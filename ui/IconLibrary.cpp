@@ -38,6 +38,7 @@ const QHash<QString, Picture>& table() {
         {QStringLiteral("doc.fill"), {u"file", Weight::Fill}},
         {QStringLiteral("xmark.circle.fill"), {u"x-circle", Weight::Fill}},
         {QStringLiteral("chevron.down"), {u"caret-down", Weight::Regular}},
+        {QStringLiteral("chevron.right"), {u"caret-right", Weight::Regular}},
         {QStringLiteral("archivebox"), {u"archive", Weight::Regular}},
         {QStringLiteral("archivebox.fill"), {u"archive", Weight::Fill}},
         {QStringLiteral("arrow.down.circle.fill"), {u"arrow-circle-down", Weight::Fill}},

@@ -1,6 +1,8 @@
 #include "SettingsCard.h"
 
 #include "BusySettings.h"
+#include "CompressSettings.h"
+#include "ExtractSettings.h"
 #include "Labels.h"
 #include "model/AppModel.h"
 
@@ -11,20 +13,21 @@ namespace vondle {
 SettingsCard::SettingsCard(AppModel& model, ViewFlags& flags, QWidget* parent)
     : Card(parent)
     , m_model(model)
-    , m_flags(flags)
     , m_layout(new QVBoxLayout(this))
-    , m_heading(
-          Labels::make({}, Theme::font(16, Theme::Weight::Semibold), VarnholtColor::ink(), this))
+    , m_heading(Labels::make({}, Theme::font(Theme::Settings::headingSize, Theme::Weight::Semibold),
+                             VarnholtColor::ink(), this))
+    , m_compress(new CompressSettings(model, flags, this))
+    , m_extract(new ExtractSettings(model, this))
     , m_busy(new BusySettings(model, this)) {
     setObjectName(QStringLiteral("settingsCard"));
     setShadow(Theme::Card::shadow());
     setMinimumWidth(Theme::Workbench::settingsMinimum);
     setMaximumWidth(Theme::Workbench::settingsMaximum);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_heading->setObjectName(QStringLiteral("settingsHeading"));
     m_layout->addWidget(m_heading);
     m_layout->addWidget(m_busy);
-    m_layout->addStretch(1);
+    m_layout->addWidget(m_compress);
+    m_layout->addWidget(m_extract);
 
     connect(&m_model, &AppModel::modeChanged, this, &SettingsCard::refresh);
     connect(&m_model, &AppModel::isBusyChanged, this, &SettingsCard::refresh);
@@ -35,7 +38,8 @@ SettingsCard::SettingsCard(AppModel& model, ViewFlags& flags, QWidget* parent)
 void SettingsCard::setCompact(bool compact) {
     const int inset = Theme::Card::inset(compact);
     m_layout->setContentsMargins(inset, inset, inset, inset);
-    m_layout->setSpacing(compact ? 12 : 18);
+    m_layout->setSpacing(Theme::Settings::spacing(compact));
+    m_compress->setCompact(compact);
 }
 
 QSize SettingsCard::sizeHint() const {
@@ -43,9 +47,12 @@ QSize SettingsCard::sizeHint() const {
 }
 
 void SettingsCard::refresh() {
-    m_heading->setText(m_model.mode() == WorkMode::Compress ? QStringLiteral("压缩小设置")
-                                                            : QStringLiteral("解压小设置"));
-    m_busy->setVisible(m_model.isBusy());
+    const bool compressing = m_model.mode() == WorkMode::Compress;
+    const bool busy = m_model.isBusy();
+    m_heading->setText(compressing ? QStringLiteral("压缩小设置") : QStringLiteral("解压小设置"));
+    m_busy->setVisible(busy);
+    m_compress->setVisible(!busy && compressing);
+    m_extract->setVisible(!busy && !compressing);
 }
 
 } // namespace vondle

@@ -9,9 +9,12 @@ namespace vondle {
 
 class AppModel;
 class BusySettings;
+class CompressSettings;
+class ExtractSettings;
 class ViewFlags;
 
-// The workbench's right-hand card: the job's options, or the progress view while a job runs.
+// The workbench's right-hand card: the compression's or the extraction's options, or the
+// progress view in their place while a job runs.
 class SettingsCard final : public Card {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsCard)
@@ -26,9 +29,10 @@ private:
     void refresh();
 
     AppModel& m_model;
-    ViewFlags& m_flags;
     QVBoxLayout* m_layout;
     QLabel* m_heading;
+    CompressSettings* m_compress;
+    ExtractSettings* m_extract;
     BusySettings* m_busy;
 };
 
