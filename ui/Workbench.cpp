@@ -1,6 +1,7 @@
 #include "Workbench.h"
 
 #include "InputCard.h"
+#include "ResultCard.h"
 #include "SettingsCard.h"
 #include "Theme.h"
 
@@ -22,6 +23,7 @@ Workbench::Workbench(AppModel& model, ViewFlags& flags, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     column->addWidget(m_input);
+    column->addWidget(new ResultCard(model, leading));
     column->addStretch(1);
 
     auto* layout = new QHBoxLayout(this);
