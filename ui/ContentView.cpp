@@ -2,6 +2,7 @@
 
 #include "BottomActionBar.h"
 #include "HeaderRow.h"
+#include "HistoryView.h"
 #include "ShadowCanvas.h"
 #include "Sidebar.h"
 #include "Theme.h"
@@ -64,6 +65,8 @@ QWidget* ContentView::makeWorkColumn() {
     m_workLayout->addWidget(m_header);
     m_workbench = new Workbench(m_model, *m_flags, canvas);
     m_workLayout->addWidget(m_workbench);
+    m_history = new HistoryView(m_model, canvas);
+    m_workLayout->addWidget(m_history);
     m_workLayout->addStretch(1);
 
     m_scroll = new QScrollArea(column);
@@ -95,6 +98,7 @@ void ContentView::setCompact(bool compact) {
 void ContentView::refreshMode() {
     const bool history = m_model.mode() == WorkMode::History;
     m_workbench->setVisible(!history);
+    m_history->setVisible(history);
     m_actionHolder->setVisible(!history);
 }
 

@@ -10,6 +10,7 @@ namespace vondle {
 class AppModel;
 class BottomActionBar;
 class HeaderRow;
+class HistoryView;
 class ShadowCanvas;
 class Sidebar;
 class ViewFlags;
@@ -48,6 +49,7 @@ private:
     QVBoxLayout* m_workLayout = nullptr;
     HeaderRow* m_header = nullptr;
     Workbench* m_workbench = nullptr;
+    HistoryView* m_history = nullptr;
     ShadowCanvas* m_actionHolder = nullptr;
     BottomActionBar* m_actionBar = nullptr;
 };
