@@ -81,14 +81,23 @@ void fillSelection(QPainter& painter, const QRectF& rect) {
 FailedJobDelegate::FailedJobDelegate(QObject* parent)
     : QStyledItemDelegate(parent) {}
 
-int FailedJobDelegate::itemHeight(const QModelIndex& index, int width) {
-    using namespace Theme::Results;
+int FailedJobDelegate::itemHeight(const QModelIndex& index, int width) const {
+    return contentHeight(index, width) + (isLast(index) ? 0 : Theme::Results::failedSpacing);
+}
+
+int FailedJobDelegate::contentHeight(const QModelIndex& index, int width) const {
+    // Heights of items that have gone, or of widths left behind, are dropped now and then, so
+    // the cache stays near the list's size.
+    if (m_heights.size() > 4 * qsizetype(index.model()->rowCount()) + 64)
+        m_heights.clear();
+    const std::pair key(index.data(FailedJobsModel::IdRole).toUuid(), width);
+    if (const auto found = m_heights.constFind(key); found != m_heights.constEnd())
+        return *found;
     const QString message = index.data(FailedJobsModel::MessageRole).toString();
     int height = nameLineHeight();
     if (!message.isEmpty())
-        height += failedItemSpacing + messageHeight(message, width);
-    if (!isLast(index))
-        height += failedSpacing;
+        height += Theme::Results::failedItemSpacing + messageHeight(message, width);
+    m_heights.insert(key, height);
     return height;
 }
 

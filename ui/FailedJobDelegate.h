@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
+#include <QUuid>
 
 namespace vondle {
 
 // Draws one failed batch item in the warning colour: the "exclamationmark.circle" icon and the
 // item's name on one line, the message wrapped under it, and the column's spacing after every
 // item but the last. A selected item is highlighted behind its text, as selected text would be.
-// Text is laid out only while an item is measured or drawn; nothing is kept per item.
+// Text is laid out only while an item is measured or drawn. Only each item's measured height is
+// kept (by id and width): every failure that arrives makes the view measure all items again, and
+// a thousand text layouts per failure would add up.
 class FailedJobDelegate final : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FailedJobDelegate)
@@ -16,11 +20,18 @@ public:
     explicit FailedJobDelegate(QObject* parent = nullptr);
 
     // The height of the item at `index` (its trailing spacing included) when `width` wide.
-    static int itemHeight(const QModelIndex& index, int width);
+    int itemHeight(const QModelIndex& index, int width) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int contentHeight(const QModelIndex& index, int width) const;
+
+    // Content heights by item and width. The list and its container ask at two widths (with and
+    // without the scroll bar), so one width alone would be measured over and over.
+    mutable QHash<std::pair<QUuid, int>, int> m_heights;
 };
 
 } // namespace vondle

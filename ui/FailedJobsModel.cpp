@@ -36,6 +36,8 @@ QVariant FailedJobsModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
     case SourceRole:
         return job.source;
+    case IdRole:
+        return job.id;
     default:
         return {};
     }

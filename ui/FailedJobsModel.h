@@ -14,7 +14,7 @@ class FailedJobsModel final : public QAbstractListModel {
     Q_DISABLE_COPY_MOVE(FailedJobsModel)
 
 public:
-    enum Role { MessageRole = Qt::UserRole + 1, SourceRole };
+    enum Role { MessageRole = Qt::UserRole + 1, SourceRole, IdRole };
 
     explicit FailedJobsModel(AppModel& model, QObject* parent = nullptr);
 

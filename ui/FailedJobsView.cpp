@@ -15,10 +15,11 @@ namespace vondle {
 FailedJobsView::FailedJobsView(AppModel& model, QWidget* parent)
     : QListView(parent)
     , m_rows(new FailedJobsModel(model, this))
+    , m_delegate(new FailedJobDelegate(this))
     , m_copy(new QAction(QStringLiteral("复制"), this)) {
     setObjectName(QStringLiteral("failedList"));
     setModel(m_rows);
-    setItemDelegate(new FailedJobDelegate(this));
+    setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -63,7 +64,7 @@ int FailedJobsView::heightForWidth(int width) const {
     const int textWidth = width - 2 * frameWidth();
     int height = 2 * frameWidth();
     for (int row = 0; row < m_rows->rowCount() && height < maximum; ++row)
-        height += FailedJobDelegate::itemHeight(m_rows->index(row), textWidth);
+        height += m_delegate->itemHeight(m_rows->index(row), textWidth);
     return std::min(height, maximum);
 }
 

@@ -7,6 +7,7 @@ class QAction;
 namespace vondle {
 
 class AppModel;
+class FailedJobDelegate;
 class FailedJobsModel;
 
 // The failed batch items as a list that grows with its items up to a maximum height and then
@@ -35,6 +36,7 @@ protected:
 
 private:
     FailedJobsModel* m_rows;
+    FailedJobDelegate* m_delegate;
     QAction* m_copy;
 };
 
