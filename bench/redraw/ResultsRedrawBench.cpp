@@ -7,8 +7,9 @@
 //   QT_QPA_PLATFORM=offscreen vondle-results-bench [--failures N] [--rounds N]
 //
 // Prints, for each view, the first redraw and the median of the following ones in milliseconds;
-// for the failed list also the time one layout of all its items takes, and the worst gap of the
-// event loop while the batch reported its failures one by one.
+// for the failed list also the time a layout of all its items takes (as each new failure causes
+// it, and at a new width, where every item is measured afresh), and the worst gap of the event
+// loop while the batch reported its failures one by one.
 
 #include "model/AppModel.h"
 #include "model/HistoryStore.h"
@@ -154,19 +155,23 @@ int main(int argc, char** argv) {
     std::printf("extraction batch of %d damaged archives: %.1f s, worst event-loop gap %.1f ms\n",
                 failures, elapsedMs(batch) / 1000, worstGap);
 
-    // The batch reported each failure as it came; time one relayout of the whole list as the
-    // model's last change brought it.
+    // Each failure made the list lay out all its items again, measuring only the new one; time
+    // such a relayout, and one at a width the list has not had, where every item is measured.
     QElapsedTimer layout;
     layout.start();
     list->doItemsLayout();
-    const double layoutMs = elapsedMs(layout);
+    const double relayoutMs = elapsedMs(layout);
+    list->resize(list->width() - 1, list->height());
+    layout.start();
+    list->doItemsLayout();
+    const double coldLayoutMs = elapsedMs(layout);
     settle(app, 100);
     auto* card = window.findChild<ResultCard*>(QStringLiteral("resultCard"));
     const Timing listTiming = timeRedraws(*list, rounds);
     const Timing cardTiming = timeRedraws(*card, rounds);
-    std::printf("failed list, %d items, %dx%d: layout of all items %.1f ms; redraw first %.1f ms, "
-                "median %.1f ms\n",
-                list->model()->rowCount(), list->width(), list->height(), layoutMs,
+    std::printf("failed list, %d items, %dx%d: relayout %.1f ms, at a new width %.1f ms; redraw "
+                "first %.1f ms, median %.1f ms\n",
+                list->model()->rowCount(), list->width(), list->height(), relayoutMs, coldLayoutMs,
                 listTiming.first, listTiming.median);
     std::printf("result card with that list, %dx%d: redraw first %.1f ms, median %.1f ms\n",
                 card->width(), card->height(), cardTiming.first, cardTiming.median);
