@@ -1,0 +1,49 @@
+#include "PreviewEntryModel.h"
+
+#include "AppModel.h"
+#include "records/ByteCount.h"
+
+namespace vondle {
+
+PreviewEntryModel::PreviewEntryModel(AppModel& model, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_model(model) {
+    connect(&m_model, &AppModel::previewEntriesChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+QModelIndex PreviewEntryModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || column != 0 || row < 0 || row >= m_model.previewEntries().size())
+        return {};
+    return createIndex(row, column);
+}
+
+int PreviewEntryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_model.previewEntries().size());
+}
+
+QVariant PreviewEntryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const ArchiveEntry& entry = m_model.previewEntries().at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+    case PathRole:
+        return entry.path;
+    case SizeRole:
+        return entry.size;
+    case IsDirectoryRole:
+        return entry.isDirectory;
+    case Qt::AccessibleDescriptionRole:
+    case SizeTextRole:
+        return entry.isDirectory ? QString() : formatByteCount(entry.size);
+    default:
+        return {};
+    }
+}
+
+} // namespace vondle

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+namespace vondle {
+
+class AppModel;
+
+// The model's preview listing as rows for a list view, in the listing's order; reset whenever the
+// listing is assigned. Nothing is copied or precomputed: a listing may hold 100,000 entries, so a
+// row's texts are made when a view asks for them, which it does for the rows it shows.
+class PreviewEntryModel final : public QAbstractListModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreviewEntryModel)
+
+public:
+    enum Role {
+        PathRole = Qt::UserRole + 1, // the path as the archive stores it
+        SizeRole,                    // bytes, as qint64
+        IsDirectoryRole,
+        SizeTextRole, // the size in the file-size style; empty for a folder, which shows none
+    };
+
+    explicit PreviewEntryModel(AppModel& model, QObject* parent = nullptr);
+
+    // A view placing its rows asks for every row's index once; answered without the two further
+    // calls to rowCount and columnCount that the base class makes for each.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    AppModel& m_model;
+};
+
+} // namespace vondle
