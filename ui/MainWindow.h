@@ -5,10 +5,12 @@
 namespace vondle {
 
 class AppModel;
+class ArchivePreviewSheet;
 class ContentView;
 class ErrorAlert;
 
-// The one main window: the content view under the desktop's own title bar, and the error alert.
+// The one main window: the content view under the desktop's own title bar, the error alert and
+// the archive preview sheet.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -18,6 +20,7 @@ public:
 
     ContentView* content() const { return m_content; }
     ErrorAlert* errorAlert() const { return m_errorAlert; }
+    ArchivePreviewSheet* previewSheet() const { return m_previewSheet; }
 
 Q_SIGNALS:
     // The window's content was shown (first show, or shown again after being hidden).
@@ -30,6 +33,7 @@ private:
     AppModel& m_model;
     ContentView* m_content;
     ErrorAlert* m_errorAlert;
+    ArchivePreviewSheet* m_previewSheet;
 };
 
 } // namespace vondle

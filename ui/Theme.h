@@ -279,6 +279,13 @@ inline constexpr int rowSpacing = 10;
 inline constexpr int rowIconBox = 22;
 inline constexpr int rowPathSize = 13;
 inline constexpr int rowSizeSize = 11;
+inline constexpr int dividerHeight = 1;
+inline constexpr int rowHeight = rowMinimumHeight + dividerHeight; // a row with its divider
+// The empty listing's placeholder, in the desktop's empty-state manner: a large muted picture
+// over a bold title.
+inline constexpr int emptyIconSize = 44;
+inline constexpr int emptySpacing = 12;
+inline constexpr int emptyTitleSize = 17;
 } // namespace Preview
 
 namespace Buttons {

@@ -1,0 +1,358 @@
+#include "WindowHarness.h"
+#include "model/PreviewEntryModel.h"
+#include "records/ByteCount.h"
+#include "ui/ArchivePreviewSheet.h"
+#include "ui/ElidedLabel.h"
+#include "ui/PreviewRowDelegate.h"
+#include "ui/StyledButton.h"
+#include "ui/Theme.h"
+#include "ui/VarnholtColor.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+using namespace vondle;
+
+namespace {
+
+bool near(const QColor& a, const QColor& b, int tolerance = 6) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels of `area` in `image` that are close to `colour`.
+int countNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 6) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += near(image.pixelColor(x, y), colour, tolerance);
+    }
+    return count;
+}
+
+// Pixels of `area` that are not the paper: whatever was drawn there.
+int countInk(const QImage& image, const QRect& area) {
+    const QRect inside = area.intersected(image.rect());
+    return inside.width() * inside.height() - countNear(image, inside, VarnholtColor::paper(), 3);
+}
+
+// The rows of `area` that hold anything but paper, as [first, last] bands of adjacent rows.
+QList<std::pair<int, int>> inkedBands(const QImage& image, const QRect& area) {
+    QList<std::pair<int, int>> bands;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        if (countInk(image, QRect(area.left(), y, area.width(), 1)) == 0)
+            continue;
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({y, y});
+    }
+    return bands;
+}
+
+// The member paths of an archive in the order 7zz lists them.
+QStringList listedPaths(const QString& archive) {
+    const auto listed = test::run7zz({QStringLiteral("l"), QStringLiteral("-slt"), archive});
+    QStringList paths;
+    bool members = false;
+    for (const QString& line : QString::fromUtf8(listed.output).split(QLatin1Char('\n'))) {
+        if (line.trimmed() == QStringLiteral("----------"))
+            members = true;
+        else if (members && line.startsWith(QStringLiteral("Path = ")))
+            paths << line.mid(7);
+    }
+    return paths;
+}
+
+} // namespace
+
+class TestPreview final : public QObject {
+    Q_OBJECT
+
+    static ArchivePreviewSheet* sheet(const WindowHarness& harness) {
+        return harness.window->previewSheet();
+    }
+
+    // A 7z made by the bundled compressor of a folder holding one file and four files, one of
+    // 2,500 bytes. The format stores them in an order of its own, neither alphabetical nor the
+    // order they were given in.
+    static QString mixedArchive(const WindowHarness& harness) {
+        harness.file(QStringLiteral("tree/zeta.txt"), QByteArray(2500, 'z'));
+        harness.file(QStringLiteral("tree/alpha/inner.txt"), "inner");
+        harness.file(QStringLiteral("tree/mid.bin"), QByteArray(10, 'm'));
+        harness.file(QStringLiteral("tree/Beta.txt"), "b");
+        harness.file(QStringLiteral("tree/apple.bin"), "a");
+        const QString archive = harness.path(QStringLiteral("内容.7z"));
+        const auto made = test::runProcess(test::bundled7zz(),
+                                           {QStringLiteral("a"), QStringLiteral("-y"), archive,
+                                            QStringLiteral("zeta.txt"), QStringLiteral("alpha"),
+                                            QStringLiteral("mid.bin"), QStringLiteral("Beta.txt"),
+                                            QStringLiteral("apple.bin")},
+                                           {}, harness.path(QStringLiteral("tree")));
+        if (made.exitCode != 0)
+            qFatal("cannot make the archive: %s", made.output.constData());
+        return archive;
+    }
+
+    // An archive that holds nothing: the end record of an empty ZIP.
+    static QString emptyArchive(const WindowHarness& harness) {
+        QByteArray end("PK\x05\x06", 4);
+        end.append(18, '\0');
+        return harness.file(QStringLiteral("空.zip"), end);
+    }
+
+    // Previews `archive` through the model and waits for the sheet.
+    static bool preview(WindowHarness& harness, const QString& archive) {
+        harness.model->clearFiles();
+        harness.model->addFiles({archive}, true);
+        harness.model->previewArchive();
+        if (!QTest::qWaitFor([&] { return !harness.model->isBusy(); }, 20000))
+            return false;
+        return harness.model->showingPreview() &&
+               QTest::qWaitFor([&] { return sheet(harness)->isVisible(); }, 5000);
+    }
+
+private Q_SLOTS:
+    void listingShowsEveryEntryInItsOrder() {
+        WindowHarness harness;
+        QCOMPARE(harness.find<ElidedLabel>(QStringLiteral("previewTitle"))->text(),
+                 QStringLiteral("压缩包内容"));
+        QVERIFY(!sheet(harness)->isVisible());
+
+        const QString archive = mixedArchive(harness);
+        const QStringList stored = listedPaths(archive);
+        QCOMPARE(stored.size(), 6);
+        for (const Qt::CaseSensitivity sensitivity : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+            QStringList sorted = stored;
+            sorted.sort(sensitivity);
+            QVERIFY2(stored != sorted, "the fixture must not be stored in alphabetical order");
+        }
+
+        QVERIFY(preview(harness, archive));
+        ArchivePreviewSheet* shown = sheet(harness);
+        QCOMPARE(shown->windowModality(), Qt::WindowModal);
+        QCOMPARE(shown->parentWidget(), harness.window.get());
+        QCOMPARE(harness.find<ElidedLabel>(QStringLiteral("previewTitle"))->text(),
+                 QStringLiteral("内容.7z"));
+        QCOMPARE(harness.find<QLabel>(QStringLiteral("previewHeading"))->text(),
+                 QStringLiteral("内容预览"));
+        QVERIFY(!shown->placeholder()->isVisible());
+        QListView* list = shown->list();
+        QVERIFY(list->isVisible());
+
+        QAbstractItemModel* rows = list->model();
+        QCOMPARE(rows->rowCount(), stored.size());
+        for (int row = 0; row < rows->rowCount(); ++row)
+            QCOMPARE(rows->index(row, 0).data(PreviewEntryModel::PathRole).toString(), stored[row]);
+        const int folder = static_cast<int>(stored.indexOf(QStringLiteral("alpha")));
+        const int file = static_cast<int>(stored.indexOf(QStringLiteral("zeta.txt")));
+        QVERIFY(rows->index(folder, 0).data(PreviewEntryModel::IsDirectoryRole).toBool());
+        QVERIFY(rows->index(folder, 0).data(PreviewEntryModel::SizeTextRole).toString().isEmpty());
+        QVERIFY(!rows->index(file, 0).data(PreviewEntryModel::IsDirectoryRole).toBool());
+        QCOMPARE(rows->index(file, 0).data(PreviewEntryModel::SizeTextRole).toString(),
+                 QStringLiteral("3 KB"));
+
+        // What is drawn: a divider under every row, the last included; an orange folder; a muted
+        // document with its size at the trailing edge; no size for the folder.
+        const QImage image = shown->grab().toImage();
+        const QPoint origin = list->viewport()->mapTo(shown, QPoint(0, 0));
+        const int width = list->viewport()->width();
+        const QRect lastRow = list->visualRect(rows->index(rows->rowCount() - 1, 0));
+        int dividers = 0;
+        for (int y = 0; y < lastRow.bottom() + 8; ++y)
+            dividers += near(image.pixelColor(origin.x() + width * 3 / 5, origin.y() + y),
+                             VarnholtColor::line(), 3);
+        QCOMPARE(dividers, rows->rowCount());
+        QVERIFY(near(image.pixelColor(origin.x() + width * 3 / 5, origin.y() + lastRow.bottom()),
+                     VarnholtColor::line(), 3));
+
+        const auto content = [&](int row) {
+            const QRect rect = list->visualRect(rows->index(row, 0)).translated(origin);
+            return rect.adjusted(0, 0, 0, -Theme::Preview::dividerHeight);
+        };
+        const auto iconBox = [&](int row) {
+            const QRect rect = content(row);
+            return QRect(rect.left(), rect.top(), Theme::Preview::rowIconBox, rect.height());
+        };
+        const auto trailing = [&](int row) {
+            const QRect rect = content(row);
+            return QRect(rect.right() - 40, rect.top(), 41, rect.height());
+        };
+        QVERIFY(countNear(image, iconBox(folder), VarnholtColor::orange()) > 20);
+        QCOMPARE(countNear(image, iconBox(file), VarnholtColor::orange(), 40), 0);
+        QVERIFY(countInk(image, iconBox(file)) > 10);
+        QVERIFY(countNear(image, trailing(file), VarnholtColor::muted(), 40) > 5);
+        QCOMPARE(countInk(image, trailing(folder)), 0);
+    }
+
+    // Every way of closing the sheet ends the preview and leaves the listing in the model; the
+    // next preview opens the sheet again.
+    void closingEndsThePreview_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("完成") << QStringLiteral("done");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("title bar") << QStringLiteral("close");
+    }
+    void closingEndsThePreview() {
+        QFETCH(QString, how);
+        WindowHarness harness;
+        const QString archive = mixedArchive(harness);
+        QVERIFY(preview(harness, archive));
+        const QList<ArchiveEntry> entries = harness.model->previewEntries();
+        QSignalSpy changes(harness.model.get(), &AppModel::showingPreviewChanged);
+
+        ArchivePreviewSheet* shown = sheet(harness);
+        if (how == QStringLiteral("done")) {
+            auto* done = harness.find<StyledButton>(QStringLiteral("previewDoneButton"));
+            QCOMPARE(done->accessibleName(), QStringLiteral("完成"));
+            QVERIFY(done->shortcut().isEmpty());
+            QTest::mouseClick(done, Qt::LeftButton);
+        } else if (how == QStringLiteral("escape")) {
+            QTest::keyClick(shown, Qt::Key_Escape);
+        } else {
+            QVERIFY(shown->close());
+        }
+        QTRY_VERIFY(!shown->isVisible());
+        QVERIFY(!harness.model->showingPreview());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(harness.model->previewEntries(), entries);
+        QCOMPARE(harness.model->previewTitle(), QStringLiteral("内容.7z"));
+
+        harness.model->setShowingPreview(true);
+        QTRY_VERIFY(shown->isVisible());
+        QCOMPARE(shown->list()->model()->rowCount(), entries.size());
+    }
+
+    // The model ending the preview closes the sheet without the sheet answering back.
+    void modelEndingThePreviewClosesTheSheet() {
+        WindowHarness harness;
+        QVERIFY(preview(harness, mixedArchive(harness)));
+        QSignalSpy changes(harness.model.get(), &AppModel::showingPreviewChanged);
+        harness.model->setShowingPreview(false);
+        QTRY_VERIFY(!sheet(harness)->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!harness.model->showingPreview());
+        QCOMPARE(harness.model->previewEntries().size(), 6);
+    }
+
+    // An archive that holds nothing shows the placeholder and no list; a later listing replaces
+    // it.
+    void emptyArchiveShowsThePlaceholder() {
+        WindowHarness harness;
+        QVERIFY(preview(harness, emptyArchive(harness)));
+        QCOMPARE(harness.model->status(), QStringLiteral("已读取 0 个条目"));
+        ArchivePreviewSheet* shown = sheet(harness);
+        QVERIFY(shown->placeholder()->isVisible());
+        QVERIFY(!shown->list()->isVisible());
+        QCOMPARE(harness.find<QLabel>(QStringLiteral("previewPlaceholderTitle"))->text(),
+                 QStringLiteral("没有可显示的内容"));
+        QCOMPARE(harness.find<ElidedLabel>(QStringLiteral("previewTitle"))->text(),
+                 QStringLiteral("空.zip"));
+        // Centred in the space under the header.
+        const QRect area = shown->placeholder()->geometry();
+        const QWidget* title = harness.find<QLabel>(QStringLiteral("previewPlaceholderTitle"));
+        const QPoint centre = title->mapTo(shown, title->rect().center());
+        QVERIFY(std::abs(centre.x() - area.center().x()) <= 2);
+        QVERIFY(centre.y() > area.top() + area.height() / 3);
+        QVERIFY(centre.y() < area.bottom() - area.height() / 4);
+
+        QTest::mouseClick(harness.find<StyledButton>(QStringLiteral("previewDoneButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!shown->isVisible());
+        QVERIFY(preview(harness, mixedArchive(harness)));
+        QVERIFY(!shown->placeholder()->isVisible());
+        QVERIFY(shown->list()->isVisible());
+    }
+
+    void sheetNeverShrinksBelowItsMinimum() {
+        WindowHarness harness;
+        QVERIFY(preview(harness, mixedArchive(harness)));
+        ArchivePreviewSheet* shown = sheet(harness);
+        QVERIFY(shown->width() >= 520 && shown->height() >= 380);
+        shown->resize(300, 200);
+        QCOMPARE(shown->size(), QSize(520, 380));
+        shown->resize(700, 500);
+        QCOMPARE(shown->size(), QSize(700, 500));
+        shown->resize(100, 900);
+        QCOMPARE(shown->size(), QSize(520, 900));
+    }
+
+    // Whatever a stored path holds, its row is one line and the size keeps its place: a path of
+    // 4,000 characters, a name with line breaks and control characters, a size of 64 GiB.
+    void oddPathsStayOnOneLine_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("4,000 characters")
+            << QStringLiteral("很长的文件夹/").repeated(500).left(3990) + QStringLiteral("/尾.txt")
+            << qint64(1234);
+        QTest::newRow("line breaks") << QStringLiteral("第一行\n第二行\r\n第三行.txt") << qint64(1);
+        QTest::newRow("control characters")
+            << QStringLiteral("a\tb\x01\x1b[31mc\u2028d\u2029e.bin") << qint64(999);
+        QTest::newRow("64 GiB") << QStringLiteral("大文件.img") << (qint64(64) << 30);
+        QTest::newRow("all at once")
+            << QStringLiteral("x\ny\t").repeated(1400) << (qint64(64) << 30);
+    }
+    void oddPathsStayOnOneLine() {
+        QFETCH(QString, path);
+        QFETCH(qint64, size);
+        QStandardItemModel rows;
+        auto* item = new QStandardItem;
+        item->setData(path, PreviewEntryModel::PathRole);
+        item->setData(false, PreviewEntryModel::IsDirectoryRole);
+        item->setData(formatByteCount(size), PreviewEntryModel::SizeTextRole);
+        rows.appendRow(item);
+        QListView list;
+        QPalette paper = list.palette();
+        paper.setColor(QPalette::Base, VarnholtColor::paper());
+        list.setPalette(paper);
+        list.setFrameShape(QFrame::NoFrame);
+        list.setModel(&rows);
+        auto* delegate = new PreviewRowDelegate(&list);
+        list.setItemDelegate(delegate);
+        list.resize(472, 120);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        const QRect row = list.visualRect(rows.index(0, 0));
+        QCOMPARE(row.height(), Theme::Preview::rowHeight);
+        const QImage image = list.viewport()->grab().toImage();
+        const QRect content = row.adjusted(0, 0, 0, -Theme::Preview::dividerHeight);
+        // Nothing but the divider below the row: no second line spilled out of it.
+        QCOMPARE(countInk(image, QRect(0, row.bottom() + 1, image.width(), 40)), 0);
+        // The text sits in one band, vertically centred in the row.
+        const QRect textArea(Theme::Preview::rowIconBox + Theme::Preview::rowSpacing, content.top(),
+                             content.width() - Theme::Preview::rowIconBox, content.height());
+        const auto bands = inkedBands(image, textArea);
+        QCOMPARE(bands.size(), 1);
+        QVERIFY(bands.first().first > content.top());
+        QVERIFY(bands.first().second < content.bottom());
+
+        // The size is there in full, at the trailing edge, with a gap before it.
+        const QString sizeText = formatByteCount(size);
+        const int sizeWidth =
+            QFontMetrics(Theme::font(Theme::Preview::rowSizeSize)).horizontalAdvance(sizeText);
+        const QRect sizeBox(content.right() - sizeWidth + 1, content.top(), sizeWidth,
+                            content.height());
+        QVERIFY(countNear(image, sizeBox, VarnholtColor::muted(), 40) > 3);
+        const QRect gap(sizeBox.left() - Theme::Preview::rowSpacing + 1, content.top(),
+                        Theme::Preview::rowSpacing - 2, content.height());
+        QCOMPARE(countInk(image, gap), 0);
+
+        const int pathWidth = sizeBox.left() - Theme::Preview::rowSpacing - textArea.left();
+        const QString shown = delegate->shownPath(path, pathWidth);
+        QVERIFY(!shown.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\r')));
+        QVERIFY(!shown.contains(QChar(0x2028)) && !shown.contains(QLatin1Char('\t')));
+        QVERIFY(QFontMetrics(Theme::font(Theme::Preview::rowPathSize)).horizontalAdvance(shown) <=
+                pathWidth);
+        if (path.size() > 100)
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+    }
+};
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
