@@ -1,0 +1,374 @@
+// Measures the archive preview sheet through the real model and window: how long it takes from
+// the model's showingPreview becoming true to the sheet's first painted frame, for a listing of
+// many entries and for a small one; how long the user-interface thread stalls while the large
+// listing is scrolled to its end and back; and how much memory the open sheet adds beyond the
+// entries themselves.
+//
+//   vondle-preview-bench [--entries N] [--small N] [--rounds R] [--data DIR]
+//
+// The archives (ZIP, made by the bundled 7zz from a generated tree of tiny files, with exactly N
+// entries counting the folders) are kept in DIR/preview (default bench/data/preview) and reused.
+
+#include "engine/ResourceFolder.h"
+#include "model/AppModel.h"
+#include "ui/ArchivePreviewSheet.h"
+#include "ui/LightAppearance.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vondle;
+
+namespace {
+
+struct Options {
+    int entries = 100'000;
+    int small = 10;
+    int rounds = 21;
+    QString data = QStringLiteral("bench/data");
+};
+
+std::optional<Options> parse(const QStringList& arguments) {
+    Options options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& name = arguments[i];
+        if (i + 1 >= arguments.size())
+            return std::nullopt;
+        const QString value = arguments[++i];
+        if (name == QStringLiteral("--entries"))
+            options.entries = value.toInt();
+        else if (name == QStringLiteral("--small"))
+            options.small = value.toInt();
+        else if (name == QStringLiteral("--rounds"))
+            options.rounds = value.toInt();
+        else if (name == QStringLiteral("--data"))
+            options.data = value;
+        else
+            return std::nullopt;
+    }
+    if (options.entries < 2 || options.small < 2 || options.rounds < 1)
+        return std::nullopt;
+    return options;
+}
+
+// A ZIP with exactly `entries` members: one folder per thousand entries (at least one), the
+// rest tiny files spread over them. Made once and reused.
+QString archiveOf(const QString& folder, int entries) {
+    const QString archive = QStringLiteral("%1/entries-%2.zip").arg(folder).arg(entries);
+    const QString marker = QStringLiteral("%1/.entries-%2.complete").arg(folder).arg(entries);
+    if (QFile::exists(archive) && QFile::exists(marker))
+        return archive;
+    QFile::remove(archive);
+    std::fprintf(stderr, "making %s …\n", qPrintable(archive));
+    QTemporaryDir tree(folder + QStringLiteral("/tree-XXXXXX"));
+    const int folders = std::max(1, entries / 1000);
+    QStringList names;
+    for (int f = 0; f < folders; ++f) {
+        names << QStringLiteral("d%1").arg(f, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(tree.filePath(names.last()));
+    }
+    for (int i = 0; i < entries - folders; ++i) {
+        QFile file(tree.filePath(QStringLiteral("%1/f%2.txt").arg(names[i % folders]).arg(i)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(i)) < 0)
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+    }
+    QProcess zip;
+    zip.setWorkingDirectory(tree.path());
+    zip.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    zip.setStandardOutputFile(QProcess::nullDevice());
+    zip.start(ResourceFolder::bundledCompressor(),
+              QStringList{QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-tzip"),
+                          QStringLiteral("-mx=0"), archive}
+                  << names);
+    if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
+        qFatal("7zz could not make %s", qPrintable(archive));
+    QFile(marker).open(QIODevice::WriteOnly);
+    return archive;
+}
+
+qint64 heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<qint64>(info.uordblks + info.hblkhd);
+}
+
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// CPU time this thread has used: set against the wall-clock time of the same interval, it tells
+// work on the user-interface thread from waiting (for the display server, or for a core).
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+double mib(qint64 bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Watches the sheet and the model: when the listing arrives, when the preview starts showing,
+// and when the sheet's first frame after that has been painted and flushed.
+class Watch final : public QObject {
+    Q_DISABLE_COPY_MOVE(Watch)
+
+public:
+    explicit Watch(AppModel& model)
+        : m_model(model) {
+        m_clock.start();
+        // Connected before the window exists, so these run before the sheet's own reactions.
+        connect(&model, &AppModel::previewEntriesChanged, this, [this] {
+            m_entriesAt = m_clock.nsecsElapsed();
+            if (onEntries)
+                onEntries();
+        });
+        connect(&model, &AppModel::showingPreviewChanged, this, [this] {
+            if (!m_model.showingPreview())
+                return;
+            m_showingAt = m_clock.nsecsElapsed();
+            m_showingCpu = threadCpuNs();
+        });
+    }
+
+    void watch(QWidget* sheet) { sheet->installEventFilter(this); }
+    void reset() { m_entriesAt = m_showingAt = m_paintedAt = m_showingCpu = m_paintedCpu = -1; }
+    bool painted() const { return m_paintedAt >= 0; }
+    double fromShowing() const { return static_cast<double>(m_paintedAt - m_showingAt) / 1e6; }
+    double fromEntries() const { return static_cast<double>(m_paintedAt - m_entriesAt) / 1e6; }
+    double cpuFromShowing() const { return static_cast<double>(m_paintedCpu - m_showingCpu) / 1e6; }
+
+    std::function<void()> onEntries;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_showingAt >= 0 && m_paintedAt < 0 && !m_queued) {
+            m_queued = true;
+            // Queued: it runs once this paint, and the flush of the frame, are done.
+            QTimer::singleShot(0, this, [this] {
+                m_paintedAt = m_clock.nsecsElapsed();
+                m_paintedCpu = threadCpuNs();
+                m_queued = false;
+            });
+        }
+        return false;
+    }
+
+private:
+    AppModel& m_model;
+    QElapsedTimer m_clock;
+    qint64 m_entriesAt = -1;
+    qint64 m_showingAt = -1;
+    qint64 m_paintedAt = -1;
+    qint64 m_showingCpu = -1;
+    qint64 m_paintedCpu = -1;
+    bool m_queued = false;
+};
+
+void spin(const std::function<bool()>& done, int limitMs = 60'000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!done())
+        qFatal("timed out");
+}
+
+void settle(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Opens the preview of `archive` and waits for the sheet's first frame.
+void open(AppModel& model, Watch& watch, const QString& archive) {
+    watch.reset();
+    model.clearFiles();
+    model.addFiles({archive}, true);
+    model.previewArchive();
+    spin([&] { return watch.painted() || (!model.isBusy() && model.errorMessage()); });
+    if (model.errorMessage())
+        qFatal("the preview failed: %s", qPrintable(*model.errorMessage()));
+    spin([&] { return !model.isBusy(); });
+}
+
+void close(AppModel& model) {
+    model.setShowingPreview(false);
+    settle(100);
+}
+
+struct Stalls {
+    double worst = 0;
+    double p99 = 0;
+    size_t ticks = 0;
+};
+
+// Scrolls the list to its end and back, first in one jump each way (End, Home), then dragging
+// the scroll bar's handle through the whole range in 120 steps a frame apart each way, while a
+// 5 ms timer measures the gaps in the event loop.
+Stalls scrollThrough(QListView& list) {
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> gaps;
+    qint64 last = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last != 0)
+            gaps.push_back(now - last);
+        last = now;
+    });
+    probe.start(5);
+    settle(100);
+    QScrollBar* bar = list.verticalScrollBar();
+    list.scrollToBottom();
+    settle(200);
+    list.scrollToTop();
+    settle(200);
+    constexpr int steps = 120;
+    for (int direction : {1, -1}) {
+        for (int step = 1; step <= steps; ++step) {
+            const int position = direction > 0 ? step : steps - step;
+            bar->setValue(static_cast<int>(qint64(bar->maximum()) * position / steps));
+            settle(16);
+        }
+    }
+    settle(100);
+    probe.stop();
+    std::sort(gaps.begin(), gaps.end());
+    Stalls result;
+    result.ticks = gaps.size();
+    if (!gaps.empty()) {
+        result.worst = static_cast<double>(gaps.back()) / 1e6;
+        result.p99 = static_cast<double>(gaps[gaps.size() * 99 / 100]) / 1e6;
+    }
+    return result;
+}
+
+// The heap the entries take on their own: a deep copy of them, measured.
+qint64 entriesFootprint(const QList<ArchiveEntry>& entries) {
+    malloc_trim(0);
+    const qint64 before = heapInUse();
+    QList<ArchiveEntry> copy;
+    copy.reserve(entries.size());
+    for (const ArchiveEntry& entry : entries)
+        copy.append({QString(entry.id.constData(), entry.id.size()),
+                     QString(entry.path.constData(), entry.path.size()), entry.size,
+                     entry.isDirectory});
+    return heapInUse() - before;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const auto options = parse(app.arguments().mid(1));
+    if (!options) {
+        std::fprintf(stderr, "usage: vondle-preview-bench [--entries N] [--small N] [--rounds R] "
+                             "[--data DIR]\n");
+        return 2;
+    }
+    const QString folder = QDir(options->data).absoluteFilePath(QStringLiteral("preview"));
+    QDir().mkpath(folder);
+    const QString large = archiveOf(folder, options->entries);
+    const QString small = archiveOf(folder, options->small);
+
+    LightAppearance::apply(app);
+    QTemporaryDir state;
+    AppModel model(std::nullopt, state.filePath(QStringLiteral("history.json")));
+    Watch watch(model);
+    MainWindow window(model);
+    watch.watch(window.previewSheet());
+    window.show();
+    settle(500);
+
+    // Memory: from the moment the listing reached the model to the sheet open and scrolled through.
+    malloc_trim(0);
+    const qint64 baseResident = residentBytes();
+    qint64 heapAtEntries = 0;
+    qint64 residentAtEntries = 0;
+    watch.onEntries = [&] {
+        malloc_trim(0);
+        heapAtEntries = heapInUse();
+        residentAtEntries = residentBytes();
+    };
+    open(model, watch, large);
+    watch.onEntries = nullptr;
+    if (model.previewEntries().size() != options->entries)
+        qFatal("the listing holds %lld entries",
+               static_cast<long long>(model.previewEntries().size()));
+    const Stalls stalls = scrollThrough(*window.previewSheet()->list());
+    malloc_trim(0);
+    const qint64 heapOpen = heapInUse();
+    const qint64 residentOpen = residentBytes();
+    const qint64 footprint = entriesFootprint(model.previewEntries());
+    close(model);
+
+    // Time to the first frame, in alternating rounds after one untimed round of each.
+    open(model, watch, small);
+    close(model);
+    std::vector<double> largeShowing, largeEntries, largeCpu, smallShowing, smallEntries, smallCpu;
+    for (int round = 0; round < options->rounds; ++round) {
+        for (const bool isLarge : {round % 2 == 0, round % 2 != 0}) {
+            open(model, watch, isLarge ? large : small);
+            (isLarge ? largeShowing : smallShowing).push_back(watch.fromShowing());
+            (isLarge ? largeEntries : smallEntries).push_back(watch.fromEntries());
+            (isLarge ? largeCpu : smallCpu).push_back(watch.cpuFromShowing());
+            close(model);
+        }
+    }
+
+    std::printf("platform: %s, %d rounds\n", qPrintable(QGuiApplication::platformName()),
+                options->rounds);
+    std::printf("first frame after showingPreview, median ms: %d entries %.1f, %d entries %.1f "
+                "(ratio %.2f)\n",
+                options->entries, median(largeShowing), options->small, median(smallShowing),
+                median(largeShowing) / std::max(0.001, median(smallShowing)));
+    std::printf("first frame after the listing reached the model, median ms: %d entries %.1f, "
+                "%d entries %.1f\n",
+                options->entries, median(largeEntries), options->small, median(smallEntries));
+    std::printf("user-interface thread CPU time in that interval, median ms: %d entries %.1f, %d "
+                "entries %.1f\n",
+                options->entries, median(largeCpu), options->small, median(smallCpu));
+    std::printf("each round, %d entries (after showingPreview):", options->entries);
+    for (double value : largeShowing)
+        std::printf(" %.1f", value);
+    std::printf("\neach round, %d entries (after showingPreview):", options->small);
+    for (double value : smallShowing)
+        std::printf(" %.1f", value);
+    std::printf("\nscrolling %d entries to the end and back: worst event-loop gap %.1f ms, p99 "
+                "%.1f ms (timer period 5 ms, %zu ticks)\n",
+                options->entries, stalls.worst, stalls.p99, stalls.ticks);
+    std::printf("memory: entries themselves %.1f MiB (heap of a deep copy); added by the open "
+                "sheet beyond them: heap %.1f MiB, resident %.1f MiB; resident before the "
+                "preview %.1f MiB, with the sheet open %.1f MiB\n",
+                mib(footprint), mib(heapOpen - heapAtEntries),
+                mib(residentOpen - residentAtEntries), mib(baseResident), mib(residentOpen));
+    return 0;
+}
