@@ -116,10 +116,9 @@ QListView* ArchivePreviewSheet::makeList() {
     m_entries = new PreviewEntryModel(m_model, this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("previewList"));
-    m_list->setAccessibleName(QStringLiteral("压缩包内容"));
     m_list->setModel(m_entries);
     m_list->setItemDelegate(new PreviewRowDelegate(m_list));
-    // One row height for all: the view then places 100,000 rows without asking for any of them.
+    // One row height for all: the view measures one row, not 100,000.
     m_list->setUniformItemSizes(true);
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(layoutBatch);
