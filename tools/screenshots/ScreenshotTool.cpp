@@ -9,18 +9,25 @@
 #include "engine/ResourceFolder.h"
 #include "model/AppModel.h"
 #include "model/DesktopServices.h"
+#include "ui/DisclosureGroup.h"
 #include "ui/ErrorAlert.h"
 #include "ui/LightAppearance.h"
 #include "ui/MainWindow.h"
+#include "ui/OptionToggle.h"
+#include "ui/PaintedButton.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -75,14 +82,17 @@ public:
 
     QString path(const QString& name) const { return m_work.filePath(name); }
 
-    // A fresh model and window for one state; the previous one is shut down first.
-    AppModel& open(const QString& compressor, QSize size) {
+    // A fresh model and window for one state; the previous one is shut down first. Each state
+    // has a history of its own unless it names one to share.
+    AppModel& open(const QString& compressor, QSize size, QString history = {}) {
         m_window.reset();
         if (m_model)
             m_model->shutdown();
         m_model.reset();
-        m_model = std::make_unique<AppModel>(compressor, path(QStringLiteral("state/history.json")),
-                                             m_desktop);
+        if (history.isEmpty())
+            history = QStringLiteral("state-%1").arg(++m_states);
+        m_model = std::make_unique<AppModel>(
+            compressor, path(history + QStringLiteral("/history.json")), m_desktop);
         m_window = std::make_unique<MainWindow>(*m_model);
         m_window->resize(size);
         m_window->show();
@@ -90,11 +100,26 @@ public:
         return *m_model;
     }
 
+    MainWindow& window() const { return *m_window; }
+
+    // Scrolls the work area down to its end, where the results are.
+    void scrollToEnd() {
+        settle();
+        QScrollBar* bar =
+            m_window->findChild<QScrollArea*>(QStringLiteral("workScroll"))->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+
     void shoot(const QString& name) {
         settle();
         QImage image = m_window->grab().toImage();
         if (QMessageBox* box = m_window->errorAlert()->box())
             image = withAlert(image, *box);
+        for (QDialog* dialog : m_window->findChildren<QDialog*>()) {
+            if (dialog->isWindow() && dialog->isVisible() &&
+                dialog != m_window->errorAlert()->box())
+                image = withSheet(image, *dialog);
+        }
         const QString file = m_output + QLatin1Char('/') + name + QStringLiteral(".png");
         image.save(file);
         std::printf("%s\n", qPrintable(file));
@@ -105,11 +130,18 @@ private:
     // middle of the main window's upper half, with the window dimmed behind it.
     static QImage withAlert(const QImage& window, QMessageBox& box) {
         box.adjustSize();
-        const QImage alert = box.grab().toImage();
+        return overlaid(window, box.grab().toImage(), window.height() / 4);
+    }
+    // A dialog over the window opens centred on it.
+    static QImage withSheet(const QImage& window, QDialog& dialog) {
+        const QImage sheet = dialog.grab().toImage();
+        return overlaid(window, sheet, (window.height() - sheet.height()) / 2);
+    }
+    static QImage overlaid(const QImage& window, const QImage& alert, int top) {
         QImage result = window;
         QPainter painter(&result);
         painter.fillRect(result.rect(), QColor(0, 0, 0, 40));
-        const QPoint at((result.width() - alert.width()) / 2, result.height() / 4);
+        const QPoint at((result.width() - alert.width()) / 2, top);
         painter.setRenderHint(QPainter::Antialiasing);
         for (int i = 8; i > 0; --i) {
             painter.setPen(Qt::NoPen);
@@ -125,6 +157,7 @@ private:
     std::shared_ptr<QuietDesktop> m_desktop = std::make_shared<QuietDesktop>();
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
+    int m_states = 0;
 };
 
 QString makeArchive(const Scene& scene, const QString& name) {
@@ -192,6 +225,66 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
 
     scene.open(QStringLiteral("/nonexistent/7zz"), size);
     scene.shoot(QStringLiteral("engine-missing") + suffix);
+
+    AppModel& settings = scene.open(bundled, size);
+    settings.addFiles({inputs[0], inputs[1]}, false);
+    scene.window().findChild<OptionToggle*>(QStringLiteral("passwordToggle"))->toggle()->click();
+    settings.setPassword(QStringLiteral("vondle-2026"));
+    scene.window().findChild<OptionToggle*>(QStringLiteral("volumeToggle"))->toggle()->click();
+    scene.window().findChild<DisclosureGroup*>(QStringLiteral("advancedGroup"))->header()->click();
+    waitFor([&] { return settings.inputBytes() > 0; });
+    scene.shoot(QStringLiteral("compress-settings") + suffix);
+
+    AppModel& failures = scene.open(bundled, size);
+    failures.setMode(WorkMode::Extract);
+    const QString damagedA = scene.path(QStringLiteral("损坏的备份.zip"));
+    const QString damagedB = scene.path(QStringLiteral("旧相册.7z"));
+    writeFile(damagedA, 3000);
+    writeFile(damagedB, 5000);
+    failures.addFiles({makeArchive(scene, QStringLiteral("设计稿.zip")), damagedA, damagedB},
+                      false);
+    failures.start();
+    waitFor([&] { return !failures.isBusy(); });
+    scene.scrollToEnd();
+    scene.shoot(QStringLiteral("results-failed") + suffix);
+
+    AppModel& empty = scene.open(bundled, size);
+    empty.setMode(WorkMode::History);
+    scene.shoot(QStringLiteral("history-empty") + suffix);
+
+    const QString shared = QStringLiteral("history-") + suffix;
+    AppModel& working = scene.open(bundled, size, shared);
+    const auto run = [&](const QStringList& items, WorkMode mode, ArchiveFormat format) {
+        working.clearFiles();
+        working.setMode(mode);
+        working.setFormat(format);
+        working.addFiles(items, false);
+        working.start();
+        waitFor([&] { return !working.isBusy(); });
+    };
+    run({inputs[2]}, WorkMode::Compress, ArchiveFormat::Zip);
+    run({inputs[3], inputs[4]}, WorkMode::Compress, ArchiveFormat::SevenZip);
+    run({scene.path(QStringLiteral("设计稿.zip"))}, WorkMode::Extract, ArchiveFormat::Zip);
+    run({inputs[0]}, WorkMode::Compress, ArchiveFormat::TarGzip);
+    working.setMode(WorkMode::History);
+    scene.shoot(QStringLiteral("history-entries") + suffix);
+
+    AppModel& previewing = scene.open(bundled, size);
+    previewing.setMode(WorkMode::Extract);
+    const QString project = scene.path(QStringLiteral("项目"));
+    writeFile(project + QStringLiteral("/说明.txt"), 1200);
+    writeFile(project + QStringLiteral("/设计/首页.png"), 840'000);
+    writeFile(project + QStringLiteral("/设计/详情页.png"), 1'260'000);
+    writeFile(project + QStringLiteral("/数据/2026 年销售额汇总（含各地区明细）.xlsx"), 96'000);
+    const QString bundle = scene.path(QStringLiteral("项目资料包.zip"));
+    QProcess::execute(ResourceFolder::bundledCompressor(),
+                      {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bso0"),
+                       QStringLiteral("-bsp0"), bundle, project});
+    previewing.addFiles({bundle}, false);
+    waitFor([&] { return previewing.inputBytes() > 0; });
+    previewing.previewArchive();
+    waitFor([&] { return previewing.showingPreview(); });
+    scene.shoot(QStringLiteral("preview") + suffix);
 }
 
 } // namespace
