@@ -1,0 +1,694 @@
+#include "common/TestSupport.h"
+#include "engine/UniqueFd.h"
+#include "integration/ChannelClaim.h"
+#include "integration/ChannelClient.h"
+#include "integration/ChannelConnection.h"
+#include "integration/ChannelElection.h"
+#include "integration/ChannelLocation.h"
+#include "integration/ChannelMessage.h"
+#include "integration/InstanceChannel.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vondle;
+using namespace std::chrono_literals;
+using Kind = ChannelRequest::Kind;
+
+namespace vondle {
+
+// Readable failures for QCOMPARE.
+char* toString(const ChannelAnswer& answer) {
+    return QTest::toString(
+        (answer.taken ? QStringLiteral("taken: ") : QStringLiteral("refused: ")) + answer.message);
+}
+char* toString(const std::optional<ChannelAnswer>& answer) {
+    return answer ? toString(*answer) : qstrdup("no answer");
+}
+
+} // namespace vondle
+
+Q_DECLARE_METATYPE(ChannelRequest)
+Q_DECLARE_METATYPE(std::optional<ChannelRequest>)
+
+namespace {
+
+constexpr int kClientTimeoutMs = 5000;
+const QString kExtractRefusal =
+    QStringLiteral("快速解压仅支持 ZIP、7z、RAR、TAR 等压缩文件；分卷请选择第一卷。");
+
+bool isRoot() {
+    return ::getuid() == 0;
+}
+
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(encoded(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// Runs the event loop (and so any channel this thread serves) until `done` holds.
+template <class Done>
+bool spinUntil(Done done, int timeoutMs = 20000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+template <class T>
+bool isReady(const std::future<T>& future) {
+    return future.wait_for(0s) == std::future_status::ready;
+}
+
+// Does blocking client work on another thread while this one serves.
+template <class Work>
+auto whileServing(Work work) {
+    auto future = std::async(std::launch::async, std::move(work));
+    spinUntil([&] { return isReady(future); });
+    return future.get();
+}
+
+// A peer that speaks raw bytes: what the server sent back, and whether it closed on us.
+struct RawExchange {
+    bool connected = false;
+    qint64 written = 0;
+    bool writeFailed = false;
+    QByteArray received;
+    bool closedByServer = false;
+};
+
+sockaddr_un addressOf(const QString& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = encoded(socketPath);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    return address;
+}
+
+RawExchange exchangeRaw(const QString& socketPath, const QByteArray& bytes, bool closeWriting,
+                        int waitMs) {
+    RawExchange result;
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_un address = addressOf(socketPath);
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        return result;
+    result.connected = true;
+    const timeval limit{waitMs / 1000, (waitMs % 1000) * 1000};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    while (result.written < bytes.size()) {
+        const ssize_t sent = ::send(socket.get(), bytes.constData() + result.written,
+                                    size_t(bytes.size() - result.written), MSG_NOSIGNAL);
+        if (sent <= 0) {
+            result.writeFailed = true;
+            break;
+        }
+        result.written += sent;
+    }
+    if (closeWriting)
+        ::shutdown(socket.get(), SHUT_WR);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::recv(socket.get(), buffer, sizeof(buffer), 0);
+        if (got > 0) {
+            result.received.append(buffer, got);
+            continue;
+        }
+        result.closedByServer = got == 0 || errno == ECONNRESET;
+        break;
+    }
+    return result;
+}
+
+QByteArray json(const char* text) {
+    return QByteArray(text);
+}
+
+// A request of exactly `count` items, written by hand so that it can break the bounds.
+QByteArray extractPayload(int count) {
+    QByteArray payload = "{\"kind\":\"extract\",\"items\":[";
+    for (int i = 0; i < count; ++i)
+        payload += (i ? ",\"/a/" : "\"/a/") + QByteArray::number(i) + ".zip\"";
+    return payload + "]}";
+}
+
+ChannelRequest extractRequest(int count) {
+    ChannelRequest request{Kind::Extract, {}};
+    for (int i = 0; i < count; ++i)
+        request.items << QStringLiteral("/a/%1.zip").arg(i);
+    return request;
+}
+
+// One channel served by this test's thread, recording what its handler was given.
+struct Served {
+    QTemporaryDir dir;
+    ChannelLocation location = ChannelLocation::inFolder(dir.path());
+    QList<ChannelRequest> received;
+    ChannelAnswer reply{true, {}};
+    std::unique_ptr<InstanceChannel> channel;
+
+    Served() {
+        channel = InstanceChannel::claim(location, [this](const ChannelRequest& request) {
+            received.append(request);
+            return reply;
+        });
+    }
+    std::optional<ChannelAnswer> send(const ChannelRequest& request,
+                                      int timeoutMs = kClientTimeoutMs) {
+        const ChannelLocation where = location;
+        return whileServing(
+            [where, request, timeoutMs] { return ChannelClient::send(where, request, timeoutMs); });
+    }
+};
+
+// Saves and restores the variables that decide where the channel goes.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard() {
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
+            m_saved.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
+    }
+    ~EnvironmentGuard() {
+        for (const auto& [name, value, wasSet] : m_saved) {
+            if (wasSet)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+    }
+    EnvironmentGuard(const EnvironmentGuard&) = delete;
+    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+private:
+    std::vector<std::tuple<const char*, QByteArray, bool>> m_saved;
+};
+
+QString fallbackIn(const QString& temporary) {
+    return temporary + QStringLiteral("/vondle-") + QString::number(::getuid());
+}
+
+QString peerProgram() {
+    return test::testBinDir() + QStringLiteral("/channel_peer");
+}
+
+QStringList outputLines(QProcess& process) {
+    return QString::fromUtf8(process.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestChannel final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Only the exact request shape decodes; anything else is refused whole.
+    void decodesOnlyWellFormedRequests_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<std::optional<ChannelRequest>>("expected");
+        const std::optional<ChannelRequest> refused;
+        QTest::newRow("extract") << json(R"({"kind":"extract","items":["/a.zip","/归档 b.7z"]})")
+                                 << std::optional(ChannelRequest{
+                                        Kind::Extract,
+                                        {QStringLiteral("/a.zip"), QStringLiteral("/归档 b.7z")}});
+        QTest::newRow("open without items") << json(R"({"items":[],"kind":"open"})")
+                                            << std::optional(ChannelRequest{Kind::Open, {}});
+        QTest::newRow("not JSON") << json("extract /a.zip") << refused;
+        QTest::newRow("an array") << json(R"(["extract","/a.zip"])") << refused;
+        QTest::newRow("unknown kind") << json(R"({"kind":"delete","items":["/a"]})") << refused;
+        QTest::newRow("kind in capitals") << json(R"({"kind":"EXTRACT","items":[]})") << refused;
+        QTest::newRow("kind not a string") << json(R"({"kind":2,"items":[]})") << refused;
+        QTest::newRow("items a string")
+            << json(R"({"kind":"extract","items":"/a.zip"})") << refused;
+        QTest::newRow("an item not a string")
+            << json(R"({"kind":"extract","items":[7]})") << refused;
+        QTest::newRow("an empty item")
+            << json(R"({"kind":"extract","items":["/a",""]})") << refused;
+        QTest::newRow("an item with NUL")
+            << json(R"({"kind":"extract","items":["/a\u0000b"]})") << refused;
+        QTest::newRow("items missing") << json(R"({"kind":"open"})") << refused;
+        QTest::newRow("an extra key")
+            << json(R"({"kind":"open","items":[],"command":"rm -rf ~"})") << refused;
+        QTest::newRow("trailing bytes") << json(R"({"kind":"open","items":[]} {})") << refused;
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("{\"kind\":\"open\",\"items\":[\"/\xff\"]}") << refused;
+        QTest::newRow("10,000 items")
+            << extractPayload(10000) << std::optional(extractRequest(10000));
+        QTest::newRow("10,001 items") << extractPayload(10001) << refused;
+    }
+    void decodesOnlyWellFormedRequests() {
+        QFETCH(QByteArray, payload);
+        QFETCH(std::optional<ChannelRequest>, expected);
+        QCOMPARE(ChannelMessage::decodeRequest(payload), expected);
+    }
+
+    // The header alone decides whether a message is read at all.
+    void refusesOutOfBoundsLengths_data() {
+        QTest::addColumn<quint32>("declared");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("zero") << 0u << false;
+        QTest::newRow("one byte") << 1u << true;
+        QTest::newRow("1 MiB") << quint32(ChannelMessage::kMaxPayloadBytes) << true;
+        QTest::newRow("1 MiB and a byte") << quint32(ChannelMessage::kMaxPayloadBytes + 1) << false;
+        QTest::newRow("4 GiB") << 0xffffffffu << false;
+    }
+    void refusesOutOfBoundsLengths() {
+        QFETCH(quint32, declared);
+        QFETCH(bool, accepted);
+        QByteArray header(ChannelMessage::kHeaderBytes, Qt::Uninitialized);
+        qToBigEndian(declared, header.data());
+        QCOMPARE(ChannelMessage::payloadLength(header).has_value(), accepted);
+        if (accepted)
+            QCOMPARE(*ChannelMessage::payloadLength(header), qsizetype(declared));
+    }
+
+    // Whatever the handler decides reaches the caller unchanged, Chinese sentences included.
+    void answersReachTheClient_data() {
+        QTest::addColumn<ChannelRequest>("request");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("open, taken") << ChannelRequest{Kind::Open, {}} << true << QString();
+        QTest::newRow("compress, taken") << ChannelRequest{Kind::Compress,
+                                                           {QStringLiteral("/home/用户/资料"),
+                                                            QStringLiteral("/tmp/a \"b\"\n.txt")}}
+                                         << true << QString();
+        QTest::newRow("extract, refused")
+            << ChannelRequest{Kind::Extract, {QStringLiteral("/home/用户/notes.txt")}} << false
+            << kExtractRefusal;
+    }
+    void answersReachTheClient() {
+        QFETCH(ChannelRequest, request);
+        QFETCH(bool, taken);
+        QFETCH(QString, message);
+        Served served;
+        QVERIFY(served.channel);
+        served.reply = {taken, message};
+        const std::optional<ChannelAnswer> answer = served.send(request);
+        QVERIFY(answer);
+        QCOMPARE(answer->taken, taken);
+        QCOMPARE(answer->message, message);
+        QCOMPARE(served.received, QList<ChannelRequest>{request});
+    }
+
+    // The bounds hold on both sides: 10,000 items of long, awkward names arrive whole; one item
+    // more is neither sent by the client nor accepted from a peer that sends it anyway.
+    void largestRequestArrivesWhole() {
+        Served served;
+        QVERIFY(served.channel);
+        ChannelRequest request{Kind::Compress, {}};
+        for (int i = 0; i < ChannelMessage::kMaxItems; ++i)
+            request.items << QStringLiteral("/home/用户/资料 \"%1\"\\\t/").arg(i) +
+                                 QString(60, QLatin1Char('x'));
+        const std::optional<QByteArray> frame = ChannelMessage::encodeRequest(request);
+        QVERIFY(frame);
+        QVERIFY(frame->size() > 900 * 1024);
+        QCOMPARE(served.send(request), ChannelAnswer(true, {}));
+        QCOMPARE(served.received.size(), 1);
+        QVERIFY(served.received.first() == request);
+
+        request.items << QStringLiteral("/one/more");
+        QVERIFY(!ChannelMessage::encodeRequest(request));
+        QVERIFY(!served.send(request, 500));
+        QCOMPARE(ChannelElection::run(served.location, request, 500).outcome,
+                 ChannelElection::Outcome::TooLarge);
+        const QString socket = served.location.socketPath();
+        const RawExchange raw = whileServing([socket] {
+            return exchangeRaw(socket, ChannelMessage::frame(extractPayload(10001)), false, 5000);
+        });
+        QVERIFY(raw.connected);
+        QVERIFY(raw.received.isEmpty());
+        QVERIFY(raw.closedByServer);
+        QCOMPARE(served.received.size(), 1);
+    }
+
+    // Each bad peer is closed without an answer and without reaching the handler, and the very
+    // next valid request is served as usual.
+    void badPeersAreDroppedAndServingGoesOn_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("closeWriting");
+        QTest::newRow("garbage") << QByteArray("GET / HTTP/1.1\r\n\r\n") << false;
+        QTest::newRow("garbage in a frame")
+            << ChannelMessage::frame("\x00\x01\x02 not json") << false;
+        QTest::newRow("wrong shape")
+            << ChannelMessage::frame(R"({"kind":"extract","items":"/a.zip"})") << false;
+        QTest::newRow("unknown kind")
+            << ChannelMessage::frame(R"({"kind":"run","items":["/bin/sh"]})") << false;
+        QTest::newRow("zero length") << ChannelMessage::frame({}) << false;
+        QTest::newRow("truncated header") << QByteArray("\x00\x00", 2) << true;
+        const QByteArray whole =
+            *ChannelMessage::encodeRequest({Kind::Extract, {QStringLiteral("/a.zip")}});
+        QTest::newRow("truncated payload") << whole.left(whole.size() - 3) << true;
+        QTest::newRow("length beyond 1 MiB")
+            << QByteArray::fromHex("00100001") + QByteArray(64, '{') << false;
+    }
+    void badPeersAreDroppedAndServingGoesOn() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, closeWriting);
+        Served served;
+        QVERIFY(served.channel);
+        const QString socket = served.location.socketPath();
+        QElapsedTimer clock;
+        clock.start();
+        const RawExchange raw = whileServing([socket, bytes, closeWriting] {
+            return exchangeRaw(socket, bytes, closeWriting, 10000);
+        });
+        QVERIFY(raw.connected);
+        QVERIFY(raw.closedByServer);
+        QCOMPARE(raw.received, QByteArray());
+        // Closed on what it sent, not by the timeout for silent peers.
+        QVERIFY2(clock.elapsed() < ChannelConnection::kReadTimeoutMs,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(served.received.isEmpty());
+        const ChannelRequest valid{Kind::Extract, {QStringLiteral("/b.zip")}};
+        QCOMPARE(served.send(valid), ChannelAnswer(true, {}));
+        QCOMPARE(served.received, QList<ChannelRequest>{valid});
+    }
+
+    // A declared length over the bound is refused from the header: the rest is never read, so
+    // the peer's writes fail long before it could have sent what it declared.
+    void oversizedMessageIsCutOffUnread() {
+        Served served;
+        QVERIFY(served.channel);
+        const QByteArray flood = QByteArray::fromHex("00800000") + QByteArray(8 << 20, 'a');
+        const QString socket = served.location.socketPath();
+        const RawExchange raw =
+            whileServing([socket, flood] { return exchangeRaw(socket, flood, false, 10000); });
+        QVERIFY(raw.connected);
+        QVERIFY(raw.writeFailed);
+        QVERIFY2(raw.written < ChannelMessage::kMaxPayloadBytes,
+                 qPrintable(QString::number(raw.written)));
+        QVERIFY(served.received.isEmpty());
+        QCOMPARE(served.send({Kind::Open, {}}), ChannelAnswer(true, {}));
+    }
+
+    // A peer that connects and says nothing is closed after the read timeout, and meanwhile
+    // other requests are served at once.
+    void silentPeerIsClosedWithoutHoldingOthersUp() {
+        Served served;
+        QVERIFY(served.channel);
+        const QString socket = served.location.socketPath();
+        QElapsedTimer clock;
+        clock.start();
+        auto silent = std::async(std::launch::async,
+                                 [socket] { return exchangeRaw(socket, {}, false, 15000); });
+        const ChannelLocation where = served.location;
+        auto valid = std::async(std::launch::async, [where] {
+            std::this_thread::sleep_for(100ms);
+            return ChannelClient::send(where, {Kind::Extract, {QStringLiteral("/c.zip")}},
+                                       kClientTimeoutMs);
+        });
+        QVERIFY(spinUntil([&] { return isReady(valid); }));
+        QVERIFY(!isReady(silent));
+        QCOMPARE(valid.get(), ChannelAnswer(true, {}));
+        QVERIFY(spinUntil([&] { return isReady(silent); }));
+        const RawExchange raw = silent.get();
+        QVERIFY(raw.connected);
+        QVERIFY(raw.closedByServer);
+        QVERIFY(raw.received.isEmpty());
+        QVERIFY2(clock.elapsed() >= 1500 && clock.elapsed() < 10000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(served.received.size(), 1);
+    }
+
+    // The kernel names each peer's user; a peer of another user is closed unread even when
+    // the folder and socket file would let it in.
+    void peerOfAnotherUserIsDropped() {
+        if (!isRoot())
+            QSKIP("needs root to run a peer as another user (uid 65534)");
+        Served served;
+        QVERIFY(served.channel);
+        QVERIFY(::chmod(encoded(served.dir.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(encoded(served.location.socketPath()).constData(), 0666) == 0);
+        QProcess peer;
+        peer.start(peerProgram(),
+                   {QStringLiteral("as-uid"), QStringLiteral("65534"), served.location.folder()});
+        QVERIFY(spinUntil([&] { return peer.state() == QProcess::NotRunning; }));
+        QCOMPARE(peer.exitCode(), 0);
+        QCOMPARE(outputLines(peer), QStringList{QStringLiteral("dropped")});
+        QVERIFY(served.received.isEmpty());
+        QCOMPARE(served.send({Kind::Open, {}}), ChannelAnswer(true, {}));
+    }
+
+    // Launches at the same moment: exactly one serves, and it handles every other launch's
+    // request exactly once. Several rounds in one folder, each after the last server quit.
+    void simultaneousLaunchesElectOneServer() {
+        QTemporaryDir dir;
+        constexpr int kLaunches = 3;
+        for (int round = 0; round < 4; ++round) {
+            const qint64 start = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count() +
+                                 400'000'000;
+            std::vector<std::unique_ptr<QProcess>> launches;
+            for (int i = 0; i < kLaunches; ++i) {
+                launches.push_back(std::make_unique<QProcess>());
+                launches.back()->start(
+                    peerProgram(), {QStringLiteral("elect"), dir.path(), QString::number(start),
+                                    QString::number(kLaunches - 1), QStringLiteral("extract"),
+                                    QStringLiteral("/round-%1/launch-%2.zip").arg(round).arg(i)});
+            }
+            QStringList servers;
+            QStringList handled;
+            int answered = 0;
+            for (int i = 0; i < kLaunches; ++i) {
+                QProcess& launch = *launches[i];
+                QVERIFY(launch.waitForFinished(30000));
+                QCOMPARE(launch.exitCode(), 0);
+                const QStringList lines = outputLines(launch);
+                if (lines.value(0) == QStringLiteral("serving")) {
+                    servers << QString::number(i);
+                    handled += lines.mid(1);
+                } else {
+                    QCOMPARE(lines, QStringList{QStringLiteral("answered 1 ")});
+                    ++answered;
+                }
+            }
+            QCOMPARE(servers.size(), 1);
+            QCOMPARE(answered, kLaunches - 1);
+            QStringList expected;
+            for (int i = 0; i < kLaunches; ++i) {
+                if (QString::number(i) != servers.first())
+                    expected << QStringLiteral("handled extract /round-%1/launch-%2.zip")
+                                    .arg(round)
+                                    .arg(i);
+            }
+            handled.sort();
+            QCOMPARE(handled, expected);
+        }
+    }
+
+    // A socket file that no live instance listens on: a client gives up when its time is up,
+    // and the next launch takes the location over.
+    void staleSocketIsTakenOver_data() {
+        QTest::addColumn<bool>("killInstance");
+        QTest::newRow("instance killed") << true;
+        QTest::newRow("socket file left behind") << false;
+    }
+    void staleSocketIsTakenOver() {
+        QFETCH(bool, killInstance);
+        QTemporaryDir dir;
+        const ChannelLocation location = ChannelLocation::inFolder(dir.path());
+        if (killInstance) {
+            QProcess instance;
+            instance.start(peerProgram(), {QStringLiteral("serve"), dir.path()});
+            QVERIFY(instance.waitForReadyRead(10000));
+            QCOMPARE(outputLines(instance), QStringList{QStringLiteral("serving")});
+            instance.kill();
+            QVERIFY(instance.waitForFinished(10000));
+        } else {
+            // Bound, never listened on, then closed: what a crash between the two leaves.
+            UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM, 0));
+            const sockaddr_un address = addressOf(location.socketPath());
+            QVERIFY(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address),
+                           sizeof(address)) == 0);
+        }
+        QVERIFY(QFileInfo::exists(location.socketPath()));
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!ChannelClient::send(location, {Kind::Open, {}}, 300));
+        QVERIFY(clock.elapsed() >= 250);
+
+        QList<ChannelRequest> received;
+        ChannelElection election =
+            ChannelElection::run(location, {Kind::Open, {}}, kClientTimeoutMs);
+        QCOMPARE(election.outcome, ChannelElection::Outcome::Serve);
+        InstanceChannel channel(std::move(*election.claim), [&](const ChannelRequest& request) {
+            received.append(request);
+            return ChannelAnswer{false, kExtractRefusal};
+        });
+        const ChannelRequest request{Kind::Extract, {QStringLiteral("/d.txt")}};
+        QCOMPARE(whileServing([location, request] {
+                     return ChannelClient::send(location, request, kClientTimeoutMs);
+                 }),
+                 ChannelAnswer(false, kExtractRefusal));
+        QCOMPARE(received, QList<ChannelRequest>{request});
+    }
+
+    // An instance that quits with a launch's request still unread: the launch is not answered
+    // by it, so it takes the location itself instead of losing the request.
+    void requestToQuittingInstanceIsNotLost() {
+        Served served;
+        QVERIFY(served.channel);
+        const ChannelLocation location = served.location;
+        auto launch = std::async(std::launch::async, [location] {
+            return ChannelElection::run(location, {Kind::Open, {}}, kClientTimeoutMs);
+        });
+        // Not serving: the launch connects and waits in the queue.
+        std::this_thread::sleep_for(200ms);
+        QVERIFY(!isReady(launch));
+        served.channel.reset();
+        QVERIFY(launch.wait_for(10s) == std::future_status::ready);
+        ChannelElection election = launch.get();
+        QCOMPARE(election.outcome, ChannelElection::Outcome::Serve);
+        QVERIFY(served.received.isEmpty());
+        QVERIFY(QFileInfo::exists(location.socketPath()));
+    }
+
+    // Two claims on one location in one process: the second is refused while the first lives,
+    // and the socket file goes with the first.
+    void oneClaimPerLocation() {
+        QTemporaryDir dir;
+        const ChannelLocation location = ChannelLocation::inFolder(dir.path());
+        QString error;
+        std::optional<ChannelClaim> first = ChannelClaim::take(location, &error);
+        QVERIFY(first);
+        QCOMPARE(modeOf(location.socketPath()), mode_t(0600));
+        QVERIFY(!ChannelClaim::take(location, &error));
+        QCOMPARE(error, QString());
+        first.reset();
+        QVERIFY(!QFileInfo::exists(location.socketPath()));
+        QVERIFY(ChannelClaim::take(location, &error));
+    }
+
+    void locatesTheRuntimeFolder() {
+        EnvironmentGuard guard;
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", encoded(runtime.path()));
+        for (int i = 0; i < 2; ++i) {
+            QString note = QStringLiteral("stale");
+            const std::optional<ChannelLocation> location = ChannelLocation::locate(&note);
+            QVERIFY(location);
+            QCOMPARE(location->folder(), runtime.path() + QStringLiteral("/vondle"));
+            QCOMPARE(modeOf(location->folder()), mode_t(0700));
+            QCOMPARE(note, QString());
+        }
+    }
+
+    // An unusable $XDG_RUNTIME_DIR sends the channel to a private folder in the temporary
+    // folder, and the note says where.
+    void fallsBackToPrivateTemporaryFolder_data() {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<QString>("setUp");
+        QTest::newRow("unset") << QString() << QString();
+        QTest::newRow("relative") << QStringLiteral("run/user/1000") << QString();
+        QTest::newRow("missing") << QStringLiteral("@/missing") << QString();
+        QTest::newRow("a file") << QStringLiteral("@/file") << QStringLiteral("file");
+        QTest::newRow("writable by others") << QStringLiteral("@/open") << QStringLiteral("open");
+        QTest::newRow("another user's") << QStringLiteral("@/theirs") << QStringLiteral("theirs");
+        QTest::newRow("its vondle folder a link")
+            << QStringLiteral("@/linked") << QStringLiteral("linked");
+    }
+    void fallsBackToPrivateTemporaryFolder() {
+        QFETCH(QString, runtime);
+        QFETCH(QString, setUp);
+        if (setUp == QStringLiteral("theirs") && !isRoot())
+            QSKIP("needs root to make a folder of another user");
+        EnvironmentGuard guard;
+        QTemporaryDir scratch;
+        QTemporaryDir temporary;
+        runtime.replace(QLatin1Char('@'), scratch.path());
+        const QByteArray path = encoded(runtime);
+        if (setUp == QStringLiteral("file")) {
+            test::writeFile(runtime, "x");
+        } else if (setUp == QStringLiteral("open")) {
+            QVERIFY(::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), 0777) == 0);
+        } else if (setUp == QStringLiteral("theirs")) {
+            QVERIFY(::mkdir(path.constData(), 0700) == 0 &&
+                    ::chown(path.constData(), 65534, 65534) == 0);
+        } else if (setUp == QStringLiteral("linked")) {
+            QVERIFY(::mkdir(path.constData(), 0700) == 0);
+            QVERIFY(QFile::link(scratch.path(), runtime + QStringLiteral("/vondle")));
+        }
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", path);
+        qputenv("TMPDIR", encoded(temporary.path()));
+        QString note;
+        const std::optional<ChannelLocation> location = ChannelLocation::locate(&note);
+        QVERIFY(location);
+        const QString fallback = fallbackIn(temporary.path());
+        QCOMPARE(location->folder(), fallback);
+        QCOMPARE(modeOf(fallback), mode_t(0700));
+        QVERIFY2(note.contains(fallback), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("XDG_RUNTIME_DIR")) ||
+                     note.contains(QStringLiteral("/vondle")),
+                 qPrintable(note));
+    }
+
+    // A fallback folder that someone may have made first is refused, never adopted; so is a
+    // temporary folder in which others could swap it.
+    void refusesUnsafeFallback_data() {
+        QTest::addColumn<QString>("setUp");
+        QTest::newRow("a link to a private folder") << QStringLiteral("link");
+        QTest::newRow("another user's folder") << QStringLiteral("theirs");
+        QTest::newRow("open to others") << QStringLiteral("open");
+        QTest::newRow("a file") << QStringLiteral("file");
+        QTest::newRow("in a shared folder that is not sticky") << QStringLiteral("shared");
+    }
+    void refusesUnsafeFallback() {
+        QFETCH(QString, setUp);
+        if (setUp == QStringLiteral("theirs") && !isRoot())
+            QSKIP("needs root to make a folder of another user");
+        EnvironmentGuard guard;
+        QTemporaryDir temporary;
+        QTemporaryDir elsewhere;
+        const QString fallback = fallbackIn(temporary.path());
+        const QByteArray path = encoded(fallback);
+        if (setUp == QStringLiteral("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), fallback));
+        } else if (setUp == QStringLiteral("theirs")) {
+            QVERIFY(::mkdir(path.constData(), 0700) == 0 &&
+                    ::chown(path.constData(), 65534, 65534) == 0);
+        } else if (setUp == QStringLiteral("open")) {
+            QVERIFY(::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), 0755) == 0);
+        } else if (setUp == QStringLiteral("file")) {
+            test::writeFile(fallback, "x");
+        } else if (setUp == QStringLiteral("shared")) {
+            QVERIFY(::chmod(encoded(temporary.path()).constData(), 0777) == 0);
+        }
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", encoded(temporary.path()));
+        QString note;
+        QVERIFY(!ChannelLocation::locate(&note));
+        QVERIFY2(note.contains(temporary.path()), qPrintable(note));
+        QVERIFY(test::folderNames(elsewhere.path()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChannel)
+#include "tst_channel.moc"
