@@ -375,7 +375,7 @@ void DesktopIntegration::describeProgram() {
         say(QStringLiteral("菜单通过 PATH 中的 vondle 启动。"));
     } else {
         say(QStringLiteral("菜单启动的程序：") + m_setup.program);
-        say(QStringLiteral("移动或删除这个程序后，请重新运行 vondle "
+        say(QStringLiteral("移动或删除这个程序后，请从新的位置再运行一次 "
                            "--install-desktop-integration。"));
     }
     say(QStringLiteral("文件管理器可能要重新打开后才会显示新的菜单。"));
