@@ -66,6 +66,9 @@ void ChannelConnection::answer() {
         return;
     }
     m_socket->write(*frame);
+    // Out now, not on a later pass of the event loop: what the handler set off (a raised
+    // window repainting, a job starting) would otherwise keep the caller waiting.
+    m_socket->flush();
     // Closes once the answer is out; the timer still ends a peer that never takes it.
     m_socket->disconnectFromServer();
 }
