@@ -57,7 +57,7 @@ QWidget* InputCard::makeHeader() {
     m_add->setTextFont(Theme::font(addSize, Theme::Weight::Semibold));
     m_add->setMinimumHeight(addHeight);
     m_add->setAccessibleName(QStringLiteral("选择文件，快捷键 Ctrl O"));
-    m_add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    // Ctrl+O belongs to the File menu's "添加文件…", which does the same.
     connect(m_add, &StyledButton::clicked, &m_model, &AppModel::chooseFiles);
 
     auto* texts = new QVBoxLayout;

@@ -4,6 +4,11 @@
 #include "ContentView.h"
 #include "ErrorAlert.h"
 #include "Theme.h"
+#include "WindowMenus.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace vondle {
 
@@ -12,10 +17,14 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     , m_model(model)
     , m_content(new ContentView(model, this))
     , m_errorAlert(nullptr)
-    , m_previewSheet(nullptr) {
+    , m_previewSheet(nullptr)
+    , m_menus(nullptr) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("vondle"));
     setCentralWidget(m_content);
+    m_menus = new WindowMenus(model, *this, [](const QString& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    });
     resize(Theme::Window::defaultSize);
     m_errorAlert = new ErrorAlert(model, this);
     m_previewSheet = new ArchivePreviewSheet(model, this);
@@ -24,6 +33,14 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     Q_EMIT contentShown();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_closeGuard && !m_closeGuard()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace vondle

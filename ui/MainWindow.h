@@ -2,15 +2,18 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 namespace vondle {
 
 class AppModel;
 class ArchivePreviewSheet;
 class ContentView;
 class ErrorAlert;
+class WindowMenus;
 
-// The one main window: the content view under the desktop's own title bar, the error alert and
-// the archive preview sheet.
+// The one main window: the content view under the desktop's own title bar and menus, the error
+// alert and the archive preview sheet.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -21,6 +24,10 @@ public:
     ContentView* content() const { return m_content; }
     ErrorAlert* errorAlert() const { return m_errorAlert; }
     ArchivePreviewSheet* previewSheet() const { return m_previewSheet; }
+    WindowMenus* menus() const { return m_menus; }
+
+    // Asked before the window closes; answering false keeps it open. Without one it closes.
+    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
 
 Q_SIGNALS:
     // The window's content was shown (first show, or shown again after being hidden).
@@ -28,12 +35,15 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     AppModel& m_model;
     ContentView* m_content;
     ErrorAlert* m_errorAlert;
     ArchivePreviewSheet* m_previewSheet;
+    WindowMenus* m_menus;
+    std::function<bool()> m_closeGuard;
 };
 
 } // namespace vondle

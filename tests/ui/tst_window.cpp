@@ -31,9 +31,11 @@ private Q_SLOTS:
         QCOMPARE(harness.window->windowTitle(), QStringLiteral("vondle"));
         QCOMPARE(harness.window->size(), QSize(1180, 820));
         QCOMPARE(harness.find<QWidget>(QStringLiteral("sidebar"))->width(), 205);
-        // Made smaller than its minimum, the window stays at 980 × 720.
+        // Made smaller than its minimum, the window's content stays at 980 × 720 (the menu bar
+        // sits above it, inside the window).
         harness.window->resize(600, 400);
-        QCOMPARE(harness.window->size(), QSize(980, 720));
+        QCOMPARE(harness.content().size(), QSize(980, 720));
+        QCOMPARE(harness.window->width(), 980);
     }
 
     // Everything that changes with the mode, in one table.
