@@ -1,5 +1,6 @@
 #include "VarnholtApp.h"
 
+#include "AppDelegate.h"
 #include "StartupProbe.h"
 #include "model/AppModel.h"
 #include "ui/LightAppearance.h"
@@ -7,32 +8,93 @@
 #include "ui/SystemDesktopServices.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QUrl>
+
+#include <chrono>
 
 namespace vondle {
 
+namespace {
+
+// How long a signalled exit waits for a cancelled job to clean up.
+constexpr auto terminationLimit = std::chrono::seconds(5);
+
+// A file URL's local path; other items pass as they are (the model drops what is not a file).
+QString pathOf(const QString& item) {
+    if (!item.startsWith(QStringLiteral("file:")))
+        return item;
+    const QUrl url(item);
+    return url.isLocalFile() ? url.toLocalFile() : item;
+}
+
+} // namespace
+
 VarnholtApp::VarnholtApp(QApplication& application)
     : QObject(&application)
-    , m_desktop(std::make_shared<SystemDesktopServices>()) {
+    , m_desktop(std::make_shared<SystemDesktopServices>())
+    , m_delegate(std::make_unique<AppDelegate>()) {
     LightAppearance::apply(application);
     StartupProbe::mark("appearance");
     m_model = std::make_unique<AppModel>(std::nullopt, std::nullopt, m_desktop);
     StartupProbe::mark("model");
     m_window = std::make_unique<MainWindow>(*m_model);
     m_desktop->setWindow(m_window.get());
+    MainWindow* window = m_window.get();
+    m_delegate->setQuitPrompt([window] { return AppDelegate::askWithAlert(window); });
+    m_window->setCloseGuard([this] { return m_delegate->shouldTerminate(); });
+    connect(m_window.get(), &MainWindow::contentShown, this,
+            [this] { m_delegate->setModel(m_model.get()); });
     // Whatever ends the event loop, a running job is cancelled and cleaned up first.
     connect(&application, &QCoreApplication::aboutToQuit, this, [this] { m_model->shutdown(); });
 }
 
 VarnholtApp::~VarnholtApp() {
     m_window.reset();
+    m_delegate.reset();
     m_model.reset();
 }
 
-void VarnholtApp::launch(const QStringList& items) {
-    m_window->show();
+std::optional<QString> VarnholtApp::serve(LaunchRequest::Kind kind, const QStringList& items) {
+    // The desktop entry's own "压缩"/"解压" actions, picked from a launcher, name no files: they
+    // open the window in that mode.
+    const bool service =
+        kind == LaunchRequest::Kind::Compress || kind == LaunchRequest::Kind::Extract;
+    if (service && items.isEmpty()) {
+        m_model->setMode(kind == LaunchRequest::Kind::Compress ? WorkMode::Compress
+                                                               : WorkMode::Extract);
+        if (m_window->isVisible())
+            m_desktop->bringToFront();
+        return std::nullopt;
+    }
+    switch (kind) {
+    case LaunchRequest::Kind::Compress:
+        return m_delegate->finderServices().compressFiles(items);
+    case LaunchRequest::Kind::Extract:
+        return m_delegate->finderServices().extractFiles(items);
+    case LaunchRequest::Kind::Open:
+        open(items);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void VarnholtApp::open(const QStringList& items) {
+    if (m_window->isVisible())
+        m_desktop->bringToFront();
     for (const QString& item : items)
-        m_model->addFiles({QFileInfo(item).absoluteFilePath()}, true);
+        m_model->addFiles({pathOf(item)}, true);
+}
+
+void VarnholtApp::showWindow() {
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void VarnholtApp::terminate(int signalNumber) {
+    m_model->shutdown(terminationLimit);
+    QCoreApplication::exit(128 + signalNumber);
 }
 
 } // namespace vondle

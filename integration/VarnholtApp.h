@@ -1,18 +1,24 @@
 #pragma once
 
+#include "LaunchRequest.h"
+
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class QApplication;
 
 namespace vondle {
 
+class AppDelegate;
 class AppModel;
 class MainWindow;
 class SystemDesktopServices;
 
-// The application: one model for the life of the process and its main window.
+// The application: one model for the life of the process, its main window and the delegate
+// that links them to the desktop. Requests (from this process's command line or from a later
+// launch) are served here.
 class VarnholtApp final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(VarnholtApp)
@@ -23,13 +29,23 @@ public:
 
     AppModel& model() const { return *m_model; }
     MainWindow& window() const { return *m_window; }
+    AppDelegate& delegate() const { return *m_delegate; }
 
-    // Shows the window and adds each item given on the command line, one call per item.
-    void launch(const QStringList& items);
+    // Serves an open, compress or extract request; answers the refusal sentence, or nothing
+    // when it was taken. Open adds each item on its own, as files opened with the program; a
+    // compress or extract request without items only switches to that mode.
+    std::optional<QString> serve(LaunchRequest::Kind kind, const QStringList& items);
+    void showWindow();
+    // A termination signal: a running job is cancelled and cleaned up (bounded), then the
+    // program exits with 128 + the signal's number.
+    void terminate(int signalNumber);
 
 private:
+    void open(const QStringList& items);
+
     std::shared_ptr<SystemDesktopServices> m_desktop;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MainWindow> m_window;
 };
 

@@ -1,20 +1,169 @@
+#include "AppDelegate.h"
+#include "ChannelElection.h"
+#include "ChannelLocation.h"
+#include "DesktopIntegration.h"
+#include "DesktopNotice.h"
+#include "InstanceChannel.h"
+#include "LaunchRequest.h"
 #include "StartupProbe.h"
+#include "TerminationWatcher.h"
 #include "VarnholtApp.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTextStream>
 
-int main(int argc, char** argv) {
-    vondle::StartupProbe::mark("main");
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using namespace vondle;
+
+namespace {
+
+// How long a launch tries to hand its request to a running instance.
+constexpr int electionTimeoutMs = 5000;
+
+void printLine(const QString& line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+}
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+ChannelRequest::Kind channelKind(LaunchRequest::Kind kind) {
+    switch (kind) {
+    case LaunchRequest::Kind::Compress:
+        return ChannelRequest::Kind::Compress;
+    case LaunchRequest::Kind::Extract:
+        return ChannelRequest::Kind::Extract;
+    default:
+        return ChannelRequest::Kind::Open;
+    }
+}
+
+LaunchRequest::Kind launchKind(ChannelRequest::Kind kind) {
+    switch (kind) {
+    case ChannelRequest::Kind::Compress:
+        return LaunchRequest::Kind::Compress;
+    case ChannelRequest::Kind::Extract:
+        return LaunchRequest::Kind::Extract;
+    case ChannelRequest::Kind::Open:
+        break;
+    }
+    return LaunchRequest::Kind::Open;
+}
+
+// A window can be shown only where there is a screen to show it on.
+bool hasScreen() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform == "offscreen" || platform == "minimal")
+        return false;
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+// A refusal is printed and shown to the user: as a desktop notification, or as a small dialog
+// where no notification service answers.
+int refuse(int argc, char** argv, const QString& sentence) {
+    printLine(sentence);
+    bool notified = false;
+    {
+        QCoreApplication core(argc, argv);
+        notified = DesktopNotice::notify(sentence);
+    }
+    if (!notified && hasScreen()) {
+        QApplication application(argc, argv);
+        DesktopNotice::showDialog(sentence);
+    }
+    return 1;
+}
+
+int installDesktopIntegration(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    QTextStream report(stdout);
+    return DesktopIntegration::installForCurrentUser(report);
+}
+
+// The first instance: the window, the channel later launches talk to, and this launch's own
+// request. Without a claim the program still runs, only without a channel.
+int serve(int argc, char** argv, const LaunchRequest& launch, std::optional<ChannelClaim> claim) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vondle"));
     QApplication::setApplicationDisplayName(QStringLiteral("vondle"));
     QApplication::setDesktopFileName(QStringLiteral("vondle"));
-    vondle::StartupProbe::mark("application");
-    vondle::VarnholtApp app(application);
-    vondle::StartupProbe::mark("window-built");
-    vondle::StartupProbe probe;
+    StartupProbe::mark("application");
+    VarnholtApp app(application);
+    StartupProbe::mark("window-built");
+
+    std::unique_ptr<InstanceChannel> channel;
+    if (claim) {
+        channel = std::make_unique<InstanceChannel>(
+            std::move(*claim), [&app](const ChannelRequest& request) {
+                const auto refusal = app.serve(launchKind(request.kind), request.items);
+                return ChannelAnswer{!refusal, refusal.value_or(QString())};
+            });
+    }
+    TerminationWatcher watcher([&app](int signalNumber) { app.terminate(signalNumber); });
+
+    if (const auto refusal = app.serve(launch.kind, launch.items)) {
+        printLine(*refusal);
+        if (!DesktopNotice::notify(*refusal) && hasScreen())
+            DesktopNotice::showDialog(*refusal);
+        return 1;
+    }
+    StartupProbe probe;
     probe.watchFirstFrame(&app.window());
-    app.launch(QApplication::arguments().mid(1));
+    app.showWindow();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    StartupProbe::mark("main");
+    // Before any thread starts, so that every thread leaves these signals to the watcher.
+    TerminationWatcher::blockSignals();
+    const LaunchRequest launch = LaunchRequest::parse(argumentsOf(argc, argv), QDir::currentPath());
+    switch (launch.kind) {
+    case LaunchRequest::Kind::Invalid:
+        printLine(launch.problem);
+        std::fputs(qPrintable(LaunchRequest::usage()), stderr);
+        return 2;
+    case LaunchRequest::Kind::Help:
+        std::fputs(qPrintable(LaunchRequest::usage()), stdout);
+        return 0;
+    case LaunchRequest::Kind::InstallDesktopIntegration:
+        return installDesktopIntegration(argc, argv);
+    default:
+        break;
+    }
+
+    QString note;
+    const auto location = ChannelLocation::locate(&note);
+    if (!note.isEmpty())
+        printLine(note);
+    if (!location)
+        return serve(argc, argv, launch, std::nullopt);
+
+    ChannelElection election = ChannelElection::run(
+        *location, ChannelRequest{channelKind(launch.kind), launch.items}, electionTimeoutMs);
+    switch (election.outcome) {
+    case ChannelElection::Outcome::Serve:
+        return serve(argc, argv, launch, std::move(election.claim));
+    case ChannelElection::Outcome::Answered:
+        return election.answer.taken ? 0 : refuse(argc, argv, election.answer.message);
+    case ChannelElection::Outcome::TooLarge:
+        return refuse(argc, argv, QStringLiteral("一次选择的项目太多，请分几次处理。"));
+    case ChannelElection::Outcome::NoAnswer:
+        return refuse(argc, argv, QStringLiteral("vondle 正在运行，但没有回应，请稍后再试。"));
+    case ChannelElection::Outcome::Failed:
+        printLine(election.error);
+        return serve(argc, argv, launch, std::nullopt);
+    }
+    return 1;
 }

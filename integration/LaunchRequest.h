@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vondle {
+
+// What the command line asks of vondle:
+//   vondle [ITEM…]                         open the window and add each item
+//   vondle --compress [--] ITEM…           the file managers' compress service
+//   vondle --extract [--] ITEM…            the file managers' extract service
+//   vondle --install-desktop-integration   install the desktop files for this user
+// An ITEM is a path or a file:// URI; "--" ends the options, so a name starting with "-" is
+// never taken for one. Relative paths are made absolute against the working folder, since the
+// request may be served by another process.
+struct LaunchRequest {
+    enum class Kind { Open, Compress, Extract, InstallDesktopIntegration, Help, Invalid };
+
+    Kind kind = Kind::Open;
+    QStringList items;
+    QString problem; // for Invalid: what was wrong
+
+    static LaunchRequest parse(const QStringList& arguments, const QString& workingFolder);
+    static QString usage();
+};
+
+} // namespace vondle
