@@ -1,0 +1,284 @@
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace vondle;
+
+// The built program, used as a user's desktop would: a first `vondle` shows the window under
+// Xvfb, later ones send it the file managers' requests from other processes, and xdotool
+// presses its keys.
+class TestEndToEnd final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_xvfb;
+    QString m_display;
+    std::unique_ptr<QProcess> m_server;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    static QString program() { return test::testBinDir() + QStringLiteral("/vondle"); }
+
+    QProcessEnvironment environment(const QString& platform = QStringLiteral("xcb")) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        // No session bus: refusals are printed, never waited on.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=/nonexistent"));
+        return env;
+    }
+
+    void startServer() {
+        m_server = std::make_unique<QProcess>();
+        m_server->setProcessEnvironment(environment());
+        m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server->start(program(), {});
+        QVERIFY(m_server->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(path(QStringLiteral("run/vondle/socket"))) && windowId() != 0, 20000);
+    }
+
+    struct Sent {
+        int exitCode = -1;
+        QByteArray errors;
+    };
+    Sent send(const QStringList& arguments, const QString& platform = QStringLiteral("xcb")) {
+        QProcess client;
+        client.setProcessEnvironment(environment(platform));
+        client.start(program(), arguments);
+        Sent sent;
+        if (!client.waitForFinished(30000))
+            return sent;
+        sent.exitCode = client.exitCode();
+        sent.errors = client.readAllStandardError();
+        return sent;
+    }
+
+    qulonglong windowId() {
+        QProcess search;
+        search.setProcessEnvironment(environment());
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--name"), QStringLiteral("^vondle$")});
+        search.waitForFinished(5000);
+        return search.readAllStandardOutput().split('\n').first().trimmed().toULongLong();
+    }
+
+    // The key a user presses to start the job the window shows.
+    void pressReturn() {
+        const QString window = QString::number(windowId());
+        QProcess press;
+        press.setProcessEnvironment(environment());
+        press.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                     QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(press.waitForFinished(5000));
+        QCOMPARE(press.exitCode(), 0);
+    }
+
+    QJsonArray history() const {
+        QFile file(path(QStringLiteral("data/Varnholt/history.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).array();
+    }
+
+    QString archive(const QString& name, const QString& format) {
+        const QString source = path(QStringLiteral("src-") + name + QStringLiteral("/内容.txt"));
+        test::writeFile(source, "end to end");
+        const auto made =
+            test::run7zz({QStringLiteral("a"), QStringLiteral("-t") + format, path(name), source});
+        if (made.exitCode != 0)
+            qFatal("cannot make %s", qPrintable(name));
+        return path(name);
+    }
+
+    // An archive that takes the compressor seconds to unpack: two gigabytes of zeros.
+    QString slowArchive(const QString& name) {
+        const QString zeros = path(QStringLiteral("zeros-") + name + QStringLiteral("/zeros.bin"));
+        QDir().mkpath(QFileInfo(zeros).absolutePath());
+        QFile file(zeros);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(2) << 30))
+            qFatal("cannot make %s", qPrintable(zeros));
+        file.close();
+        const auto made =
+            test::run7zz({QStringLiteral("a"), QStringLiteral("-mx1"), path(name), zeros});
+        QFile::remove(zeros);
+        if (made.exitCode != 0)
+            qFatal("cannot make %s", qPrintable(name));
+        return path(name);
+    }
+
+    // Any compressor still running from the bundled copy.
+    static QStringList runningCompressors() {
+        QStringList found;
+        const QString bundled = QFileInfo(test::bundled7zz()).canonicalFilePath();
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const QString exe =
+                QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
+            if (exe == bundled)
+                found << pid;
+        }
+        return found;
+    }
+
+    static QStringList visibleEntries(const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    void stopServer() {
+        if (!m_server || m_server->state() == QProcess::NotRunning)
+            return;
+        m_server->terminate();
+        if (!m_server->waitForFinished(15000))
+            m_server->kill();
+        m_server->waitForFinished(5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("Xvfb and xdotool are needed (scripts/setup installs them)");
+        m_display = QStringLiteral(":%1").arg(200 + QCoreApplication::applicationPid() % 500);
+        m_xvfb.start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp"), QStringLiteral("-screen"),
+                                              QStringLiteral("0"), QStringLiteral("1400x1000x24")});
+        QVERIFY(m_xvfb.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + m_display.mid(1)), 10000);
+    }
+    void init() {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("run")));
+        ::chmod(QFile::encodeName(path(QStringLiteral("run"))).constData(), 0700);
+    }
+    void cleanup() { stopServer(); }
+    void cleanupTestCase() {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished(5000);
+    }
+
+    void servicesReachTheRunningWindow() {
+        startServer();
+        const QString a = archive(QStringLiteral("a.zip"), QStringLiteral("zip"));
+        const QString b = archive(QStringLiteral("照片.7z"), QStringLiteral("7z"));
+        QCOMPARE(send({QStringLiteral("--extract"), a, QUrl::fromLocalFile(b).toString()}).exitCode,
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("a 已解压/内容.txt"))),
+                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("照片 已解压/内容.txt"))),
+                                 20000);
+
+        // A compress request becomes the selection and waits for the user to start it.
+        const QString folder = path(QStringLiteral("报告"));
+        test::writeFile(folder + QStringLiteral("/第一章.txt"), "chapter");
+        QCOMPARE(send({QStringLiteral("--compress"), QStringLiteral("--"), folder}).exitCode, 0);
+        QTest::qWait(500);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("报告.zip"))));
+        pressReturn();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("报告.zip"))), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(history().size(), 3, 10000);
+        QStringList operations;
+        for (const QJsonValue& entry : history())
+            operations << entry.toObject().value(QStringLiteral("operation")).toString();
+        QCOMPARE(operations, (QStringList{QStringLiteral("压缩"), QStringLiteral("解压"),
+                                          QStringLiteral("解压")}));
+    }
+
+    void extractSentDuringACompressionWaitsItsTurn() {
+        startServer();
+        const QString big = path(QStringLiteral("大文件夹"));
+        test::writeFile(big + QStringLiteral("/random.bin"), test::randomBytes(160 << 20, 7));
+        QCOMPARE(send({QStringLiteral("--compress"), big}).exitCode, 0);
+        QTest::qWait(300);
+        pressReturn();
+        QTRY_VERIFY_WITH_TIMEOUT(!test::stagingFoldersBelow(m_dir.path()).isEmpty(), 10000);
+        const QString small = archive(QStringLiteral("small.zip"), QStringLiteral("zip"));
+        QCOMPARE(send({QStringLiteral("--extract"), small}).exitCode, 0);
+        // Taken but queued: nothing of it exists while the compression runs.
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("small 已解压"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("small 已解压/内容.txt"))),
+                                 60000);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("大文件夹.zip"))));
+        QVERIFY(QFileInfo(path(QStringLiteral("大文件夹.zip"))).lastModified() <=
+                QFileInfo(path(QStringLiteral("small 已解压"))).birthTime().addSecs(1));
+        QTRY_COMPARE_WITH_TIMEOUT(history().size(), 2, 10000);
+    }
+
+    void refusalsExitOneWithTheSentence() {
+        startServer();
+        test::writeFile(path(QStringLiteral("notes.txt")), "not an archive");
+        const Sent refused = send({QStringLiteral("--extract"), path(QStringLiteral("notes.txt"))},
+                                  QStringLiteral("offscreen"));
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY(QString::fromUtf8(refused.errors)
+                    .contains(QStringLiteral(
+                        "快速解压仅支持 ZIP、7z、RAR、TAR 等压缩文件；分卷请选择第一卷。")));
+        const Sent nothing =
+            send({QStringLiteral("--compress"), QStringLiteral("https://example.com/x")},
+                 QStringLiteral("offscreen"));
+        QCOMPARE(nothing.exitCode, 1);
+        QVERIFY(QString::fromUtf8(nothing.errors)
+                    .contains(QStringLiteral("文件管理器没有提供可用的本地文件。")));
+        QCOMPARE(send({QStringLiteral("--frobnicate")}).exitCode, 2);
+        // The window still serves.
+        const QString a = archive(QStringLiteral("after.zip"), QStringLiteral("zip"));
+        QCOMPARE(send({QStringLiteral("--extract"), a}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("after 已解压"))), 20000);
+    }
+
+    // A termination signal in the middle of a job: the job is cancelled and cleaned up first.
+    void terminationMidJobLeavesNothingBehind() {
+        const QString slow = slowArchive(QStringLiteral("零.7z"));
+        startServer();
+        QCOMPARE(send({QStringLiteral("--extract"), slow}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::stagingFoldersBelow(m_dir.path()).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!runningCompressors().isEmpty(), 10000);
+        m_server->terminate();
+        QVERIFY(m_server->waitForFinished(15000));
+        QCOMPARE(m_server->exitCode(), 128 + SIGTERM);
+        QCOMPARE(test::stagingFoldersBelow(m_dir.path()), QStringList());
+        QCOMPARE(runningCompressors(), QStringList());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("零 已解压"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("run/vondle/socket"))));
+    }
+
+    // Killed outright, the program leaves nothing visible, and the next one starts cleanly.
+    void killedMidJobTheNextInstanceServes() {
+        const QString slow = slowArchive(QStringLiteral("零.7z"));
+        const QStringList before = visibleEntries(m_dir.path());
+        startServer();
+        QCOMPARE(send({QStringLiteral("--extract"), slow}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::stagingFoldersBelow(m_dir.path()).isEmpty(), 20000);
+        m_server->kill();
+        QVERIFY(m_server->waitForFinished(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(runningCompressors(), QStringList(), 5000);
+        QCOMPARE(visibleEntries(m_dir.path()), before);
+
+        startServer();
+        const QString a = archive(QStringLiteral("next.zip"), QStringLiteral("zip"));
+        QCOMPARE(send({QStringLiteral("--extract"), a}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("next 已解压"))), 20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"

@@ -1,0 +1,290 @@
+#include "common/TestSupport.h"
+#include "integration/AppDelegate.h"
+#include "integration/FinderServices.h"
+#include "integration/LaunchRequest.h"
+#include "integration/VarnholtApp.h"
+#include "model/AppModel.h"
+#include "model/ScriptedDesktop.h"
+#include "ui/MainWindow.h"
+#include "ui/WindowMenus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace vondle;
+
+namespace {
+
+using Call = std::pair<QStringList, FinderAction>;
+
+QList<QAction*> menuActions(MainWindow& window, const QString& menuName) {
+    QList<QAction*> actions;
+    for (QAction* action : window.findChild<QMenu*>(menuName)->actions()) {
+        if (!action->isSeparator())
+            actions << action;
+    }
+    return actions;
+}
+
+} // namespace
+
+class TestShell final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString file(const QString& name) const {
+        test::writeFile(path(name), "data");
+        return path(name);
+    }
+    QString folder(const QString& name) const {
+        QDir().mkpath(path(name));
+        return path(name);
+    }
+    QString uri(const QString& name) const { return QUrl::fromLocalFile(path(name)).toString(); }
+
+    std::unique_ptr<AppModel> makeModel(std::shared_ptr<ScriptedDesktop> desktop,
+                                        const QString& compressor = test::bundled7zz()) {
+        return std::make_unique<AppModel>(compressor, path(QStringLiteral("state/history.json")),
+                                          std::move(desktop));
+    }
+    QString slowCompressor() {
+        return test::writeScript(
+            path(QStringLiteral("slow-7zz")),
+            QStringLiteral("case \"$1\" in a|x) sleep 30 ;; esac\nexec '%1' \"$@\"")
+                .arg(test::bundled7zz()));
+    }
+
+private Q_SLOTS:
+    // What the file managers send, cleaned as the services do; a refusal hands nothing on.
+    void servicesCleanTheirLists_data() {
+        QTest::addColumn<bool>("extract");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("handed");
+        QTest::addColumn<QString>("refusal");
+        const QString noFiles = FinderServices::noLocalFilesText();
+        const QString notArchives = FinderServices::notArchivesText();
+        const QString a = path(QStringLiteral("a.zip"));
+        const QString b = path(QStringLiteral("b 文件.7z"));
+        const QString docs = path(QStringLiteral("资料"));
+        const QString notes = path(QStringLiteral("notes.txt"));
+        QTest::newRow("paths and URIs alike")
+            << true << QStringList{a, uri(QStringLiteral("b 文件.7z"))} << QStringList{a, b}
+            << QString();
+        QTest::newRow("a repeat through ./ keeps the first")
+            << true
+            << QStringList{b, m_dir.path() + QStringLiteral("/./a.zip"),
+                           uri(QStringLiteral("b 文件.7z"))}
+            << QStringList{b, a} << QString();
+        QTest::newRow("vanished paths are dropped")
+            << true << QStringList{path(QStringLiteral("gone.zip")), a} << QStringList{a}
+            << QString();
+        QTest::newRow("only vanished paths")
+            << false << QStringList{path(QStringLiteral("gone.zip"))} << QStringList() << noFiles;
+        QTest::newRow("web links only") << false
+                                        << QStringList{QStringLiteral("https://example.com/a.zip"),
+                                                       QStringLiteral("smb://host/share/a.zip")}
+                                        << QStringList() << noFiles;
+        QTest::newRow("a file URL of another host")
+            << false << QStringList{QStringLiteral("file://elsewhere") + a} << QStringList()
+            << noFiles;
+        QTest::newRow("extract with one non-archive")
+            << true << QStringList{a, notes, b} << QStringList() << notArchives;
+        QTest::newRow("a folder named like a ZIP")
+            << true << QStringList{path(QStringLiteral("folder.zip"))} << QStringList()
+            << notArchives;
+        QTest::newRow("a later volume") << true << QStringList{path(QStringLiteral("x.7z.002"))}
+                                        << QStringList() << notArchives;
+        QTest::newRow("compress mixes files and folders")
+            << false << QStringList{notes, docs, a} << QStringList{notes, docs, a} << QString();
+    }
+    void servicesCleanTheirLists() {
+        QFETCH(bool, extract);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, handed);
+        QFETCH(QString, refusal);
+        for (const char* name : {"a.zip", "b 文件.7z", "notes.txt", "x.7z.002"})
+            file(QString::fromUtf8(name));
+        folder(QStringLiteral("资料"));
+        folder(QStringLiteral("folder.zip"));
+        QList<Call> calls;
+        FinderServices services(
+            [&](const QStringList& paths, FinderAction action) { calls << Call(paths, action); });
+        const auto answer = extract ? services.extractFiles(items) : services.compressFiles(items);
+        QCOMPARE(answer.value_or(QString()), refusal);
+        if (!refusal.isEmpty()) {
+            QVERIFY(calls.isEmpty());
+            return;
+        }
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().first, handed);
+        QCOMPARE(calls.first().second, extract ? FinderAction::Extract : FinderAction::Compress);
+    }
+
+    void commandLineKeepsNamesWhole_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<LaunchRequest::Kind>("kind");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("open") << QStringList{QStringLiteral("a.zip"), QStringLiteral("/x/b")}
+                              << LaunchRequest::Kind::Open
+                              << QStringList{QStringLiteral("/work/a.zip"), QStringLiteral("/x/b")};
+        QTest::newRow("extract with a dash name after --")
+            << QStringList{QStringLiteral("--extract"), QStringLiteral("--"),
+                           QStringLiteral("-x.zip")}
+            << LaunchRequest::Kind::Extract << QStringList{QStringLiteral("/work/-x.zip")};
+        QTest::newRow("compress a URI") << QStringList{QStringLiteral("--compress"),
+                                                       QStringLiteral("file:///tmp/%E6%8A%A5.txt")}
+                                        << LaunchRequest::Kind::Compress
+                                        << QStringList{QStringLiteral("file:///tmp/%E6%8A%A5.txt")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")}
+                                        << LaunchRequest::Kind::Invalid << QStringList();
+        QTest::newRow("installing takes no files")
+            << QStringList{QStringLiteral("--install-desktop-integration"), QStringLiteral("a")}
+            << LaunchRequest::Kind::Invalid << QStringList();
+    }
+    void commandLineKeepsNamesWhole() {
+        QFETCH(QStringList, arguments);
+        QFETCH(LaunchRequest::Kind, kind);
+        QFETCH(QStringList, items);
+        const LaunchRequest request = LaunchRequest::parse(arguments, QStringLiteral("/work"));
+        QCOMPARE(request.kind, kind);
+        QCOMPARE(request.items, items);
+        QCOMPARE(request.problem.isEmpty(), kind != LaunchRequest::Kind::Invalid);
+    }
+
+    // Requests that come before the window has shown wait, and go to the model in their order,
+    // each once, when it shows.
+    void earlyRequestsAreParkedAndReplayedOnce() {
+        auto desktop = std::make_shared<ScriptedDesktop>();
+        auto model = makeModel(desktop);
+        AppDelegate delegate;
+        const QString first = file(QStringLiteral("first.txt"));
+        const QString second = file(QStringLiteral("second.txt"));
+        QVERIFY(!delegate.finderServices().compressFiles({first}));
+        QVERIFY(!delegate.finderServices().compressFiles({second}));
+        QCOMPARE(delegate.pendingServices().size(), 2);
+        QVERIFY(model->inputs().isEmpty());
+
+        delegate.setModel(model.get());
+        QVERIFY(delegate.pendingServices().isEmpty());
+        // The first became the selection; the second waits in the model's queue.
+        QCOMPARE(model->inputs(), QStringList{first});
+        QCOMPARE(model->queuedFinderRequests().size(), 1);
+        QCOMPARE(model->queuedFinderRequests().first().urls, QStringList{second});
+        delegate.setModel(model.get());
+        QCOMPARE(model->queuedFinderRequests().size(), 1);
+        QCOMPARE(desktop->broughtToFront, 2);
+    }
+
+    void fileMenuRestsWhileBusyAndHelpNever() {
+        auto desktop = std::make_shared<ScriptedDesktop>();
+        auto model = makeModel(desktop, slowCompressor());
+        MainWindow window(*model);
+        QStringList opened;
+        window.menus()->setOpener([&](const QString& document) { opened << document; });
+        window.show();
+        const QList<QAction*> file = menuActions(window, QStringLiteral("fileMenu"));
+        const QList<QAction*> help = menuActions(window, QStringLiteral("helpMenu"));
+        QStringList titles;
+        for (const QAction* action : file)
+            titles << action->text() + QLatin1Char('|') + action->shortcut().toString();
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("添加文件…|Ctrl+O"),
+                              QStringLiteral("选择保存位置…|Ctrl+Shift+S"),
+                              QStringLiteral("压缩文件|Ctrl+1"), QStringLiteral("解压文件|Ctrl+2"),
+                              QStringLiteral("最近任务|Ctrl+3"), QStringLiteral("退出|Ctrl+Q")}));
+        QCOMPARE(help[0]->text(), QStringLiteral("vondle使用说明"));
+        QCOMPARE(help[1]->text(), QStringLiteral("第三方许可"));
+
+        file[4]->trigger();
+        QCOMPARE(model->mode(), WorkMode::History);
+        file[2]->trigger();
+        model->addFiles({this->file(QStringLiteral("a.txt"))}, false);
+        model->start();
+        QVERIFY(model->isBusy());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(!file[i]->isEnabled(), qPrintable(file[i]->text()));
+        QVERIFY(file[5]->isEnabled());
+        QVERIFY(help[0]->isEnabled() && help[1]->isEnabled());
+        help[1]->trigger();
+        QCOMPARE(opened, QStringList{WindowMenus::noticesPath()});
+        model->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy(), 20000);
+        QVERIFY(file[0]->isEnabled());
+    }
+
+    void helpOpensShippedDocumentsOnly() {
+        auto model = makeModel(std::make_shared<ScriptedDesktop>());
+        MainWindow window(*model);
+        QStringList opened;
+        window.menus()->setOpener([&](const QString& document) { opened << document; });
+        const QList<QAction*> help = menuActions(window, QStringLiteral("helpMenu"));
+        help[0]->trigger();
+        QCOMPARE(opened, QStringList{WindowMenus::userGuidePath()});
+        // A resource folder without the documents: the items do nothing.
+        window.menus()->setResourceFolder(folder(QStringLiteral("empty-resources")));
+        help[0]->trigger();
+        help[1]->trigger();
+        QCOMPARE(opened.size(), 1);
+    }
+
+    // Files opened with the program are added one call each, with archive detection.
+    void openedFilesAreAddedOneByOne() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+        VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
+        QSignalSpy statuses(&app.model(), &AppModel::statusChanged);
+        const QStringList archives = {file(QStringLiteral("1.zip")), file(QStringLiteral("2.zip")),
+                                      uri(QStringLiteral("3.zip"))};
+        file(QStringLiteral("3.zip"));
+        QVERIFY(!app.serve(LaunchRequest::Kind::Open, archives));
+        QCOMPARE(app.model().inputs().size(), 3);
+        QCOMPARE(statuses.count(), 3);
+        QCOMPARE(app.model().mode(), WorkMode::Extract);
+        QCOMPARE(app.model().status(), QStringLiteral("已添加 3 个项目"));
+    }
+
+    // Quitting during a job is refused whatever the answer; "取消任务" also cancels the job.
+    void quittingDuringAJobIsRefused_data() {
+        QTest::addColumn<AppDelegate::QuitAnswer>("answer");
+        QTest::newRow("继续任务") << AppDelegate::QuitAnswer::KeepWorking;
+        QTest::newRow("取消任务") << AppDelegate::QuitAnswer::CancelJob;
+    }
+    void quittingDuringAJobIsRefused() {
+        QFETCH(AppDelegate::QuitAnswer, answer);
+        auto model = makeModel(std::make_shared<ScriptedDesktop>(), slowCompressor());
+        MainWindow window(*model);
+        AppDelegate delegate;
+        int asked = 0;
+        delegate.setQuitPrompt([&] {
+            ++asked;
+            return answer;
+        });
+        window.setCloseGuard([&] { return delegate.shouldTerminate(); });
+        window.show();
+        delegate.setModel(model.get());
+        model->addFiles({file(QStringLiteral("a.txt"))}, false);
+        model->start();
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(asked, 1);
+        QCOMPARE(model->isCancelling(), answer == AppDelegate::QuitAnswer::CancelJob);
+        if (answer == AppDelegate::QuitAnswer::KeepWorking)
+            QVERIFY(model->isBusy() && !model->isCancelling());
+        model->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy(), 20000);
+        // Idle, the window closes without asking.
+        QVERIFY(window.close());
+        QCOMPARE(asked, 1);
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
