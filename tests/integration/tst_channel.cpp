@@ -387,6 +387,28 @@ private Q_SLOTS:
         QCOMPARE(served.received, QList<ChannelRequest>{valid});
     }
 
+    // A peer that sends a whole request and leaves before the answer: the request stands, the
+    // failed write of the answer costs the server nothing, and serving goes on.
+    void peerLeavingBeforeTheAnswerIsHarmless() {
+        Served served;
+        QVERIFY(served.channel);
+        const ChannelRequest request{Kind::Extract, {QStringLiteral("/e.zip")}};
+        const QByteArray frame = *ChannelMessage::encodeRequest(request);
+        for (int i = 0; i < 20; ++i) {
+            UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            const sockaddr_un address = addressOf(served.location.socketPath());
+            QVERIFY(::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address),
+                              sizeof(address)) == 0);
+            QCOMPARE(::send(socket.get(), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL),
+                     ssize_t(frame.size()));
+        }
+        const ChannelRequest last{Kind::Open, {}};
+        QCOMPARE(served.send(last), ChannelAnswer(true, {}));
+        QVERIFY(!served.received.isEmpty());
+        QCOMPARE(served.received.last(), last);
+        QCOMPARE(served.received.size(), 21);
+    }
+
     // A declared length over the bound is refused from the header: the rest is never read, so
     // the peer's writes fail long before it could have sent what it declared.
     void oversizedMessageIsCutOffUnread() {
