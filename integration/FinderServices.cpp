@@ -53,17 +53,27 @@ std::optional<QString> FinderServices::extractFiles(const QStringList& items) {
 
 std::optional<QString> FinderServices::receive(const QStringList& items, FinderAction action) {
     const QStringList files = fileURLs(items);
+    if (const auto refusal = refusalOf(files, action))
+        return refusal;
+    m_handler(files, action);
+    return std::nullopt;
+}
+
+std::optional<QString> FinderServices::refusalFor(const QStringList& items, FinderAction action) {
+    return refusalOf(fileURLs(items), action);
+}
+
+std::optional<QString> FinderServices::refusalOf(const QStringList& files, FinderAction action) {
     if (files.isEmpty())
         return noLocalFilesText();
-    if (action == FinderAction::Extract) {
-        // The whole request is refused when one item cannot be unpacked.
-        const bool allArchives = std::all_of(files.begin(), files.end(), [](const QString& file) {
-            return AppModel::isArchive(file) && !QFileInfo(file).isDir();
-        });
-        if (!allArchives)
-            return notArchivesText();
-    }
-    m_handler(files, action);
+    if (action == FinderAction::Compress)
+        return std::nullopt;
+    // The whole request is refused when one item cannot be unpacked.
+    const bool allArchives = std::all_of(files.begin(), files.end(), [](const QString& file) {
+        return AppModel::isArchive(file) && !QFileInfo(file).isDir();
+    });
+    if (!allArchives)
+        return notArchivesText();
     return std::nullopt;
 }
 

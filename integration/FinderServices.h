@@ -27,12 +27,15 @@ public:
 
     // The existing local files the items name, standardised, without repeats, in order.
     static QStringList fileURLs(const QStringList& items);
+    // Why a request would be refused, or nothing when it would be handed on; hands on nothing.
+    static std::optional<QString> refusalFor(const QStringList& items, FinderAction action);
 
     static QString noLocalFilesText();
     static QString notArchivesText();
 
 private:
     std::optional<QString> receive(const QStringList& items, FinderAction action);
+    static std::optional<QString> refusalOf(const QStringList& files, FinderAction action);
     static QStringList uniqueExistingLocalFiles(const QStringList& items);
 
     Handler m_handler;

@@ -79,6 +79,19 @@ std::optional<QString> VarnholtApp::serve(LaunchRequest::Kind kind, const QStrin
     }
 }
 
+std::optional<QString> VarnholtApp::answer(LaunchRequest::Kind kind, const QStringList& items) {
+    std::optional<QString> refusal;
+    if (kind == LaunchRequest::Kind::Compress && !items.isEmpty())
+        refusal = FinderServices::refusalFor(items, FinderAction::Compress);
+    else if (kind == LaunchRequest::Kind::Extract && !items.isEmpty())
+        refusal = FinderServices::refusalFor(items, FinderAction::Extract);
+    if (refusal)
+        return refusal;
+    QMetaObject::invokeMethod(
+        this, [this, kind, items] { serve(kind, items); }, Qt::QueuedConnection);
+    return std::nullopt;
+}
+
 void VarnholtApp::open(const QStringList& items) {
     if (m_window->isVisible())
         m_desktop->bringToFront();

@@ -35,6 +35,9 @@ public:
     // when it was taken. Open adds each item on its own, as files opened with the program; a
     // compress or extract request without items only switches to that mode.
     std::optional<QString> serve(LaunchRequest::Kind kind, const QStringList& items);
+    // A later launch's request: decided at once, so that the launch can exit, and served once
+    // the event loop has returned to it.
+    std::optional<QString> answer(LaunchRequest::Kind kind, const QStringList& items);
     void showWindow();
     // A termination signal: a running job is cancelled and cleaned up (bounded), then the
     // program exits with 128 + the signal's number.

@@ -104,7 +104,7 @@ int serve(int argc, char** argv, const LaunchRequest& launch, std::optional<Chan
     if (claim) {
         channel = std::make_unique<InstanceChannel>(
             std::move(*claim), [&app](const ChannelRequest& request) {
-                const auto refusal = app.serve(launchKind(request.kind), request.items);
+                const auto refusal = app.answer(launchKind(request.kind), request.items);
                 return ChannelAnswer{!refusal, refusal.value_or(QString())};
             });
     }

@@ -251,6 +251,22 @@ private Q_SLOTS:
         QCOMPARE(app.model().status(), QStringLiteral("已添加 3 个项目"));
     }
 
+    // A later launch hears its answer at once; the work follows once the event loop turns.
+    void laterLaunchesAreAnsweredBeforeTheirRequestRuns() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+        VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
+        app.showWindow();
+        const QString notes = file(QStringLiteral("notes.txt"));
+        QCOMPARE(app.answer(LaunchRequest::Kind::Extract, {notes}),
+                 std::optional(FinderServices::notArchivesText()));
+        QCOMPARE(app.answer(LaunchRequest::Kind::Compress, {notes}), std::nullopt);
+        QVERIFY(app.model().inputs().isEmpty());
+        QTRY_COMPARE(app.model().inputs(), QStringList{notes});
+        QCOMPARE(app.model().mode(), WorkMode::Compress);
+        QTest::qWait(50);
+        QVERIFY(!app.model().errorMessage());
+    }
+
     // Quitting during a job is refused whatever the answer; "取消任务" also cancels the job.
     void quittingDuringAJobIsRefused_data() {
         QTest::addColumn<AppDelegate::QuitAnswer>("answer");
