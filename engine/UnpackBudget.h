@@ -27,7 +27,7 @@ public:
     bool declared() const { return m_declared; }
 
     // Runs one unpacking command within the budget: no file may grow beyond it (RLIMIT_FSIZE in
-    // the child) and a watchdog ends the run before the volume drops below the reserve. Either
+    // the child) and a watchdog ends the run once the volume is found below the reserve. Either
     // limit, like a file found beyond the budget in `output` after the compressor failed, ends in
     // "压缩包解压后过大". Other failures pass through unchanged.
     QByteArray run(const ArchiveEngine& engine, CompressorCommand command,

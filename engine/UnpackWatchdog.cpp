@@ -3,15 +3,21 @@
 #include "ArchiveEngine.h"
 #include "DiskSpace.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 
 namespace vondle {
 
 namespace {
 
-constexpr auto pollInterval = std::chrono::milliseconds(10);
-constexpr auto killDelay = std::chrono::milliseconds(500);
+using std::chrono::microseconds;
+
+constexpr microseconds longestPoll{10'000};
+constexpr microseconds shortestPoll{500};
+// The next reading comes after at most this share of the time the volume needs, at its current
+// rate, to reach the floor: a writer that speeds up fourfold still meets a reading first.
+constexpr double pollShare = 0.25;
 
 } // namespace
 
@@ -26,35 +32,63 @@ UnpackWatchdog::~UnpackWatchdog() {
     m_wake.notify_all();
 }
 
-bool UnpackWatchdog::volumeNearlyFull(qint64& lastAvailable) const {
-    qint64 available;
+microseconds UnpackWatchdog::nextPoll(qint64 headroom, double bytesPerSecond) {
+    if (!(bytesPerSecond > 0) || !std::isfinite(bytesPerSecond))
+        return longestPoll;
+    const double secondsLeft = static_cast<double>(std::max<qint64>(0, headroom)) / bytesPerSecond;
+    const double wait = secondsLeft * pollShare * 1e6;
+    if (wait >= static_cast<double>(longestPoll.count()))
+        return longestPoll;
+    return std::max(shortestPoll, microseconds(std::llround(wait)));
+}
+
+std::optional<qint64> UnpackWatchdog::available() const {
     try {
-        available = m_probe(m_volume);
+        return m_probe(m_volume);
     } catch (...) {
         // A volume that cannot be examined for a moment is not a reason to stop the run; the
         // next poll tries again.
-        return false;
+        return std::nullopt;
     }
-    const qint64 step = lastAvailable >= 0 ? std::max<qint64>(0, lastAvailable - available) : 0;
-    lastAvailable = available;
-    return available - step < DiskSpace::reserveBytes;
+}
+
+microseconds UnpackWatchdog::judge(const Reading& reading) {
+    // What the volume lacked before the run began was not taken by it; the run may only not
+    // take more.
+    if (!m_last)
+        m_floor = std::min(DiskSpace::reserveBytes, reading.available);
+    // Only a reading below the floor stops the run. Guessing from the rate that the next reading
+    // would be below it stopped runs that fit: they finish before the guess comes true.
+    if (reading.available < m_floor) {
+        m_tripped.store(true);
+        return longestPoll;
+    }
+    double rate = 0;
+    if (m_last) {
+        const double seconds = std::chrono::duration<double>(reading.at - m_last->at).count();
+        if (seconds > 0)
+            rate = static_cast<double>(m_last->available - reading.available) / seconds;
+    }
+    m_last = reading;
+    return nextPoll(reading.available - m_floor, rate);
 }
 
 void UnpackWatchdog::watch(std::stop_token stop) {
-    qint64 lastAvailable = -1;
-    std::chrono::steady_clock::time_point trippedAt;
     while (!stop.stop_requested()) {
-        if (!m_tripped.load() && volumeNearlyFull(lastAvailable)) {
-            m_tripped.store(true);
-            trippedAt = std::chrono::steady_clock::now();
+        microseconds delay = longestPoll;
+        if (!m_tripped.load()) {
+            if (const std::optional<qint64> bytes = available())
+                delay = judge({*bytes, std::chrono::steady_clock::now()});
         }
         if (m_tripped.load()) {
-            // Repeated on every poll, so a child that starts after the trip is ended too.
-            const bool stubborn = std::chrono::steady_clock::now() - trippedAt >= killDelay;
-            m_engine.signalRunningChild(stubborn ? SIGKILL : SIGTERM);
+            // Killed outright: after SIGTERM the compressor goes on writing for tens of
+            // milliseconds, as much as the whole reserve on a fast volume, and nothing it would
+            // finish is kept. Repeated on every poll, so a child that starts after the trip is
+            // ended too.
+            m_engine.signalRunningChild(SIGKILL);
         }
         std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, stop, pollInterval, [] { return false; });
+        m_wake.wait_for(lock, stop, delay, [] { return false; });
     }
 }
 

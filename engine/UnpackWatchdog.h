@@ -4,9 +4,11 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -18,11 +20,12 @@ class ArchiveEngine;
 // tests.
 using CapacityProbe = std::function<qint64(const QString&)>;
 
-// Watches the free space of one volume while the compressor unpacks, and ends the engine's
-// running child before the volume drops below the space reserve: an archive whose contents were
-// never declared must not fill the disk. It polls every few milliseconds and also trips when the
-// next poll would find the volume below the reserve at the rate it is filling. Once tripped, the
-// child gets SIGTERM, and SIGKILL half a second later if it is still there.
+// Watches the free space of one volume while the compressor unpacks, and kills the engine's
+// running child as soon as the volume is found below its floor: an archive whose contents were
+// never declared must not fill the disk. The floor is the space reserve, or what was free when
+// the watch began if that was less, so a run that writes what it was granted is never stopped.
+// Polls come every few milliseconds, and more often the sooner the current rate of writing would
+// reach the floor, so that a fast writer cannot run far below it between two readings.
 class UnpackWatchdog {
 public:
     UnpackWatchdog(const ArchiveEngine& engine, QString volume, CapacityProbe probe);
@@ -32,13 +35,26 @@ public:
 
     bool tripped() const { return m_tripped.load(); }
 
+    // How long to wait before the next reading, with `headroom` bytes left above the floor and
+    // the volume filling at `bytesPerSecond`.
+    static std::chrono::microseconds nextPoll(qint64 headroom, double bytesPerSecond);
+
 private:
+    struct Reading {
+        qint64 available;
+        std::chrono::steady_clock::time_point at;
+    };
+
     void watch(std::stop_token stop);
-    bool volumeNearlyFull(qint64& lastAvailable) const;
+    std::optional<qint64> available() const;
+    // Checks one reading against the floor and returns how long to wait for the next.
+    std::chrono::microseconds judge(const Reading& reading);
 
     const ArchiveEngine& m_engine;
     const QString m_volume;
     const CapacityProbe m_probe;
+    std::optional<Reading> m_last;
+    qint64 m_floor = 0;
     std::atomic<bool> m_tripped{false};
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
