@@ -6,10 +6,12 @@
 #include "engine/DiskSpace.h"
 #include "engine/EngineError.h"
 #include "engine/EngineState.h"
+#include "engine/OutputNaming.h"
 #include "records/ArchiveOptions.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,11 +20,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +37,7 @@ using namespace vondle;
 using namespace vondle::test;
 
 Q_DECLARE_METATYPE(vondle::ArchiveFormat)
+Q_DECLARE_METATYPE(vondle::NameCollision)
 
 namespace {
 
@@ -105,6 +112,58 @@ CapacityProbe scarceVolume(const QString& at, qint64 spare) {
         return DiskSpace::availableCapacity(path) - offset;
     };
 }
+
+// A 64 MiB tmpfs mounted on `path` for one test row and unmounted again however the row ends.
+class SmallVolume {
+public:
+    static constexpr qint64 bytes = 64 << 20;
+
+    explicit SmallVolume(QString path)
+        : m_path(std::move(path)) {
+        QDir().mkpath(m_path);
+        if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=64m") != 0)
+            m_problem = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallVolume() {
+        if (m_problem.isEmpty())
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+
+    const QString& path() const { return m_path; }
+    // Why the volume could not be mounted; empty when it was.
+    const QString& problem() const { return m_problem; }
+
+private:
+    QString m_path;
+    QString m_problem;
+};
+
+// The least free space a volume showed while this object lived, read every 100 µs.
+class LowestFreeSpace {
+public:
+    explicit LowestFreeSpace(const QString& volume)
+        : m_lowest(DiskSpace::availableCapacity(volume))
+        , m_thread([this, volume](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                const qint64 now = DiskSpace::availableCapacity(volume);
+                m_lowest.store(std::min(m_lowest.load(), now));
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }) {}
+
+    qint64 stop() {
+        m_thread.request_stop();
+        m_thread.join();
+        return m_lowest.load();
+    }
+
+private:
+    std::atomic<qint64> m_lowest;
+    std::jthread m_thread;
+};
 
 } // namespace
 
@@ -487,30 +546,23 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
         const QString wrong = QStringLiteral("wrong-pw-7");
         for (const QString& outcome :
              {outcomeOf([&] { m_engine->test(archive, wrong); }),
-              extractOutcome(archive, folder + QStringLiteral("/out"), wrong)}) {
-            QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: 压缩器失败：")),
-                     qPrintable(outcome));
-            QVERIFY(!outcome.contains(wrong));
-        }
+              extractOutcome(archive, folder + QStringLiteral("/out"), wrong)})
+            QCOMPARE(outcome, QStringLiteral("commandFailed: 密码不正确。"));
         verifyNothingLeft(archive, hash);
         // Without a password the compressor's prompt meets the null device and gives up at once
         // instead of waiting.
         const QString locked = fixturesDir() + QStringLiteral("/rar/rar4_encrypted_headers.rar");
-        QVERIFY(outcomeOf([&] {
-                    m_engine->list(locked, {});
-                }).startsWith(QStringLiteral("commandFailed: 压缩器失败：")));
+        QCOMPARE(outcomeOf([&] { m_engine->list(locked, {}); }),
+                 QStringLiteral("commandFailed: 此压缩包需要密码。"));
     }
 
     void damagedArchiveFailsInTheCompressor() {
         const QString archive = m_archives.value(QStringLiteral("damaged"));
         QVERIFY(QFileInfo::exists(archive));
         const QByteArray hash = sha256(readFile(archive));
-        QVERIFY(outcomeOf([&] {
-                    m_engine->test(archive, {});
-                }).startsWith(QStringLiteral("commandFailed: 压缩器失败：")));
-        const QString outcome = extractOutcome(archive, archive + QStringLiteral(".out"));
-        QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: 压缩器失败：")),
-                 qPrintable(outcome));
+        const QString damaged = QStringLiteral("commandFailed: 压缩包已损坏，或不是支持的格式。");
+        QCOMPARE(outcomeOf([&] { m_engine->test(archive, {}); }), damaged);
+        QCOMPARE(extractOutcome(archive, archive + QStringLiteral(".out")), damaged);
         verifyNothingLeft(archive, hash);
     }
 
@@ -523,6 +575,83 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
         QCOMPARE(treeFingerprint(destination), before);
         QCOMPARE(folderNames(QFileInfo(archive).absolutePath()),
                  (QStringList{QStringLiteral("a.zip"), QStringLiteral("out")}));
+    }
+
+    // Another run may publish under the same name while this one unpacks. With Renumber the
+    // folder takes the next number at its end, as a later run would; with Refuse the extraction
+    // fails with the sentence, never a staging path.
+    void nameTakenWhileExtracting_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QStringList>("takenBefore"); // a trailing "/" marks a folder
+        QTest::addColumn<QStringList>("takenMeanwhile");
+        QTest::addColumn<NameCollision>("collision");
+        QTest::addColumn<QString>("published"); // empty: refused
+
+        const QString zip = QStringLiteral("zipped('x.part1.zip', [('a.txt', 'a')])");
+        const QString zipName = QStringLiteral("x.part1.zip");
+        const QString stem = QStringLiteral("x.part1 已解压");
+        archiveRow("numbered at the end of the name", zip, zipName)
+            << QStringList() << QStringList{stem + u'/'} << NameCollision::Renumber
+            << stem + QStringLiteral(" (2)");
+        archiveRow("numbers taken before are passed over", zip, zipName)
+            << QStringList{stem + QStringLiteral(" (2)")} << QStringList{stem + u'/'}
+            << NameCollision::Renumber << stem + QStringLiteral(" (3)");
+        archiveRow("compressed TAR",
+                   QStringLiteral("tarred('backup.tgz', [member('a.txt', data=b'a')], 'w:gz')"),
+                   QStringLiteral("backup.tgz"))
+            << QStringList() << QStringList{QStringLiteral("backup 已解压")}
+            << NameCollision::Renumber << QStringLiteral("backup 已解压 (2)");
+        archiveRow("exact folder refused", zip, zipName)
+            << QStringList() << QStringList{stem + u'/'} << NameCollision::Refuse << QString();
+        makePendingArchives();
+    }
+    void nameTakenWhileExtracting() {
+        QFETCH(QString, archive);
+        QFETCH(QStringList, takenBefore);
+        QFETCH(QStringList, takenMeanwhile);
+        QFETCH(NameCollision, collision);
+        QFETCH(QString, published);
+        QVERIFY(QFileInfo::exists(archive));
+        const QString folder = QFileInfo(archive).absolutePath();
+        const auto take = [&](const QStringList& names) {
+            for (const QString& name : names) {
+                const QString at = folder + u'/' + name;
+                writeFile(name.endsWith(u'/') ? at + QStringLiteral("theirs.txt") : at, "taken");
+            }
+        };
+        take(takenBefore);
+        std::atomic<bool> taken = false;
+        const ProgressCallback progress = [&](const ArchiveProgress& snapshot) {
+            if (snapshot.phase == QStringLiteral("正在解压") && !taken.exchange(true))
+                take(takenMeanwhile);
+        };
+        QString result;
+        const QString outcome = outcomeOf([&] {
+            result =
+                m_engine->extract(archive, folder + u'/' + OutputNaming::extractionStem(archive),
+                                  {}, progress, {}, collision);
+        });
+        QVERIFY(taken);
+
+        QStringList expected = {QFileInfo(archive).fileName()};
+        for (const QString& name : takenBefore + takenMeanwhile)
+            expected << name.section(u'/', 0, 0);
+        if (!published.isEmpty())
+            expected << published;
+        expected.sort();
+        QCOMPARE(folderNames(folder), expected);
+        for (const QString& name : takenBefore + takenMeanwhile) {
+            const QString at = folder + u'/' + name;
+            QCOMPARE(readFile(name.endsWith(u'/') ? at + QStringLiteral("theirs.txt") : at),
+                     QByteArray("taken"));
+        }
+        if (published.isEmpty()) {
+            QCOMPARE(outcome, QStringLiteral("invalidInput: 目标已存在，不会覆盖"));
+            return;
+        }
+        QCOMPARE(outcome, QStringLiteral("ok"));
+        QCOMPARE(result, folder + u'/' + published);
+        QCOMPARE(treeFingerprint(result), expectedTree({QStringLiteral("a.txt=a")}));
     }
 
     void listingFindsTheRightPath() {
@@ -633,6 +762,120 @@ open('bomb.tar.gz', 'wb').write(data))");
         });
         QCOMPARE(outcome, tooLarge);
         verifyNothingLeft(archive, hash);
+    }
+
+    // On a real 64 MiB volume: whatever the declared bytes and the reserve fit into unpacks,
+    // however fast the compressor fills the volume, and never touches the reserve; what does not
+    // fit is refused before a byte is written; streams that write more than they could are
+    // stopped while most of the reserve is still free.
+    void smallVolumeTakesWhatFits_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<qint64>("taken"); // bytes already used on the volume
+        QTest::addColumn<QString>("outcome");
+        {
+            SmallVolume trial(m_root.filePath(QStringLiteral("mount-trial")));
+            if (!trial.problem().isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot mount a 64 MiB tmpfs (") + trial.problem() +
+                                 QStringLiteral("); this needs root")));
+        }
+        const QString ok = QStringLiteral("ok");
+        // Stored random data is copied as fast as memory allows: the hardest case for a poll.
+        archiveRow("zip-40MB-incompressible", QStringLiteral(R"(
+with zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_STORED) as z:
+    for i in range(8):
+        z.writestr('data/f%d.bin' % i, os.urandom(5000000)))"),
+                   QStringLiteral("a.zip"))
+            << qint64(0) << ok;
+        archiveRow("7z-44MB-incompressible", QStringLiteral(R"(
+os.makedirs('data')
+for i in range(4):
+    open('data/f%d.bin' % i, 'wb').write(os.urandom(11000000))
+subprocess.run(['$7ZZ', 'a', '-mx=0', 'a.7z', 'data'], check=True, stdout=subprocess.DEVNULL)
+shutil.rmtree('data'))"),
+                   QStringLiteral("a.7z"))
+            << qint64(0) << ok;
+        archiveRow("zip-44MB-compressible", QStringLiteral(R"(
+text = b''.join(b'line %d of a text that compresses well\n' % i for i in range(300000))
+with zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    for i in range(4):
+        z.writestr('f%d.txt' % i, text[:11000000]))"),
+                   QStringLiteral("a.zip"))
+            << qint64(0) << ok;
+        archiveRow("tar-gz-20MB", QStringLiteral(R"(
+tarred('a.tar.gz', [member('f%d' % i, data=os.urandom(5000000)) for i in range(4)], 'w:gz',
+       compresslevel=1))"),
+                   QStringLiteral("a.tar.gz"))
+            << qint64(0) << ok;
+        // 48 MiB and the reserve are exactly the volume.
+        const QString exact = QStringLiteral(R"(
+with zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_STORED) as z:
+    for i in range(3):
+        z.writestr('f%d.bin' % i, os.urandom((16 << 20) + (%1 if i == 2 else 0))))");
+        archiveRow("zip-exactly-filling-up-to-the-reserve", exact.arg(0), QStringLiteral("a.zip"))
+            << qint64(0) << ok;
+        archiveRow("zip-one-byte-beyond", exact.arg(1), QStringLiteral("a.zip"))
+            << qint64(0) << QStringLiteral("invalidInput: 磁盘空间不足：至少需要 67.1 MB 可用空间");
+        // Nothing declared, nothing demanded: a volume already below the reserve takes it.
+        archiveRow("zip-of-empty-members-on-a-full-volume",
+                   QStringLiteral("zipped('a.zip', [('empty/', ''), ('empty/a', ''), ('b', '')])"),
+                   QStringLiteral("a.zip"))
+            << qint64(60 << 20) << ok;
+        archiveRow("bzip2-bomb", QStringLiteral(R"(
+c = bz2.BZ2Compressor(1)
+open('bomb.bin.bz2', 'wb').write(c.compress(b'\0' * (100 << 20)) + c.flush()))"),
+                   QStringLiteral("bomb.bin.bz2"))
+            << qint64(0) << tooLarge;
+        makePendingArchives();
+        // A fake compressor writes 1 MiB files until it is stopped.
+        const QString folder = freshFolder();
+        writeScript(folder + QStringLiteral("/fake7zz"), fakeCompressor);
+        writeFile(folder + QStringLiteral("/a.bz2"), "not read by the fake");
+        QTest::newRow("many-undeclared-files")
+            << folder + QStringLiteral("/a.bz2") << qint64(0) << tooLarge;
+    }
+
+    void smallVolumeTakesWhatFits() {
+        QFETCH(QString, archive);
+        QFETCH(qint64, taken);
+        QFETCH(QString, outcome);
+        QVERIFY(QFileInfo::exists(archive));
+        const QString folder = QFileInfo(archive).absolutePath();
+        const SmallVolume volume(folder + QStringLiteral("/volume"));
+        QVERIFY2(volume.problem().isEmpty(), qPrintable(volume.problem()));
+        if (taken > 0)
+            writeFile(volume.path() + QStringLiteral("/taken"), QByteArray(taken, 'x'));
+        const QStringList before = folderNames(volume.path());
+        const qint64 free = DiskSpace::availableCapacity(volume.path());
+        const QString fake = folder + QStringLiteral("/fake7zz");
+        ArchiveEngine engine(QFileInfo::exists(fake) ? fake : bundled7zz());
+        const QString destination = volume.path() + QStringLiteral("/out");
+
+        LowestFreeSpace sampler(volume.path());
+        const QString got = outcomeOf([&] { engine.extract(archive, destination, {}, {}); });
+        const qint64 lowest = sampler.stop();
+        QCOMPARE(got, outcome);
+        if (outcome == QStringLiteral("ok")) {
+            QVERIFY2(lowest >= std::min(DiskSpace::reserveBytes, free),
+                     qPrintable(QString::number(lowest)));
+            qint64 listed = 0;
+            for (const ArchiveEntry& entry : engine.list(archive, {}))
+                listed += entry.size;
+            qint64 unpacked = 0;
+            QDirIterator files(destination, QDir::Files | QDir::Hidden,
+                               QDirIterator::Subdirectories);
+            while (files.hasNext())
+                unpacked += files.nextFileInfo().size();
+            QCOMPARE(unpacked, listed);
+            QStringList after = before + QStringList{QStringLiteral("out")};
+            after.sort();
+            QCOMPARE(folderNames(volume.path()), after);
+            return;
+        }
+        QCOMPARE(folderNames(volume.path()), before);
+        if (outcome.startsWith(QStringLiteral("invalidInput: 磁盘空间不足")))
+            QCOMPARE(lowest, free);
+        else
+            QVERIFY2(lowest >= DiskSpace::reserveBytes / 2, qPrintable(QString::number(lowest)));
     }
 
     // Many files, each far below any file-size limit, from a listing that declares nothing: only
