@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -93,6 +95,20 @@ std::optional<QString> CliSession::promptPassword(const QString& prompt) {
     if (typed.isEmpty())
         return std::nullopt;
     return QString::fromUtf8(typed);
+}
+
+void CliSession::prepareStandardStreams() {
+    // Written to a pipe without a reader, a line fails with EPIPE instead of killing the
+    // program between publishing a result and removing its staging folder.
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free number is the one closed; it stays open for the program's life.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd)
+            ::close(opened);
+    }
 }
 
 void CliSession::printLine(const QString& text) {

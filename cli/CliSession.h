@@ -13,8 +13,8 @@
 
 namespace vondle {
 
-// What every vondle-cli command shares: the engine, the job's cancellation (SIGINT or SIGTERM
-// cancel it), the progress line, and the mapping of failures to messages and exit codes.
+// What every vondle-cli command shares: the engine, the job's cancellation (SIGINT, SIGTERM or
+// SIGHUP cancel it), the progress line, and the mapping of failures to messages and exit codes.
 class CliSession {
 public:
     enum ExitCode { Success = 0, Failure = 1, Usage = 2, Interrupted = 130 };
@@ -43,6 +43,12 @@ public:
     static std::optional<QString> password(bool fromEnvironment, bool prompt);
     static std::optional<QString> promptPassword(const QString& prompt);
 
+    // Lets the standard streams go away without taking the run with them: a reader that leaves
+    // (`| head -n 1`) only ends the printing, as the paths it wanted are all it will see, and a
+    // descriptor closed from the start becomes the null device, so that no file opened later
+    // takes its number and receives the output. Runs before any other thread starts.
+    static void prepareStandardStreams();
+    // Both ignore a stream that is gone: the work they report on is done either way.
     static void printLine(const QString& text);
     static void printError(const QString& text);
 

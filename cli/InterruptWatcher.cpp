@@ -11,11 +11,14 @@ namespace vondle {
 
 namespace {
 
+// A closed terminal (SIGHUP) ends the run like Ctrl-C: nobody is left to see its result, and
+// dying of the signal would leave the staging folder behind.
 sigset_t interruptSignals() {
     sigset_t set;
     ::sigemptyset(&set);
     ::sigaddset(&set, SIGINT);
     ::sigaddset(&set, SIGTERM);
+    ::sigaddset(&set, SIGHUP);
     return set;
 }
 

@@ -8,8 +8,8 @@
 
 namespace vondle {
 
-// Turns SIGINT and SIGTERM into a call on a thread of its own, so that the handler may take
-// locks (it cancels the engine). blockSignals() must run before any other thread starts.
+// Turns SIGINT, SIGTERM and SIGHUP into a call on a thread of its own, so that the handler may
+// take locks (it cancels the engine). blockSignals() must run before any other thread starts.
 class InterruptWatcher {
 public:
     static void blockSignals();

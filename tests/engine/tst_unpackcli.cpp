@@ -1,12 +1,22 @@
 #include "common/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vondle::test;
 
@@ -14,6 +24,115 @@ namespace {
 
 QString cli() {
     return testBinDir() + QStringLiteral("/vondle-cli");
+}
+
+// Stands in for 7zz: lists a bzip2-like stream, then unpacks one file and waits to be stopped.
+const QString slowCompressor = QStringLiteral(R"(
+case "$1" in
+l) printf '%s\n' '--' 'Path = a.bz2' 'Type = bzip2' '' '----------' 'Size = ' 'Packed Size = ' ''
+   exit 0 ;;
+x) for a in "$@"; do case "$a" in -o*) out="${a#-o}" ;; esac; done
+   printf 'a' > "$out/a" && exec sleep 60 ;;
+esac
+exit 9)");
+
+QByteArray readAll(int fd) {
+    QByteArray bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return bytes;
+        bytes.append(chunk, got);
+    }
+}
+
+// vondle-cli on standard streams of the test's choosing, with every signal at its default
+// whatever this test program does with its own: an ignored SIGPIPE would be inherited and hide
+// the very fault these runs look for.
+class CliRun {
+public:
+    enum Output { ReadOutput, OutputToClosedPipe, BothToClosedPipe };
+
+    CliRun(const QStringList& arguments, Output output) {
+        int closed[2];
+        int out[2];
+        int err[2];
+        if (::pipe2(closed, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+            ::pipe2(err, O_CLOEXEC) != 0)
+            return;
+        ::close(closed[0]); // the reader has gone, as `head -n 1` does after its line
+        m_output = out[0];
+        m_errors = err[0];
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, output == ReadOutput ? out[1] : closed[1],
+                                           STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(
+            &actions, output == BothToClosedPipe ? closed[1] : err[1], STDERR_FILENO);
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        sigset_t all;
+        sigset_t none;
+        ::sigfillset(&all);
+        ::sigemptyset(&none);
+        ::posix_spawnattr_setsigdefault(&attributes, &all);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        QList<QByteArray> encoded = {QFile::encodeName(cli())};
+        for (const QString& argument : arguments)
+            encoded << QFile::encodeName(argument);
+        std::vector<char*> argv;
+        for (QByteArray& argument : encoded)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&m_pid, argv.front(), &actions, &attributes, argv.data(), environ) != 0)
+            m_pid = -1;
+        ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
+        for (int fd : {closed[1], out[1], err[1]})
+            ::close(fd);
+    }
+    ~CliRun() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            finish();
+        }
+        for (int fd : {m_output, m_errors})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    CliRun(const CliRun&) = delete;
+    CliRun& operator=(const CliRun&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    void signal(int number) const { ::kill(m_pid, number); }
+
+    // Waits for the end: the exit status, or 128 + the signal that ended it.
+    int finish() {
+        m_standardError = readAll(m_errors);
+        m_standardOutput = readAll(m_output);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    const QByteArray& standardOutput() const { return m_standardOutput; }
+    const QByteArray& standardError() const { return m_standardError; }
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+    int m_errors = -1;
+    QByteArray m_standardOutput;
+    QByteArray m_standardError;
+};
+
+QStringList stagingFoldersIn(const QString& folder) {
+    return folderNames(folder).filter(QRegularExpression(QStringLiteral("^\\.varnholt-")));
 }
 
 } // namespace
@@ -148,6 +267,68 @@ shutil.copy('good.zip', 'copy.zip')
                  path(QStringLiteral("copy 已解压")));
         QVERIFY(QString::fromUtf8(beside.standardError)
                     .contains(QStringLiteral("解压完成 · 1 个压缩包，原文件已保留")));
+    }
+
+    // A reader that leaves early (`| head -n 1`, also with `2>&1`) ends only the printing: every
+    // archive is still unpacked and published, nothing is staged any more, and the run succeeds.
+    void closedOutputEndsOnlyThePrinting_data() {
+        QTest::addColumn<int>("output");
+        QTest::newRow("standard output") << int(CliRun::OutputToClosedPipe);
+        QTest::newRow("standard output and error") << int(CliRun::BothToClosedPipe);
+    }
+
+    void closedOutputEndsOnlyThePrinting() {
+        QFETCH(int, output);
+        const QString folder = path(QStringLiteral("closed-%1").arg(output));
+        QVERIFY(QDir().mkdir(folder));
+        const QString good = path(QStringLiteral("good.zip"));
+        CliRun run({QStringLiteral("extract"), QStringLiteral("--to"), folder, good, good},
+                   CliRun::Output(output));
+        QVERIFY(run.started());
+        QCOMPARE(run.finish(), 0);
+        QCOMPARE(folderNames(folder),
+                 (QStringList{QStringLiteral("good 已解压"), QStringLiteral("good 已解压 (2)")}));
+        QCOMPARE(treeFingerprint(folder + QStringLiteral("/good 已解压 (2)")),
+                 treeFingerprint(folder + QStringLiteral("/good 已解压")));
+        if (output == CliRun::OutputToClosedPipe)
+            QVERIFY(QString::fromUtf8(run.standardError())
+                        .contains(QStringLiteral("解压完成 · 2 个压缩包，原文件已保留")));
+    }
+
+    // A closed terminal ends a run as Ctrl-C and kill do: cancelled, exit 130, nothing left.
+    void interruptsCancel_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void interruptsCancel() {
+        QFETCH(int, signal);
+        const QString folder = path(QStringLiteral("signal-%1").arg(signal));
+        const QString fake = writeScript(folder + QStringLiteral("/fake/7zz"), slowCompressor);
+        const QString archive = folder + QStringLiteral("/a.bz2");
+        writeFile(archive, "not read by the fake");
+        CliRun run({QStringLiteral("--compressor"), fake, QStringLiteral("extract"), archive},
+                   CliRun::ReadOutput);
+        QVERIFY(run.started());
+        // Interrupts once the compressor has unpacked into the staging folder.
+        QDeadlineTimer deadline(30000);
+        bool unpacking = false;
+        while (!unpacking && !deadline.hasExpired()) {
+            for (const QString& stage : stagingFoldersIn(folder))
+                unpacking |=
+                    QFileInfo::exists(folder + u'/' + stage + QStringLiteral("/extracted/a"));
+            QThread::msleep(5);
+        }
+        QVERIFY(unpacking);
+        run.signal(signal);
+        QCOMPARE(run.finish(), 130);
+        QVERIFY2(QString::fromUtf8(run.standardError()).contains(QStringLiteral("操作已取消")),
+                 run.standardError().constData());
+        QCOMPARE(run.standardOutput(), QByteArray());
+        QCOMPARE(folderNames(folder),
+                 (QStringList{QStringLiteral("a.bz2"), QStringLiteral("fake")}));
     }
 };
 
