@@ -202,13 +202,15 @@ void ArchiveExtraction::test(const QString& archive, const QString& password,
     if (!compressedTar)
         return;
 
-    const StageFolder stage = StageFolder::make(QDir::tempPath());
+    // The listing swept the temporary folder moments ago. The layer goes into a folder of its
+    // own: the staging folder also holds its lock file.
+    const StageFolder stage = StageFolder::make(QDir::tempPath(), StageFolder::Sweep::Skip);
+    const QString layer = stage.filePath(QStringLiteral("layer"));
+    PathTools::makeFolder(layer);
     m_engine.checkOperation(operation);
     UnpackBudget::ofFreeSpace(stage.path(), m_probe)
-        .run(m_engine, unpackCommand({}, stage.path(), archive, stage.path()), operation,
-             stage.path());
-    const std::optional<QString> tar =
-        ArchiveListing::innerTarIn(stage.path(), contents.type == "tar");
+        .run(m_engine, unpackCommand({}, layer, archive, stage.path()), operation, layer);
+    const std::optional<QString> tar = ArchiveListing::innerTarIn(layer, contents.type == "tar");
     if (!tar)
         throw EngineError::failed(QStringLiteral("无法校验内层 TAR"));
     m_engine.checkOperation(operation);

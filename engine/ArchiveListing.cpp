@@ -84,14 +84,17 @@ ParsedListing ArchiveListing::inspectCompressedTar(const QString& archive,
     const ParsedListing layer = ListingParser::parse(runListing(archive, {}, operation));
     DiskSpace::checkCapacity(m_probe(stage.path()), DiskSpace::requiredSpace(layer.totalBytes));
 
+    // The layer goes into a folder of its own: the staging folder also holds its lock file.
+    const QString unpacked = stage.filePath(QStringLiteral("layer"));
+    PathTools::makeFolder(unpacked);
     CompressorCommand unpack = quietCommand(
-        {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + stage.path(), archive});
+        {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + unpacked, archive});
     unpack.writableRoot = stage.path();
     m_engine.checkOperation(operation);
     UnpackBudget::forListing(layer, stage.path(), m_probe)
-        .run(m_engine, unpack, operation, stage.path());
+        .run(m_engine, unpack, operation, unpacked);
 
-    return inspectInnerTar(stage.path(), operation);
+    return inspectInnerTar(unpacked, operation);
 }
 
 ParsedListing ArchiveListing::inspectInnerTar(const QString& stage,

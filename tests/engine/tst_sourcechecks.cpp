@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -635,8 +636,42 @@ private Q_SLOTS:
             "^\\.varnholt-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
         QVERIFY2(format.match(name).hasMatch(), qPrintable(name));
         QVERIFY(QFileInfo(first.path()).isDir());
-        QCOMPARE(vondle::test::folderNames(first.path()), QStringList());
+        QCOMPARE(vondle::test::folderNames(first.path()), QStringList{QStringLiteral(".owner")});
         QVERIFY(second.path() != first.path());
+    }
+
+    // The owner's lock is what tells a live staging folder from one a killed run left: it must be
+    // held for the folder's life, by a descriptor that no started program inherits (a compressor
+    // outliving its program would keep a dead run's folder looking alive).
+    void stageFolderIsLockedByItsOwner() {
+        QTemporaryDir base;
+        QString lockPath;
+        {
+            const StageFolder stage = StageFolder::make(base.path());
+            lockPath = stage.filePath(QStringLiteral(".owner"));
+            const int probe = ::open(encoded(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(probe >= 0);
+            QCOMPARE(::flock(probe, LOCK_EX | LOCK_NB), -1);
+            QCOMPARE(errno, EWOULDBLOCK);
+            ::close(probe);
+
+            int holders = 0;
+            const QDir fds(QStringLiteral("/proc/self/fd"));
+            for (const QString& fd :
+                 fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+                if (QFile::symLinkTarget(fds.filePath(fd)) != lockPath)
+                    continue;
+                ++holders;
+                const QByteArray info =
+                    vondle::test::readFile(QStringLiteral("/proc/self/fdinfo/") + fd);
+                const QByteArray flags = info.mid(info.indexOf("flags:") + 6).trimmed();
+                QVERIFY2(flags.left(flags.indexOf('\n')).toUInt(nullptr, 8) & O_CLOEXEC,
+                         info.constData());
+            }
+            QCOMPARE(holders, 1);
+        }
+        QVERIFY(!QFileInfo::exists(lockPath));
+        QCOMPARE(vondle::test::folderNames(base.path()), QStringList());
     }
 
     void stageFolderNeedsAnExistingFolder_data() {
