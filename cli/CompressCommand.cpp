@@ -3,6 +3,7 @@
 #include "CliSession.h"
 #include "engine/EngineError.h"
 #include "engine/OutputNaming.h"
+#include "engine/PathTools.h"
 #include "records/ArchiveOptions.h"
 
 #include <QDir>
@@ -111,6 +112,15 @@ QString parse(QStringList arguments, Request& request) {
     return {};
 }
 
+// One rule for an archive's name, the window's, whichever option gave it: the name and its stem
+// without the format's extension must both be usable.
+void requireValidName(const QString& name, const QString& extension) {
+    if (!OutputNaming::isValidArchiveName(name) ||
+        !OutputNaming::isValidArchiveName(OutputNaming::archiveStem(name, extension)))
+        throw EngineError::invalidInput(
+            QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。"));
+}
+
 // The archive location for --to: the name, or the first input's, numbered when taken.
 QString destinationIn(const Request& request) {
     const QString extension = fileExtension(request.options.format);
@@ -120,12 +130,17 @@ QString destinationIn(const Request& request) {
     const QString stem = OutputNaming::archiveStem(name, extension);
     // With no inputs the engine's own refusal comes first; otherwise a name the window would
     // refuse must not move the archive out of the chosen folder either.
-    if (!name.isEmpty() &&
-        (!OutputNaming::isValidArchiveName(name) || !OutputNaming::isValidArchiveName(stem)))
-        throw EngineError::invalidInput(
-            QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。"));
+    if (!name.isEmpty())
+        requireValidName(name, extension);
     return OutputNaming::unusedArchiveURL(request.folder, stem, extension,
                                           request.options.volumeMB >= 1);
+}
+
+// The archive location for --output, whose file name follows the rule of --name.
+QString checkedOutput(const Request& request) {
+    requireValidName(PathTools::lastComponent(request.output).trimmed(),
+                     fileExtension(request.options.format));
+    return request.output;
 }
 
 } // namespace
@@ -147,7 +162,7 @@ int CompressCommand::run(CliSession& session, const QStringList& arguments) {
 
     try {
         const QString destination =
-            request.output.isEmpty() ? destinationIn(request) : request.output;
+            request.output.isEmpty() ? destinationIn(request) : checkedOutput(request);
         const QStringList published =
             session.engine().compress(request.inputs, destination, request.options,
                                       session.progressCallback(), session.stopToken());

@@ -17,11 +17,15 @@ void writeError(const QString& text) {
 
 QString progressLine(const ArchiveProgress& progress) {
     QString line = progress.phase;
-    if (progress.fraction) {
-        line += QStringLiteral(" %1%").arg(qRound(*progress.fraction * 100));
-        line += QStringLiteral(" · ") + ProgressTexts::speedText(progress);
-        line += QStringLiteral(" · 剩余 ") + ProgressTexts::remainingText(progress);
-    }
+    if (!progress.fraction)
+        return line;
+    line += QStringLiteral(" %1%").arg(qRound(*progress.fraction * 100));
+    // A finished job has nothing left to estimate and no rate of its own: "计算中" would promise
+    // figures that never come.
+    if (*progress.fraction >= 1.0)
+        return line;
+    line += QStringLiteral(" · ") + ProgressTexts::speedText(progress);
+    line += QStringLiteral(" · 剩余 ") + ProgressTexts::remainingText(progress);
     return line;
 }
 

@@ -8,8 +8,9 @@
 
 namespace vondle {
 
-// Shows an operation's progress on standard error: one redrawn line on a terminal, otherwise one
-// line per phase. Snapshots may arrive from any thread.
+// Shows an operation's progress on standard error: one redrawn line on a terminal (phase,
+// percentage, speed and time left; the completion only as "压缩完成 100%"), otherwise one line per
+// phase. Snapshots may arrive from any thread.
 class ProgressPrinter {
 public:
     ProgressPrinter();

@@ -710,6 +710,16 @@ private Q_SLOTS:
                            QStringLiteral("../escape"),
                            input}
             << 1 << QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。");
+        // --output names the file itself, under the rule that --name and the window follow.
+        const std::pair<const char*, QString> outputNames[] = {
+            {"--output name with a line break", QStringLiteral("line\nbreak.zip")},
+            {"--output name with a colon", QStringLiteral("a:b.zip")},
+            {"--output name of a blank and the extension", QStringLiteral(" .zip")}};
+        for (const auto& [tag, name] : outputNames)
+            QTest::newRow(tag) << QStringList{command, QStringLiteral("--output"),
+                                              QStringLiteral("%OUT/") + name, input}
+                               << 1
+                               << QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。");
         QTest::newRow("level is not a number") << QStringList{command,
                                                               QStringLiteral("--level"),
                                                               QStringLiteral("high"),

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ QByteArray readAll(int fd) {
 // the very fault these runs look for.
 class CliRun {
 public:
-    enum Output { ReadOutput, OutputToClosedPipe, BothToClosedPipe };
+    enum Output { ReadOutput, OutputToClosedPipe, BothToClosedPipe, ErrorsOnTerminal };
 
     CliRun(const QStringList& arguments, Output output) {
         int closed[2];
@@ -62,6 +63,8 @@ public:
         int err[2];
         if (::pipe2(closed, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
             ::pipe2(err, O_CLOEXEC) != 0)
+            return;
+        if (output == ErrorsOnTerminal && !openTerminal(err))
             return;
         ::close(closed[0]); // the reader has gone, as `head -n 1` does after its line
         m_output = out[0];
@@ -110,7 +113,24 @@ public:
     bool started() const { return m_pid > 0; }
     void signal(int number) const { ::kill(m_pid, number); }
 
-    // Waits for the end: the exit status, or 128 + the signal that ended it.
+    // Makes `ends` the two ends of a pseudo-terminal instead of a pipe: [0] is read here, [1]
+    // becomes the program's standard error, which then counts as a terminal.
+    static bool openTerminal(int ends[2]) {
+        const int controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (controller < 0 || ::grantpt(controller) != 0 || ::unlockpt(controller) != 0)
+            return false;
+        const int terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0)
+            return false;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        ends[0] = controller;
+        ends[1] = terminal;
+        return true;
+    }
+
+    // Waits for the end: the exit status, or 128 + the signal that ended it. A terminal's
+    // reading end reports EIO, not end of file, once the program has closed it.
     int finish() {
         m_standardError = readAll(m_errors);
         m_standardOutput = readAll(m_output);
@@ -293,6 +313,26 @@ shutil.copy('good.zip', 'copy.zip')
         if (output == CliRun::OutputToClosedPipe)
             QVERIFY(QString::fromUtf8(run.standardError())
                         .contains(QStringLiteral("解压完成 · 2 个压缩包，原文件已保留")));
+    }
+
+    // On a terminal the progress is one redrawn line; once the job is done it says so and no
+    // longer promises a speed or a time left.
+    void progressLineEndsWithTheCompletion() {
+        const QString folder = path(QStringLiteral("terminal"));
+        QVERIFY(QDir().mkdir(folder));
+        CliRun run({QStringLiteral("extract"), QStringLiteral("--to"), folder,
+                    path(QStringLiteral("good.zip"))},
+                   CliRun::ErrorsOnTerminal);
+        QVERIFY(run.started());
+        QCOMPARE(run.finish(), 0);
+        const QStringList redrawn =
+            QString::fromUtf8(run.standardError()).split(QStringLiteral("\r\033[K"));
+        QVERIFY2(redrawn.size() >= 3, run.standardError().constData());
+        QCOMPARE(redrawn.first(), QString());
+        QCOMPARE(redrawn.at(1), QStringLiteral("正在解压"));
+        QCOMPARE(redrawn.last().split(QStringLiteral("\r\n")),
+                 (QStringList{QStringLiteral("解压完成 100%"),
+                              QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"), QString()}));
     }
 
     // A closed terminal ends a run as Ctrl-C and kill do: cancelled, exit 130, nothing left.
