@@ -15,11 +15,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace vondle {
 
@@ -35,22 +34,18 @@ constexpr std::size_t readChunk = 64 * 1024;
     throw EngineError::failed(QStringLiteral("无法启动内置压缩器"));
 }
 
-// The parent's environment, with a UTF-8 locale so that names and messages always arrive as UTF-8.
+// Only what the compressor needs, so that nothing of the caller's reaches it: not a password
+// handed over in a variable, nor anything else of the session. It starts no programs (no PATH),
+// reads no settings (no HOME) and writes only below its output folder (no TMPDIR).
 std::vector<std::string> childEnvironment() {
-    std::vector<std::string> result;
-    bool hasZone = false;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        std::string_view text(*entry);
-        hasZone = hasZone || text.starts_with("TZ=");
-        if (!text.starts_with("LC_ALL="))
-            result.emplace_back(text);
-    }
-    result.emplace_back("LC_ALL=C.UTF-8");
-    // Without TZ the C library looks at the zone file again for every time it converts: a
-    // listing of 100,000 members made 200,000 stat calls, more than half its run. Naming the
-    // default zone file keeps the same zone and lets the library keep what it read.
-    if (!hasZone)
-        result.emplace_back("TZ=:/etc/localtime");
+    // Names and messages always arrive as UTF-8, whatever the session's language.
+    std::vector<std::string> result = {"LC_ALL=C.UTF-8"};
+    // Listed times are local times, so they must be in the user's zone. Without TZ the C library
+    // looks at the zone file again for every time it converts: a listing of 100,000 members made
+    // 200,000 stat calls, more than half its run. Naming the default zone file keeps the same
+    // zone and lets the library keep what it read.
+    const char* zone = std::getenv("TZ");
+    result.emplace_back(zone ? std::string("TZ=") + zone : std::string("TZ=:/etc/localtime"));
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -443,6 +444,51 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->kind(), EngineError::Kind::CommandFailed);
         QCOMPARE(error->payload(), expected);
+    }
+
+    // The child sees only what the compressor needs: no password handed over in a variable,
+    // nothing else of the session, the locale pinned to UTF-8 and the user's time zone.
+    void childEnvironment_data() {
+        QTest::addColumn<QString>("zone"); // null: TZ unset
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("zone unset")
+            << QString() << QByteArray("LC_ALL=C.UTF-8\nTZ=:/etc/localtime\n");
+        QTest::newRow("the user's zone")
+            << QStringLiteral("Asia/Shanghai") << QByteArray("LC_ALL=C.UTF-8\nTZ=Asia/Shanghai\n");
+    }
+    void childEnvironment() {
+        QFETCH(QString, zone);
+        QFETCH(QByteArray, expected);
+
+        const QList<QByteArray> names = {"VONDLE_PASSWORD", "SECRET_X", "LC_ALL", "LANG", "TZ"};
+        QMap<QByteArray, std::optional<QByteArray>> saved;
+        for (const QByteArray& name : names)
+            saved.insert(name, qEnvironmentVariableIsSet(name.constData())
+                                   ? std::optional(qgetenv(name.constData()))
+                                   : std::nullopt);
+        const auto restore = qScopeGuard([&] {
+            for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+                if (it.value())
+                    qputenv(it.key().constData(), *it.value());
+                else
+                    qunsetenv(it.key().constData());
+            }
+        });
+        qputenv("VONDLE_PASSWORD", "hunter2");
+        qputenv("SECRET_X", "x");
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        qputenv("LANG", "de_DE.UTF-8");
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone.toUtf8());
+
+        // The shell adds PWD of its own.
+        ArchiveEngine engine(script(QStringLiteral("env | grep -v '^PWD=' | sort")));
+        const QByteArray seen = engine.runSync(command(), engine.beginOperation());
+        QCOMPARE(seen, expected);
+        QVERIFY(!seen.contains("hunter2"));
     }
 
     void sandboxProfile_data() {
