@@ -19,6 +19,18 @@ constexpr microseconds shortestPoll{500};
 // rate, to reach the floor: a writer that speeds up fourfold still meets a reading first.
 constexpr double pollShare = 0.25;
 
+// How long to wait before the next reading, with `headroom` bytes left above the floor and the
+// volume filling at `bytesPerSecond`.
+microseconds nextPoll(qint64 headroom, double bytesPerSecond) {
+    if (!(bytesPerSecond > 0) || !std::isfinite(bytesPerSecond))
+        return longestPoll;
+    const double secondsLeft = static_cast<double>(std::max<qint64>(0, headroom)) / bytesPerSecond;
+    const double wait = secondsLeft * pollShare * 1e6;
+    if (wait >= static_cast<double>(longestPoll.count()))
+        return longestPoll;
+    return std::max(shortestPoll, microseconds(std::llround(wait)));
+}
+
 } // namespace
 
 UnpackWatchdog::UnpackWatchdog(const ArchiveEngine& engine, QString volume, CapacityProbe probe)
@@ -30,16 +42,6 @@ UnpackWatchdog::UnpackWatchdog(const ArchiveEngine& engine, QString volume, Capa
 UnpackWatchdog::~UnpackWatchdog() {
     m_thread.request_stop();
     m_wake.notify_all();
-}
-
-microseconds UnpackWatchdog::nextPoll(qint64 headroom, double bytesPerSecond) {
-    if (!(bytesPerSecond > 0) || !std::isfinite(bytesPerSecond))
-        return longestPoll;
-    const double secondsLeft = static_cast<double>(std::max<qint64>(0, headroom)) / bytesPerSecond;
-    const double wait = secondsLeft * pollShare * 1e6;
-    if (wait >= static_cast<double>(longestPoll.count()))
-        return longestPoll;
-    return std::max(shortestPoll, microseconds(std::llround(wait)));
 }
 
 std::optional<qint64> UnpackWatchdog::available() const {

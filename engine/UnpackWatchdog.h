@@ -35,10 +35,6 @@ public:
 
     bool tripped() const { return m_tripped.load(); }
 
-    // How long to wait before the next reading, with `headroom` bytes left above the floor and
-    // the volume filling at `bytesPerSecond`.
-    static std::chrono::microseconds nextPoll(qint64 headroom, double bytesPerSecond);
-
 private:
     struct Reading {
         qint64 available;
