@@ -2,6 +2,7 @@
 
 #include "CliSession.h"
 #include "engine/EngineError.h"
+#include "engine/NameCollision.h"
 #include "engine/OutputNaming.h"
 #include "engine/PathTools.h"
 #include "records/ArchiveOptions.h"
@@ -121,7 +122,8 @@ void requireValidName(const QString& name, const QString& extension) {
             QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。"));
 }
 
-// The archive location for --to: the name, or the first input's, numbered when taken.
+// The archive location for --to: the name, or the first input's. The engine numbers it when it
+// is taken, also by a run that publishes first while this one works.
 QString destinationIn(const Request& request) {
     const QString extension = fileExtension(request.options.format);
     QString name = request.name.trimmed();
@@ -132,8 +134,7 @@ QString destinationIn(const Request& request) {
     // refuse must not move the archive out of the chosen folder either.
     if (!name.isEmpty())
         requireValidName(name, extension);
-    return OutputNaming::unusedArchiveURL(request.folder, stem, extension,
-                                          request.options.volumeMB >= 1);
+    return OutputNaming::numberedArchiveURL(request.folder, stem, extension, 1);
 }
 
 // The archive location for --output, whose file name follows the rule of --name.
@@ -163,9 +164,12 @@ int CompressCommand::run(CliSession& session, const QStringList& arguments) {
     try {
         const QString destination =
             request.output.isEmpty() ? destinationIn(request) : checkedOutput(request);
+        // --output names the exact file; --to only the folder, the name being a suggestion.
+        const NameCollision collision =
+            request.output.isEmpty() ? NameCollision::Renumber : NameCollision::Refuse;
         const QStringList published =
             session.engine().compress(request.inputs, destination, request.options,
-                                      session.progressCallback(), session.stopToken());
+                                      session.progressCallback(), session.stopToken(), collision);
         session.progress().finish();
         for (const QString& path : published)
             CliSession::printLine(path);

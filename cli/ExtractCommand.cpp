@@ -4,6 +4,7 @@
 #include "CliSession.h"
 #include "engine/EngineError.h"
 #include "engine/FailureText.h"
+#include "engine/NameCollision.h"
 #include "engine/OutputNaming.h"
 #include "engine/PathTools.h"
 #include "records/ProgressTexts.h"
@@ -45,10 +46,12 @@ int ExtractCommand::run(CliSession& session, const QStringList& arguments) {
         const QString folder =
             request.folder.isEmpty() ? PathTools::parentPath(archive) : request.folder;
         try {
-            const QString destination = OutputNaming::unusedFolderURL(
-                PathTools::join(folder, OutputNaming::extractionStem(archive)));
+            // Numbered by the engine when taken, also by a run that publishes first meanwhile.
+            const QString destination =
+                PathTools::join(folder, OutputNaming::extractionStem(archive));
             const QString published = session.engine().extract(
-                archive, destination, *password, session.progressCallback(), session.stopToken());
+                archive, destination, *password, session.progressCallback(), session.stopToken(),
+                NameCollision::Renumber);
             session.progress().finish();
             CliSession::printLine(published);
             ++succeeded;

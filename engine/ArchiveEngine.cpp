@@ -65,9 +65,9 @@ void ArchiveEngine::signalRunningChild(int signalNumber) const {
 
 QStringList ArchiveEngine::compress(const QStringList& inputs, const QString& destination,
                                     const ArchiveOptions& options, const ProgressCallback& progress,
-                                    std::stop_token stop) {
+                                    std::stop_token stop, NameCollision collision) {
     return CompressionPipeline(*this).compress(inputs, destination, options, progress,
-                                               std::move(stop));
+                                               std::move(stop), collision);
 }
 
 QList<ArchiveEntry> ArchiveEngine::list(const QString& archive, const QString& password,
@@ -77,9 +77,9 @@ QList<ArchiveEntry> ArchiveEngine::list(const QString& archive, const QString& p
 
 QString ArchiveEngine::extract(const QString& archive, const QString& destination,
                                const QString& password, const ProgressCallback& progress,
-                               std::stop_token stop) {
+                               std::stop_token stop, NameCollision collision) {
     return ArchiveExtraction(*this).extract(archive, destination, password, progress,
-                                            std::move(stop));
+                                            std::move(stop), collision);
 }
 
 void ArchiveEngine::test(const QString& archive, const QString& password, std::stop_token stop) {

@@ -3,6 +3,7 @@
 #include "CompressorCommand.h"
 #include "CompressorRunner.h"
 #include "EngineState.h"
+#include "NameCollision.h"
 #include "records/ArchiveEntry.h"
 #include "records/ArchiveOptions.h"
 
@@ -46,18 +47,21 @@ public:
     // watchdog that ends a run for a reason of its own and reports that reason itself.
     void signalRunningChild(int signalNumber) const;
 
-    // Packs the inputs into a new archive at `destination`; see CompressionPipeline.
+    // Packs the inputs into a new archive at `destination`, or under the next free name when
+    // `collision` allows; returns what it published. See CompressionPipeline.
     QStringList compress(const QStringList& inputs, const QString& destination,
                          const ArchiveOptions& options, const ProgressCallback& progress,
-                         std::stop_token stop = {});
+                         std::stop_token stop = {},
+                         NameCollision collision = NameCollision::Refuse);
 
     // The archive's members, through every listing rule; see ArchiveListing.
     QList<ArchiveEntry> list(const QString& archive, const QString& password,
                              std::stop_token stop = {});
-    // Unpacks the archive into the new folder `destination` and returns it; see
-    // ArchiveExtraction.
+    // Unpacks the archive into the new folder `destination`, or under the next free name when
+    // `collision` allows, and returns the folder; see ArchiveExtraction.
     QString extract(const QString& archive, const QString& destination, const QString& password,
-                    const ProgressCallback& progress, std::stop_token stop = {});
+                    const ProgressCallback& progress, std::stop_token stop = {},
+                    NameCollision collision = NameCollision::Refuse);
     // Succeeds when the compressor accepts the archive; see ArchiveExtraction.
     void test(const QString& archive, const QString& password, std::stop_token stop = {});
 

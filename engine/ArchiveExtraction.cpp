@@ -6,6 +6,7 @@
 #include "EngineError.h"
 #include "FileError.h"
 #include "PathTools.h"
+#include "Publication.h"
 #include "SharedWalk.h"
 #include "SourceChecks.h"
 #include "StageFolder.h"
@@ -68,9 +69,9 @@ CapacityProbe ArchiveExtraction::defaultProbe() {
 
 QString ArchiveExtraction::extract(const QString& archive, const QString& destination,
                                    const QString& password, const ProgressCallback& progress,
-                                   std::stop_token stop) {
+                                   std::stop_token stop, NameCollision collision) {
     const OperationToken operation = m_engine.beginOperation(std::move(stop));
-    if (PathTools::itemExists(destination))
+    if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
         throw EngineError::invalidInput(QStringLiteral("目标已存在，不会覆盖"));
     const ParsedListing contents =
         ArchiveListing(m_engine, m_probe).inspect(archive, password, operation);
@@ -107,9 +108,9 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
 
     validateExtractedTree(extracted, m_engine.cancellationPoll(operation), byteLimit);
     m_engine.checkOperation(operation);
-    PathTools::moveNoReplace(extracted, destination);
+    const QString published = Publication::publishFolder(extracted, destination, collision);
     notify(progress, ArchiveProgress::completion(QStringLiteral("解压完成"), total));
-    return destination;
+    return published;
 }
 
 std::optional<qint64> ArchiveExtraction::unpackInnerTar(const QString& extracted,

@@ -2,6 +2,7 @@
 
 #include "EngineState.h"
 #include "ListingParser.h"
+#include "NameCollision.h"
 #include "ProgressReporter.h"
 #include "UnpackWatchdog.h"
 
@@ -24,9 +25,11 @@ class ArchiveExtraction {
 public:
     explicit ArchiveExtraction(ArchiveEngine& engine, CapacityProbe probe = defaultProbe());
 
-    // Returns `destination`, which must not exist yet.
+    // Returns the published folder: `destination`, which must not exist yet, or with Renumber
+    // the next free name when it is or becomes taken.
     QString extract(const QString& archive, const QString& destination, const QString& password,
-                    const ProgressCallback& progress, std::stop_token stop = {});
+                    const ProgressCallback& progress, std::stop_token stop = {},
+                    NameCollision collision = NameCollision::Refuse);
 
     // Succeeds when the compressor accepts the archive; for a compressed TAR, also its inner TAR,
     // after the listing rules passed.

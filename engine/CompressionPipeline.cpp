@@ -6,6 +6,7 @@
 #include "FileCopier.h"
 #include "FileError.h"
 #include "PathTools.h"
+#include "Publication.h"
 #include "SourceChecks.h"
 #include "StageFolder.h"
 
@@ -104,7 +105,8 @@ void CompressionPipeline::validate(const QStringList& inputs, const ArchiveOptio
 
 QStringList CompressionPipeline::compress(const QStringList& givenInputs,
                                           const QString& destination, const ArchiveOptions& options,
-                                          const ProgressCallback& progress, std::stop_token stop) {
+                                          const ProgressCallback& progress, std::stop_token stop,
+                                          NameCollision collision) {
     const OperationToken operation = m_engine.beginOperation(std::move(stop));
     const CancellationPoll poll = m_engine.cancellationPoll(operation);
     validate(givenInputs, options);
@@ -113,7 +115,7 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
         inputs << QDir::cleanPath(input);
 
     SourceChecks::rejectDestinationInsideInputs(destination, inputs);
-    if (PathTools::itemExists(destination))
+    if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
         refuse("目标已存在，不会覆盖");
 
     const StageFolder stage = StageFolder::make(PathTools::parentPath(destination));
@@ -199,19 +201,18 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
     if (made.isEmpty())
         throw EngineError::failed(QStringLiteral("未生成压缩文件"));
 
+    const QString extension = fileExtension(options.format);
     if (options.volumeMB == 0) {
         m_engine.checkOperation(operation);
-        PathTools::moveNoReplace(PathTools::join(output, made.first()), destination);
+        const QString published = Publication::publishArchive(PathTools::join(output, made.first()),
+                                                              destination, extension, collision);
         notify(progress, ArchiveProgress::completion(QStringLiteral("压缩完成"), total));
-        return {destination};
+        return {published};
     }
 
-    const QString volumeFolder =
-        PathTools::join(PathTools::parentPath(destination), PathTools::pathStem(destination));
-    if (PathTools::itemExists(volumeFolder))
-        refuse("目标已存在，不会覆盖");
     m_engine.checkOperation(operation);
-    PathTools::moveNoReplace(output, volumeFolder);
+    const QString volumeFolder =
+        Publication::publishVolumes(output, destination, extension, collision);
     notify(progress, ArchiveProgress::completion(QStringLiteral("分卷压缩完成"), total));
     QStringList volumes;
     for (const QString& name : PathTools::sortedFolderNames(volumeFolder))

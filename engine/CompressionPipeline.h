@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NameCollision.h"
 #include "ProgressReporter.h"
 #include "records/ArchiveOptions.h"
 
@@ -21,10 +22,12 @@ class CompressionPipeline {
 public:
     explicit CompressionPipeline(ArchiveEngine& engine);
 
-    // Returns the published files: the destination, or the sorted volumes of a split archive.
+    // Returns the published files: the destination, or the sorted volumes of a split archive;
+    // with Renumber, under the next free name when the destination is or becomes taken.
     QStringList compress(const QStringList& inputs, const QString& destination,
                          const ArchiveOptions& options, const ProgressCallback& progress,
-                         std::stop_token stop = {});
+                         std::stop_token stop = {},
+                         NameCollision collision = NameCollision::Refuse);
 
     // "-p" (the password itself goes to the compressor's standard input) with the format's
     // encryption switches; nothing without a password.

@@ -17,13 +17,24 @@ QString numberTag(int k) {
 QString unusedArchiveURL(const QString& parent, const QString& stem, const QString& suffix,
                          bool volumes) {
     for (int k = 1;; ++k) {
-        const QString plain = PathTools::join(parent, stem + numberTag(k));
-        const QString candidate = plain + QLatin1Char('.') + suffix;
+        const QString candidate = numberedArchiveURL(parent, stem, suffix, k);
         if (PathTools::itemExists(candidate))
             continue;
-        if (!volumes || !PathTools::itemExists(plain))
+        if (!volumes || !PathTools::itemExists(PathTools::join(parent, stem + numberTag(k))))
             return candidate;
     }
+}
+
+QString numberedArchiveURL(const QString& parent, const QString& stem, const QString& suffix,
+                           int k) {
+    QString name = stem + numberTag(k);
+    if (!suffix.isEmpty())
+        name += QLatin1Char('.') + suffix;
+    return PathTools::join(parent, name);
+}
+
+QString numberedFolderURL(const QString& location, int k) {
+    return location + numberTag(k);
 }
 
 QString unusedURL(const QString& location) {
@@ -46,7 +57,7 @@ QString unusedFolderURL(const QString& location) {
     if (!PathTools::itemExists(location))
         return location;
     for (int k = 2;; ++k) {
-        const QString candidate = location + numberTag(k);
+        const QString candidate = numberedFolderURL(location, k);
         if (!PathTools::itemExists(candidate))
             return candidate;
     }

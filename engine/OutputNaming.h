@@ -9,6 +9,13 @@ namespace vondle::OutputNaming {
 QString unusedArchiveURL(const QString& parent, const QString& stem, const QString& suffix,
                          bool volumes);
 
+// The k-th candidate of that numbering: parent/stem.suffix for k = 1, parent/stem (k).suffix
+// after it; without a suffix, no dot either.
+QString numberedArchiveURL(const QString& parent, const QString& stem, const QString& suffix,
+                           int k);
+// The k-th candidate for a folder: the location itself for k = 1, "location (k)" after it.
+QString numberedFolderURL(const QString& location, int k);
+
 // For a file: the location itself when nothing exists there, else the first free
 // "base (k).ext" beside it.
 QString unusedURL(const QString& location);

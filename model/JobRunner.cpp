@@ -202,7 +202,9 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
         co_return;
     }
     const bool volumes = snapshot.options.volumeMB >= 1;
-    const QString destination = OutputNaming::unusedArchiveURL(parent, stem, extension, volumes);
+    // The engine publishes under the next free name when this one is taken, before or while it
+    // works (another job may publish first), and returns what it used.
+    const QString destination = OutputNaming::numberedArchiveURL(parent, stem, extension, 1);
 
     auto measuringInputs =
         onWorker(m_model.m_poster, [inputs, stop] { return SizeMeasure::measure(inputs, stop); });
@@ -220,7 +222,8 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
         auto compressing = onWorker(m_model.m_poster, [engine = m_model.m_engine, inputs,
                                                        destination, options = snapshot.options,
                                                        progress = progressHandler(), stop] {
-            return engine->compress(inputs, destination, options, progress, stop);
+            return engine->compress(inputs, destination, options, progress, stop,
+                                    NameCollision::Renumber);
         });
         outputs = co_await compressing;
     } catch (...) {
@@ -235,7 +238,10 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
     const qint64 outputBytes = co_await measuringOutputs;
     if (!outputs.isEmpty()) {
         const QString output = volumes ? PathTools::parentPath(outputs.first()) : outputs.first();
-        recordResult(lastComponent(destination), compressWord, output, inputBytes, outputBytes);
+        // Volumes are named after the archive: "归档 (2).7z.001".
+        const QString name =
+            volumes ? PathTools::pathStem(outputs.first()) : lastComponent(outputs.first());
+        recordResult(name, compressWord, output, inputBytes, outputBytes);
     }
     m_model.setStatus(QStringLiteral("压缩完成 · 原文件已保留"));
     m_model.setProgress(m_model.failedJobs().isEmpty() ? std::optional(1.0) : std::nullopt);
@@ -271,8 +277,8 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
         m_model.setProgress(std::nullopt);
 
         const QString parent = snapshot.outputDirectory.value_or(PathTools::parentPath(archive));
-        const QString destination = OutputNaming::unusedFolderURL(
-            PathTools::join(parent, OutputNaming::extractionStem(archive)));
+        // Numbered by the engine when taken, as for compression.
+        const QString destination = PathTools::join(parent, OutputNaming::extractionStem(archive));
 
         std::exception_ptr failure;
         QString folder;
@@ -280,7 +286,8 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
             auto extracting = onWorker(m_model.m_poster, [engine = m_model.m_engine, archive,
                                                           destination, password = snapshot.password,
                                                           progress = progressHandler(), stop] {
-                return engine->extract(archive, destination, password, progress, stop);
+                return engine->extract(archive, destination, password, progress, stop,
+                                       NameCollision::Renumber);
             });
             folder = co_await extracting;
         } catch (...) {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -28,6 +29,7 @@ using namespace vondle::test;
 
 Q_DECLARE_METATYPE(vondle::ArchiveFormat)
 Q_DECLARE_METATYPE(vondle::ArchiveOptions)
+Q_DECLARE_METATYPE(vondle::NameCollision)
 
 namespace {
 
@@ -482,6 +484,118 @@ private Q_SLOTS:
         QCOMPARE(treeFingerprint(m_out), before);
     }
 
+    // Another run may publish under the same name while this one packs. With Renumber (the name
+    // was only a suggestion) the archive takes the next free name, as a later run would; with
+    // Refuse (the user named the exact file) it fails with the sentence, never a staging path.
+    void nameTakenWhilePacking_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<qint64>("volumeMB");
+        QTest::addColumn<QStringList>("takenBefore"); // a trailing "/" marks a folder
+        QTest::addColumn<QStringList>("takenMeanwhile");
+        QTest::addColumn<NameCollision>("collision");
+        QTest::addColumn<QStringList>("published"); // relative to the output; none: refused
+
+        const auto volumes = [](const QString& stem) {
+            QStringList names;
+            for (int i = 1; i <= 3; ++i)
+                names << QStringLiteral("%1/%1.7z.00%2").arg(stem).arg(i);
+            return names;
+        };
+        QTest::newRow("zip renumbered")
+            << ArchiveFormat::Zip << qint64(0) << QStringList()
+            << QStringList{QStringLiteral("pkg.zip")} << NameCollision::Renumber
+            << QStringList{QStringLiteral("pkg (2).zip")};
+        QTest::newRow("tar.gz numbered before its whole extension")
+            << ArchiveFormat::TarGzip << qint64(0) << QStringList()
+            << QStringList{QStringLiteral("pkg.tar.gz")} << NameCollision::Renumber
+            << QStringList{QStringLiteral("pkg (2).tar.gz")};
+        QTest::newRow("numbers taken before are passed over")
+            << ArchiveFormat::Zip << qint64(0)
+            << QStringList{QStringLiteral("pkg.zip"), QStringLiteral("pkg (2).zip")}
+            << QStringList{QStringLiteral("pkg (3).zip")} << NameCollision::Renumber
+            << QStringList{QStringLiteral("pkg (4).zip")};
+        QTest::newRow("volume folder renumbered with its volumes")
+            << ArchiveFormat::SevenZip << qint64(1) << QStringList()
+            << QStringList{QStringLiteral("pkg/")} << NameCollision::Renumber
+            << volumes(QStringLiteral("pkg (2)"));
+        QTest::newRow("volumes pass over a number whose archive name is taken")
+            << ArchiveFormat::SevenZip << qint64(1) << QStringList{QStringLiteral("pkg (2).7z")}
+            << QStringList{QStringLiteral("pkg/")} << NameCollision::Renumber
+            << volumes(QStringLiteral("pkg (3)"));
+        QTest::newRow("exact file refused")
+            << ArchiveFormat::Zip << qint64(0) << QStringList()
+            << QStringList{QStringLiteral("pkg.zip")} << NameCollision::Refuse << QStringList();
+        QTest::newRow("exact volume folder refused")
+            << ArchiveFormat::SevenZip << qint64(1) << QStringList()
+            << QStringList{QStringLiteral("pkg/")} << NameCollision::Refuse << QStringList();
+    }
+    void nameTakenWhilePacking() {
+        QFETCH(ArchiveFormat, format);
+        QFETCH(qint64, volumeMB);
+        QFETCH(QStringList, takenBefore);
+        QFETCH(QStringList, takenMeanwhile);
+        QFETCH(NameCollision, collision);
+        QFETCH(QStringList, published);
+
+        addSource(QStringLiteral("pkg/data.bin"), randomBytes(2'600'000, 7));
+        const auto take = [this](const QStringList& names) {
+            for (const QString& name : names) {
+                if (name.endsWith(u'/'))
+                    writeFile(out(name + QStringLiteral("theirs.txt")), "taken");
+                else
+                    writeFile(out(name), "taken");
+            }
+        };
+        take(takenBefore);
+        std::atomic<bool> taken = false;
+        const ProgressCallback progress = [&](const ArchiveProgress& snapshot) {
+            if (snapshot.phase == QStringLiteral("正在压缩") && !taken.exchange(true))
+                take(takenMeanwhile);
+        };
+        ArchiveEngine engine(bundled7zz());
+        const QString destination = out(QStringLiteral("pkg.") + fileExtension(format));
+        QStringList result;
+        const QString outcome = outcomeOf([&] {
+            result = engine.compress({src(QStringLiteral("pkg"))}, destination,
+                                     ArchiveOptions(format, 1, QString(), volumeMB, true), progress,
+                                     {}, collision);
+        });
+        QVERIFY(taken);
+
+        QStringList expectedNames;
+        for (const QString& name : takenBefore + takenMeanwhile)
+            expectedNames << name.section(u'/', 0, 0);
+        for (const QString& name : published)
+            expectedNames << name.section(u'/', 0, 0);
+        expectedNames.removeDuplicates();
+        expectedNames.sort();
+        QCOMPARE(folderNames(m_out), expectedNames);
+        for (const QString& name : takenBefore + takenMeanwhile) {
+            const QString file = name.endsWith(u'/') ? name + QStringLiteral("theirs.txt") : name;
+            QCOMPARE(readFile(out(file)), QByteArray("taken"));
+        }
+        if (published.isEmpty()) {
+            QCOMPARE(outcome, invalid("目标已存在，不会覆盖"));
+            return;
+        }
+        QCOMPARE(outcome, QStringLiteral("ok"));
+        QStringList expected;
+        for (const QString& name : published)
+            expected << out(name);
+        QCOMPARE(result, expected);
+        if (volumeMB > 0)
+            QCOMPARE(folderNames(QFileInfo(expected.first()).absolutePath()).size(), 3);
+        QString unpacked = work(QStringLiteral("unpacked"));
+        QVERIFY(extractWith7zz(expected.first(), unpacked));
+        if (format == ArchiveFormat::TarGzip) {
+            const QStringList layer = folderNames(unpacked);
+            QCOMPARE(layer.size(), 1);
+            QVERIFY(extractWith7zz(unpacked + u'/' + layer.first(), work(QStringLiteral("tar"))));
+            unpacked = work(QStringLiteral("tar"));
+        }
+        QCOMPARE(treeFingerprint(unpacked), expectedTree({src(QStringLiteral("pkg"))}));
+    }
+
     void sameNamedInputsFromDifferentFolders() {
         addSource(QStringLiteral("left/report.txt"), "left report");
         addSource(QStringLiteral("right/report.txt"), "right report");
@@ -680,6 +794,70 @@ private Q_SLOTS:
             const std::optional<ArchiveMembers> members = listWith7zz(out(name));
             QVERIFY(members);
             QCOMPARE(members->keys(), expected.keys());
+        }
+    }
+
+    // Two runs packing same-named folders into one folder at once both publish: the one that
+    // comes second to the name takes the next number. With --output the user named the exact
+    // file: one run publishes, the other refuses in plain words.
+    void cliRunsRacingForOneName_data() {
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("--to: the second numbers its archive") << false;
+        QTest::newRow("--output: the second refuses") << true;
+    }
+    void cliRunsRacingForOneName() {
+        QFETCH(bool, exact);
+        addSource(QStringLiteral("left/pkg/left.txt"), randomBytes(300'000, 1));
+        addSource(QStringLiteral("right/pkg/right.txt"), randomBytes(300'000, 2));
+        const QStringList inputs = {src(QStringLiteral("left/pkg")),
+                                    src(QStringLiteral("right/pkg"))};
+        const QStringList members = {QStringLiteral("left.txt"), QStringLiteral("right.txt")};
+        for (int round = 0; round < 5; ++round) {
+            const QString folder = out(QStringLiteral("round%1").arg(round));
+            QVERIFY(QDir().mkpath(folder));
+            const QString exactFile = folder + QStringLiteral("/pkg.zip");
+            std::array<QProcess, 2> runs;
+            for (int i = 0; i < 2; ++i) {
+                const QStringList where = exact ? QStringList{QStringLiteral("--output"), exactFile}
+                                                : QStringList{QStringLiteral("--to"), folder};
+                runs[i].start(cliPath(), QStringList{QStringLiteral("compress")} + where +
+                                             QStringList{inputs[i]});
+            }
+            QStringList printed;
+            int refused = 0;
+            for (int i = 0; i < 2; ++i) {
+                QVERIFY(runs[i].waitForFinished(60000));
+                const QString output = QString::fromUtf8(runs[i].readAllStandardOutput());
+                const QString errors = QString::fromUtf8(runs[i].readAllStandardError());
+                QVERIFY2(!errors.contains(QStringLiteral(".varnholt")), qPrintable(errors));
+                if (runs[i].exitCode() != 0) {
+                    QVERIFY(exact);
+                    QCOMPARE(runs[i].exitCode(), 1);
+                    QVERIFY2(errors.contains(QStringLiteral("目标已存在，不会覆盖")),
+                             qPrintable(errors));
+                    QCOMPARE(output, QString());
+                    ++refused;
+                    continue;
+                }
+                const QString archive = output.trimmed();
+                printed << archive;
+                // Each run's archive holds its own input.
+                const std::optional<ArchiveMembers> listed = listWith7zz(archive);
+                QVERIFY(listed);
+                QCOMPARE(listed->keys(),
+                         (QStringList{QStringLiteral("pkg"), QStringLiteral("pkg/") + members[i]}));
+            }
+            printed.sort();
+            if (exact) {
+                QCOMPARE(refused, 1);
+                QCOMPARE(printed, QStringList{exactFile});
+                QCOMPARE(folderNames(folder), QStringList{QStringLiteral("pkg.zip")});
+            } else {
+                QCOMPARE(printed, (QStringList{folder + QStringLiteral("/pkg (2).zip"),
+                                               folder + QStringLiteral("/pkg.zip")}));
+                QCOMPARE(folderNames(folder),
+                         (QStringList{QStringLiteral("pkg (2).zip"), QStringLiteral("pkg.zip")}));
+            }
         }
     }
 

@@ -6,6 +6,7 @@
 #include "engine/DiskSpace.h"
 #include "engine/EngineError.h"
 #include "engine/EngineState.h"
+#include "engine/OutputNaming.h"
 #include "records/ArchiveOptions.h"
 
 #include <QCryptographicHash>
@@ -36,6 +37,7 @@ using namespace vondle;
 using namespace vondle::test;
 
 Q_DECLARE_METATYPE(vondle::ArchiveFormat)
+Q_DECLARE_METATYPE(vondle::NameCollision)
 
 namespace {
 
@@ -580,6 +582,83 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
         QCOMPARE(treeFingerprint(destination), before);
         QCOMPARE(folderNames(QFileInfo(archive).absolutePath()),
                  (QStringList{QStringLiteral("a.zip"), QStringLiteral("out")}));
+    }
+
+    // Another run may publish under the same name while this one unpacks. With Renumber the
+    // folder takes the next number at its end, as a later run would; with Refuse the extraction
+    // fails with the sentence, never a staging path.
+    void nameTakenWhileExtracting_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QStringList>("takenBefore"); // a trailing "/" marks a folder
+        QTest::addColumn<QStringList>("takenMeanwhile");
+        QTest::addColumn<NameCollision>("collision");
+        QTest::addColumn<QString>("published"); // empty: refused
+
+        const QString zip = QStringLiteral("zipped('x.part1.zip', [('a.txt', 'a')])");
+        const QString zipName = QStringLiteral("x.part1.zip");
+        const QString stem = QStringLiteral("x.part1 已解压");
+        archiveRow("numbered at the end of the name", zip, zipName)
+            << QStringList() << QStringList{stem + u'/'} << NameCollision::Renumber
+            << stem + QStringLiteral(" (2)");
+        archiveRow("numbers taken before are passed over", zip, zipName)
+            << QStringList{stem + QStringLiteral(" (2)")} << QStringList{stem + u'/'}
+            << NameCollision::Renumber << stem + QStringLiteral(" (3)");
+        archiveRow("compressed TAR",
+                   QStringLiteral("tarred('backup.tgz', [member('a.txt', data=b'a')], 'w:gz')"),
+                   QStringLiteral("backup.tgz"))
+            << QStringList() << QStringList{QStringLiteral("backup 已解压")}
+            << NameCollision::Renumber << QStringLiteral("backup 已解压 (2)");
+        archiveRow("exact folder refused", zip, zipName)
+            << QStringList() << QStringList{stem + u'/'} << NameCollision::Refuse << QString();
+        makePendingArchives();
+    }
+    void nameTakenWhileExtracting() {
+        QFETCH(QString, archive);
+        QFETCH(QStringList, takenBefore);
+        QFETCH(QStringList, takenMeanwhile);
+        QFETCH(NameCollision, collision);
+        QFETCH(QString, published);
+        QVERIFY(QFileInfo::exists(archive));
+        const QString folder = QFileInfo(archive).absolutePath();
+        const auto take = [&](const QStringList& names) {
+            for (const QString& name : names) {
+                const QString at = folder + u'/' + name;
+                writeFile(name.endsWith(u'/') ? at + QStringLiteral("theirs.txt") : at, "taken");
+            }
+        };
+        take(takenBefore);
+        std::atomic<bool> taken = false;
+        const ProgressCallback progress = [&](const ArchiveProgress& snapshot) {
+            if (snapshot.phase == QStringLiteral("正在解压") && !taken.exchange(true))
+                take(takenMeanwhile);
+        };
+        QString result;
+        const QString outcome = outcomeOf([&] {
+            result =
+                m_engine->extract(archive, folder + u'/' + OutputNaming::extractionStem(archive),
+                                  {}, progress, {}, collision);
+        });
+        QVERIFY(taken);
+
+        QStringList expected = {QFileInfo(archive).fileName()};
+        for (const QString& name : takenBefore + takenMeanwhile)
+            expected << name.section(u'/', 0, 0);
+        if (!published.isEmpty())
+            expected << published;
+        expected.sort();
+        QCOMPARE(folderNames(folder), expected);
+        for (const QString& name : takenBefore + takenMeanwhile) {
+            const QString at = folder + u'/' + name;
+            QCOMPARE(readFile(name.endsWith(u'/') ? at + QStringLiteral("theirs.txt") : at),
+                     QByteArray("taken"));
+        }
+        if (published.isEmpty()) {
+            QCOMPARE(outcome, QStringLiteral("invalidInput: 目标已存在，不会覆盖"));
+            return;
+        }
+        QCOMPARE(outcome, QStringLiteral("ok"));
+        QCOMPARE(result, folder + u'/' + published);
+        QCOMPARE(treeFingerprint(result), expectedTree({QStringLiteral("a.txt=a")}));
     }
 
     void listingFindsTheRightPath() {

@@ -6,11 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -257,6 +259,38 @@ shutil.copy('good.zip', 'copy.zip')
         QCOMPARE(result.exitCode, exitCode);
         QVERIFY2(QString::fromUtf8(result.standardError).contains(message),
                  result.standardError.constData());
+    }
+
+    // Two extractions of one archive into one folder at once: both publish, the second to reach
+    // the name under the next number, and neither names a staging folder.
+    void racingExtractionsBothPublish() {
+        const QString good = path(QStringLiteral("good.zip"));
+        const QByteArray archive = readFile(good);
+        for (int round = 0; round < 6; ++round) {
+            const QString folder = path(QStringLiteral("race%1").arg(round));
+            QVERIFY(QDir().mkdir(folder));
+            std::array<QProcess, 2> runs;
+            for (QProcess& run : runs)
+                run.start(cli(), {QStringLiteral("extract"), QStringLiteral("--to"), folder, good});
+            QStringList printed;
+            for (QProcess& run : runs) {
+                QVERIFY(run.waitForFinished(60000));
+                const QByteArray errors = run.readAllStandardError();
+                QVERIFY2(run.exitCode() == 0, errors.constData());
+                QVERIFY2(!errors.contains(".varnholt"), errors.constData());
+                printed << QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+            }
+            printed.sort();
+            const QString first = folder + QStringLiteral("/good 已解压");
+            const QString second = first + QStringLiteral(" (2)");
+            QCOMPARE(printed, (QStringList{first, second}));
+            QCOMPARE(folderNames(folder), (QStringList{QStringLiteral("good 已解压"),
+                                                       QStringLiteral("good 已解压 (2)")}));
+            QCOMPARE(folderNames(first + QStringLiteral("/dir")),
+                     QStringList{QStringLiteral("b.txt")});
+            QCOMPARE(treeFingerprint(first), treeFingerprint(second));
+        }
+        QCOMPARE(readFile(good), archive);
     }
 
     // One fresh, numbered folder per archive; a refused archive is reported and skipped.

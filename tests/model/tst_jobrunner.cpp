@@ -203,6 +203,37 @@ private Q_SLOTS:
         QVERIFY(stagingLeftovers(path(QStringLiteral("in"))).isEmpty());
     }
 
+    // Another job or program takes the chosen name while this job works: the job publishes under
+    // the next free name, as a later job would, and records where its result went.
+    void nameTakenWhileWorkingIsNumbered() {
+        makeModel(slowCompressor());
+        const QString source = file(QStringLiteral("in/report.txt"), QByteArray(3000, 'r'));
+        m_model->addFiles({source}, false);
+        m_model->setArchiveName(QStringLiteral("report"));
+        m_model->start();
+        // Staged, so the name is chosen; the slow compressor has not packed yet.
+        QTRY_VERIFY_WITH_TIMEOUT(!stagingLeftovers(path(QStringLiteral("in"))).isEmpty(), 10000);
+        file(QStringLiteral("in/report.zip"), "taken");
+        waitIdle();
+        QCOMPARE(m_model->status(), QStringLiteral("压缩完成 · 原文件已保留"));
+        QCOMPARE(m_model->results().first().name, QStringLiteral("report (2).zip"));
+        QCOMPARE(m_model->results().first().outputURL, path(QStringLiteral("in/report (2).zip")));
+        QCOMPARE(test::readFile(path(QStringLiteral("in/report.zip"))), QByteArray("taken"));
+
+        const QString zip = archive(QStringLiteral("a.zip"));
+        m_model->clearFiles();
+        m_model->addFiles({zip}, true);
+        m_model->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!stagingLeftovers(m_dir.path()).isEmpty(), 10000);
+        QVERIFY(QDir().mkdir(path(QStringLiteral("a 已解压"))));
+        waitIdle();
+        QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
+        QCOMPARE(m_model->results().first().outputURL, path(QStringLiteral("a 已解压 (2)")));
+        QVERIFY(QFileInfo(path(QStringLiteral("a 已解压 (2)/inside.txt"))).isFile());
+        QCOMPARE(test::folderNames(path(QStringLiteral("a 已解压"))), QStringList());
+        QVERIFY(stagingLeftovers(m_dir.path()).isEmpty());
+    }
+
     void invalidNamesNeverStart_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("slash") << QStringLiteral("a/b");
