@@ -43,14 +43,19 @@ CompressorCommand unpackCommand(const QStringList& switches, const QString& outp
 }
 
 CompressorCommand testCommand(const QString& archive, const QString& password,
-                              const QStringList& switches = {}) {
+                              FailureContext context, const QStringList& switches = {}) {
     CompressorCommand command;
     command.arguments =
         QStringList{QStringLiteral("t"), QStringLiteral("-y"), QStringLiteral("-bb1")} + switches +
         QStringList{archive};
     command.password = password;
     command.phase = QStringLiteral("处理中");
+    command.failureContext = std::move(context);
     return command;
+}
+
+FailureContext testing(const QString& archive, const QString& stage = {}) {
+    return FailureContext::reading(FailureContext::Operation::Test, archive, stage);
 }
 
 [[noreturn]] void cannotVerify() {
@@ -87,8 +92,10 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     PathTools::makeFolder(extracted);
     notify(progress, ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), total));
 
+    const FailureContext context = FailureContext::extracting(archive, destination, stage.path());
     CompressorCommand first =
         unpackCommand({QStringLiteral("-bsp1")}, extracted, archive, stage.path());
+    first.failureContext = context;
     first.password = password;
     first.phase = QStringLiteral("正在解压");
     first.totalBytes = total;
@@ -102,7 +109,7 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
 
     std::optional<qint64> byteLimit;
     if (compressedTar)
-        byteLimit = unpackInnerTar(extracted, stage, contents, operation, progress);
+        byteLimit = unpackInnerTar(extracted, stage, contents, operation, progress, context);
     else if (budget.declared())
         byteLimit = budget.bytes();
 
@@ -117,7 +124,8 @@ std::optional<qint64> ArchiveExtraction::unpackInnerTar(const QString& extracted
                                                         const StageFolder& stage,
                                                         const ParsedListing& contents,
                                                         const OperationToken& operation,
-                                                        const ProgressCallback& progress) const {
+                                                        const ProgressCallback& progress,
+                                                        const FailureContext& context) const {
     const std::optional<QString> tar =
         ArchiveListing::innerTarIn(extracted, contents.type == "tar");
     if (!tar)
@@ -127,6 +135,7 @@ std::optional<qint64> ArchiveExtraction::unpackInnerTar(const QString& extracted
     CompressorCommand second =
         unpackCommand(QStringList{QStringLiteral("-bsp1")} + ArchiveListing::tarTypeSwitch(*tar),
                       unpacked, *tar, stage.path());
+    second.failureContext = context;
     second.phase = QStringLiteral("正在解开 TAR（第 2/2 步）");
     second.totalBytes = contents.totalBytes;
     second.progress = progress;
@@ -194,12 +203,13 @@ void ArchiveExtraction::validateExtractedTree(const QString& root, const Cancell
 void ArchiveExtraction::test(const QString& archive, const QString& password,
                              std::stop_token stop) {
     const OperationToken operation = m_engine.beginOperation(std::move(stop));
+    ArchiveListing::requireArchiveFile(archive);
     const bool compressedTar = ArchiveListing::isCompressedTar(archive);
     ParsedListing contents;
     if (compressedTar)
         contents = ArchiveListing(m_engine, m_probe).inspect(archive, password, operation);
     m_engine.checkOperation(operation);
-    m_engine.run(testCommand(archive, password), operation);
+    m_engine.run(testCommand(archive, password, testing(archive)), operation);
     if (!compressedTar)
         return;
 
@@ -208,14 +218,16 @@ void ArchiveExtraction::test(const QString& archive, const QString& password,
     const StageFolder stage = StageFolder::make(QDir::tempPath(), StageFolder::Sweep::Skip);
     const QString layer = stage.filePath(QStringLiteral("layer"));
     PathTools::makeFolder(layer);
+    const FailureContext inner = testing(archive, stage.path());
+    CompressorCommand unpack = unpackCommand({}, layer, archive, stage.path());
+    unpack.failureContext = inner;
     m_engine.checkOperation(operation);
-    UnpackBudget::ofFreeSpace(stage.path(), m_probe)
-        .run(m_engine, unpackCommand({}, layer, archive, stage.path()), operation, layer);
+    UnpackBudget::ofFreeSpace(stage.path(), m_probe).run(m_engine, unpack, operation, layer);
     const std::optional<QString> tar = ArchiveListing::innerTarIn(layer, contents.type == "tar");
     if (!tar)
         throw EngineError::failed(QStringLiteral("无法校验内层 TAR"));
     m_engine.checkOperation(operation);
-    m_engine.run(testCommand(*tar, {}, ArchiveListing::tarTypeSwitch(*tar)), operation);
+    m_engine.run(testCommand(*tar, {}, inner, ArchiveListing::tarTypeSwitch(*tar)), operation);
 }
 
 } // namespace vondle

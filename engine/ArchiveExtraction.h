@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineState.h"
+#include "FailureContext.h"
 #include "ListingParser.h"
 #include "NameCollision.h"
 #include "ProgressReporter.h"
@@ -50,7 +51,8 @@ private:
     std::optional<qint64> unpackInnerTar(const QString& extracted, const StageFolder& stage,
                                          const ParsedListing& contents,
                                          const OperationToken& operation,
-                                         const ProgressCallback& progress) const;
+                                         const ProgressCallback& progress,
+                                         const FailureContext& context) const;
 
     ArchiveEngine& m_engine;
     const CapacityProbe m_probe;

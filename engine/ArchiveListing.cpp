@@ -28,9 +28,8 @@ CompressorCommand quietCommand(QStringList arguments) {
     throw EngineError::failed(QStringLiteral("无法读取 TAR.GZ 内容"));
 }
 
-bool existsFollowingLinks(const QString& path) {
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0;
+FailureContext listingOf(const QString& archive, const QString& stage = {}) {
+    return FailureContext::reading(FailureContext::Operation::List, archive, stage);
 }
 
 } // namespace
@@ -59,20 +58,29 @@ QList<ArchiveEntry> ArchiveListing::listWithoutBegin(const QString& archive,
 
 ParsedListing ArchiveListing::inspect(const QString& archive, const QString& password,
                                       const OperationToken& operation) const {
-    if (!existsFollowingLinks(archive))
-        throw EngineError::invalidInput(QStringLiteral("压缩文件不存在"));
+    requireArchiveFile(archive);
     if (isCompressedTar(archive))
         return inspectCompressedTar(archive, operation);
-    return ListingParser::parse(runListing(archive, password, operation));
+    return ListingParser::parse(runListing(archive, password, operation, listingOf(archive)));
+}
+
+void ArchiveListing::requireArchiveFile(const QString& archive) {
+    struct stat status;
+    if (::stat(QFile::encodeName(archive).constData(), &status) != 0)
+        throw EngineError::invalidInput(QStringLiteral("压缩文件不存在"));
+    if (S_ISDIR(status.st_mode))
+        throw EngineError::invalidInput(QStringLiteral("这是一个文件夹，不是压缩包：") + archive);
 }
 
 QByteArray ArchiveListing::runListing(const QString& archive, const QString& password,
                                       const OperationToken& operation,
+                                      const FailureContext& context,
                                       const QStringList& switches) const {
     CompressorCommand command = quietCommand(
         QStringList{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-y")} + switches +
         QStringList{archive});
     command.password = password;
+    command.failureContext = context;
     m_engine.checkOperation(operation);
     return m_engine.run(command, operation);
 }
@@ -81,7 +89,8 @@ ParsedListing ArchiveListing::inspectCompressedTar(const QString& archive,
                                                    const OperationToken& operation) const {
     const StageFolder stage = StageFolder::make(QDir::tempPath());
     // The rules apply to the compressed layer too: its single member is normally the TAR.
-    const ParsedListing layer = ListingParser::parse(runListing(archive, {}, operation));
+    const ParsedListing layer =
+        ListingParser::parse(runListing(archive, {}, operation, listingOf(archive)));
     DiskSpace::checkCapacity(m_probe(stage.path()), DiskSpace::requiredSpace(layer.totalBytes));
 
     // The layer goes into a folder of its own: the staging folder also holds its lock file.
@@ -90,24 +99,26 @@ ParsedListing ArchiveListing::inspectCompressedTar(const QString& archive,
     CompressorCommand unpack = quietCommand(
         {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + unpacked, archive});
     unpack.writableRoot = stage.path();
+    unpack.failureContext = listingOf(archive, stage.path());
     m_engine.checkOperation(operation);
     UnpackBudget::forListing(layer, stage.path(), m_probe)
         .run(m_engine, unpack, operation, unpacked);
 
-    return inspectInnerTar(unpacked, operation);
+    return inspectInnerTar(archive, unpacked, operation);
 }
 
-ParsedListing ArchiveListing::inspectInnerTar(const QString& stage,
+ParsedListing ArchiveListing::inspectInnerTar(const QString& archive, const QString& stage,
                                               const OperationToken& operation) const {
+    const FailureContext context = listingOf(archive, stage);
     if (const std::optional<QString> tar = innerTarIn(stage))
-        return ListingParser::parse(runListing(*tar, {}, operation));
+        return ListingParser::parse(runListing(*tar, {}, operation, context));
     const std::optional<QString> only = innerTarIn(stage, true);
     if (!only)
         cannotReadTar();
     // Named otherwise, the file counts as the TAR only when the compressor reads it as one.
     QByteArray text;
     try {
-        text = runListing(*only, {}, operation, tarTypeSwitch(*only));
+        text = runListing(*only, {}, operation, context, tarTypeSwitch(*only));
     } catch (const EngineError& error) {
         if (error.kind() != EngineError::Kind::CommandFailed)
             throw;

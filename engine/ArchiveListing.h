@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineState.h"
+#include "FailureContext.h"
 #include "ListingParser.h"
 #include "UnpackWatchdog.h"
 #include "records/ArchiveEntry.h"
@@ -51,13 +52,20 @@ public:
 
     static CapacityProbe defaultProbe();
 
+    // Refuses a path that is not there ("压缩文件不存在") or is a folder: given a folder, the
+    // compressor would read every archive inside it as if it were one.
+    static void requireArchiveFile(const QString& archive);
+
 private:
     QByteArray runListing(const QString& archive, const QString& password,
-                          const OperationToken& operation, const QStringList& switches = {}) const;
+                          const OperationToken& operation, const FailureContext& context,
+                          const QStringList& switches = {}) const;
     ParsedListing inspectCompressedTar(const QString& archive,
                                        const OperationToken& operation) const;
-    // The listing of what the compressed layer unpacked to in `stage`, when that is a TAR.
-    ParsedListing inspectInnerTar(const QString& stage, const OperationToken& operation) const;
+    // The listing of what the compressed layer of `archive` unpacked to in `stage`, when that is
+    // a TAR.
+    ParsedListing inspectInnerTar(const QString& archive, const QString& stage,
+                                  const OperationToken& operation) const;
 
     ArchiveEngine& m_engine;
     const CapacityProbe m_probe;

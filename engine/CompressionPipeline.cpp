@@ -177,8 +177,19 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
         twoSteps ? QStringLiteral("正在生成 TAR（第 1/2 步）") : QStringLiteral("正在压缩");
     packing.totalBytes = total;
     packing.progress = progress;
+    packing.failureContext = FailureContext::packing(destination, stage.path(), inputs,
+                                                     crossDirectory ? names : QStringList());
     m_engine.checkOperation(operation);
-    m_engine.run(packing, operation);
+    try {
+        m_engine.run(packing, operation);
+    } catch (const EngineError& error) {
+        // A source that changes under the compressor can make it fail (one deleted while it
+        // packs); the user is told of the change, whatever the compressor made of it.
+        if (error.kind() == EngineError::Kind::CommandFailed &&
+            SourceChecks::snapshotSources(inputs, poll) != before)
+            refuse("压缩期间源文件发生变化，未发布结果");
+        throw;
+    }
 
     if (twoSteps) {
         CompressorCommand gzip;
@@ -188,6 +199,7 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
         gzip.phase = QStringLiteral("正在压缩 GZIP（第 2/2 步）");
         gzip.totalBytes = fileSize(payloadPath);
         gzip.progress = progress;
+        gzip.failureContext = packing.failureContext;
         m_engine.checkOperation(operation);
         m_engine.run(gzip, operation);
         if (::unlink(QFile::encodeName(payloadPath).constData()) != 0)

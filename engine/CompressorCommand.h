@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FailureContext.h"
 #include "ProgressReporter.h"
 
 #include <QString>
@@ -22,6 +23,8 @@ struct CompressorCommand {
     ProgressCallback progress;
     // The largest file the child may write (RLIMIT_FSIZE), when set.
     std::optional<qint64> fileSizeLimit;
+    // Whose archive and paths the run works on, to tell its failure in the user's terms.
+    FailureContext failureContext;
 };
 
 } // namespace vondle

@@ -1,9 +1,11 @@
 #include "CompressorRunner.h"
 
 #include "ChildProcess.h"
+#include "CompressorFailure.h"
 #include "Confinement.h"
 #include "EngineError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -225,7 +227,9 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
         throw EngineError::failed(QStringLiteral("压缩器输出过大"));
     if (status == 0)
         return output;
-    throw EngineError::commandFailed(safeMessage(output, secretsOf(command)));
+    FailureContext context = command.failureContext;
+    context.workingFolder = command.currentDirectory.value_or(QDir::currentPath());
+    throw CompressorFailure::classify(context, status, output, secretsOf(command)).error();
 }
 
 void CompressorRunner::cancel() const {

@@ -2,9 +2,10 @@
 
 namespace vondle {
 
-EngineError::EngineError(Kind kind, QString payload)
+EngineError::EngineError(Kind kind, QString payload, bool recognised)
     : m_kind(kind)
     , m_payload(std::move(payload))
+    , m_recognised(recognised)
     , m_what(errorDescription().toUtf8()) {}
 
 QString EngineError::errorDescription() const {
@@ -13,7 +14,7 @@ QString EngineError::errorDescription() const {
     case Kind::Failed:
         return m_payload;
     case Kind::CommandFailed:
-        return QStringLiteral("压缩器失败：") + m_payload;
+        return m_recognised ? m_payload : QStringLiteral("压缩器失败：") + m_payload;
     case Kind::Cancelled:
         return QStringLiteral("操作已取消");
     }

@@ -21,21 +21,30 @@ public:
         return {Kind::InvalidInput, std::move(message)};
     }
     static EngineError failed(QString message) { return {Kind::Failed, std::move(message)}; }
+    // A failure of the compressor that was not recognised: its own text, made safe, follows
+    // "压缩器失败：".
     static EngineError commandFailed(QString safeOutput) {
         return {Kind::CommandFailed, std::move(safeOutput)};
+    }
+    // A failure of the compressor recognised from its output: the payload is the whole sentence.
+    static EngineError recognisedCommandFailure(QString sentence) {
+        return {Kind::CommandFailed, std::move(sentence), true};
     }
     static EngineError cancelled() { return {Kind::Cancelled, QString()}; }
 
     Kind kind() const { return m_kind; }
     const QString& payload() const { return m_payload; }
+    // A CommandFailed whose payload is a whole sentence of its own.
+    bool isRecognised() const { return m_recognised; }
     QString errorDescription() const;
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
-    EngineError(Kind kind, QString payload);
+    EngineError(Kind kind, QString payload, bool recognised = false);
 
     Kind m_kind;
     QString m_payload;
+    bool m_recognised;
     QByteArray m_what;
 };
 

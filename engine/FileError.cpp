@@ -15,11 +15,7 @@ QString fromFsPath(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
-namespace {
-
-// The errors a user meets in practice, in the interface's language; anything rarer keeps the
-// platform's own wording.
-QString reasonFor(int error) {
+std::optional<QString> fileErrorReason(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -50,14 +46,15 @@ QString reasonFor(int error) {
     case ENFILE:
         return QStringLiteral("打开的文件过多");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return std::nullopt;
     }
 }
 
-} // namespace
-
 QString describeFileError(const FileError& error) {
-    const QString reason = reasonFor(error.code().value());
+    // Anything rarer keeps the platform's own wording.
+    const int code = error.code().value();
+    const QString reason =
+        fileErrorReason(code).value_or(QString::fromLocal8Bit(std::strerror(code)));
     if (error.path1().empty())
         return reason;
     return reason + QStringLiteral("：") + fromFsPath(error.path1());

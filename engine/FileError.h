@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 namespace vondle {
 
@@ -17,6 +18,10 @@ using FileError = std::filesystem::filesystem_error;
 // A file system path in the platform's encoding.
 std::filesystem::path toFsPath(const QString& path);
 QString fromFsPath(const std::filesystem::path& path);
+
+// The interface's wording for the file errors a user meets in practice ("没有访问权限"); nothing
+// for rarer ones.
+std::optional<QString> fileErrorReason(int error);
 
 // The platform's own description of a file error, with the path it concerns:
 // "No space left on device: /home/a/归档.zip".

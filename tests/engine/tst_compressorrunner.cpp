@@ -94,13 +94,19 @@ private Q_SLOTS:
                                               << true << QStringLiteral("line one\nline two\n");
         QTest::newRow("1 (warnings) fails") << QStringLiteral("echo 'WARNING: a.txt'; exit 1")
                                             << false << QStringLiteral("WARNING: a.txt");
-        QTest::newRow("2 with the last three lines")
+        QTest::newRow("2 with the last line")
             << QStringLiteral("printf 'a\\nb\\n\\nc\\nd\\n'; exit 2") << false
-            << QStringLiteral("b c d");
+            << QStringLiteral("d");
         QTest::newRow("255 without output") << QStringLiteral("exit 255") << false << QString();
         QTest::newRow("standard error in order")
-            << QStringLiteral("echo one; echo two >&2; echo three; exit 7") << false
-            << QStringLiteral("one two three");
+            << QStringLiteral("echo one; echo two >&2; echo three") << true
+            << QStringLiteral("one\ntwo\nthree\n");
+        QTest::newRow("standard error's line")
+            << QStringLiteral("echo one; echo two >&2; exit 7") << false << QStringLiteral("two");
+        QTest::newRow("progress and counters are not the line")
+            << QStringLiteral("printf 'ERROR: Odd : a.txt\\n 13%% 1 + a.txt\\n\\nErrors: 1\\n'; "
+                              "exit 2")
+            << false << QStringLiteral("ERROR: Odd : a.txt");
         QTest::newRow("ended by a signal")
             << QStringLiteral("echo dying; kill -KILL $$") << false << QStringLiteral("dying");
     }
@@ -427,7 +433,7 @@ private Q_SLOTS:
             << QStringLiteral("-- -p***");
         QTest::newRow("password on standard input")
             << QStringList{QStringLiteral("t"), QStringLiteral("-p")} << QStringLiteral("Tr0ub4dor")
-            << QStringLiteral("t -p stdin ***");
+            << QStringLiteral("stdin ***");
     }
     void failureMasksSecrets() {
         QFETCH(QStringList, arguments);
@@ -444,6 +450,20 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->kind(), EngineError::Kind::CommandFailed);
         QCOMPARE(error->payload(), expected);
+    }
+
+    // A failure the runner recognises is told in the user's language, without the prefix.
+    void recognisedFailureSpeaksForItself() {
+        ArchiveEngine engine(script(QStringLiteral(
+            "printf '  0%%\\b\\b\\b\\b    \\b\\b\\b\\bERROR: Wrong password : a.txt\\n'; exit 2")));
+        CompressorCommand failing = command();
+        failing.password = QStringLiteral("wrong");
+        const auto error =
+            thrownBy<EngineError>([&] { engine.runSync(failing, engine.beginOperation()); });
+        QVERIFY(error);
+        QCOMPARE(error->kind(), EngineError::Kind::CommandFailed);
+        QVERIFY(error->isRecognised());
+        QCOMPARE(error->errorDescription(), QStringLiteral("密码不正确。"));
     }
 
     // The child sees only what the compressor needs: no password handed over in a variable,

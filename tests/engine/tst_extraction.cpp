@@ -546,30 +546,23 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
         const QString wrong = QStringLiteral("wrong-pw-7");
         for (const QString& outcome :
              {outcomeOf([&] { m_engine->test(archive, wrong); }),
-              extractOutcome(archive, folder + QStringLiteral("/out"), wrong)}) {
-            QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: 压缩器失败：")),
-                     qPrintable(outcome));
-            QVERIFY(!outcome.contains(wrong));
-        }
+              extractOutcome(archive, folder + QStringLiteral("/out"), wrong)})
+            QCOMPARE(outcome, QStringLiteral("commandFailed: 密码不正确。"));
         verifyNothingLeft(archive, hash);
         // Without a password the compressor's prompt meets the null device and gives up at once
         // instead of waiting.
         const QString locked = fixturesDir() + QStringLiteral("/rar/rar4_encrypted_headers.rar");
-        QVERIFY(outcomeOf([&] {
-                    m_engine->list(locked, {});
-                }).startsWith(QStringLiteral("commandFailed: 压缩器失败：")));
+        QCOMPARE(outcomeOf([&] { m_engine->list(locked, {}); }),
+                 QStringLiteral("commandFailed: 此压缩包需要密码。"));
     }
 
     void damagedArchiveFailsInTheCompressor() {
         const QString archive = m_archives.value(QStringLiteral("damaged"));
         QVERIFY(QFileInfo::exists(archive));
         const QByteArray hash = sha256(readFile(archive));
-        QVERIFY(outcomeOf([&] {
-                    m_engine->test(archive, {});
-                }).startsWith(QStringLiteral("commandFailed: 压缩器失败：")));
-        const QString outcome = extractOutcome(archive, archive + QStringLiteral(".out"));
-        QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: 压缩器失败：")),
-                 qPrintable(outcome));
+        const QString damaged = QStringLiteral("commandFailed: 压缩包已损坏，或不是支持的格式。");
+        QCOMPARE(outcomeOf([&] { m_engine->test(archive, {}); }), damaged);
+        QCOMPARE(extractOutcome(archive, archive + QStringLiteral(".out")), damaged);
         verifyNothingLeft(archive, hash);
     }
 

@@ -236,15 +236,19 @@ shutil.copy('good.zip', 'copy.zip')
         QTest::newRow("list-unknown-option")
             << QStringList{QStringLiteral("list"), QStringLiteral("--to"), good} << 2
             << QStringLiteral("无法识别的选项：--to");
-        QTest::newRow("list-locked-without-password")
-            << QStringList{QStringLiteral("list"), locked} << 1 << QStringLiteral("压缩器失败：");
+        QTest::newRow("list-locked-without-password") << QStringList{QStringLiteral("list"), locked}
+                                                      << 1 << QStringLiteral("此压缩包需要密码。");
         QTest::newRow("list-locked-password-from-environment")
             << QStringList{QStringLiteral("list"), QStringLiteral("--password-env"), locked} << 0
             << QString();
         QTest::newRow("test-good")
             << QStringList{QStringLiteral("test"), good, good} << 0 << QString();
-        QTest::newRow("test-damaged") << QStringList{QStringLiteral("test"), good, damaged} << 1
-                                      << damaged + QStringLiteral("：压缩器失败：");
+        QTest::newRow("test-damaged")
+            << QStringList{QStringLiteral("test"), good, damaged} << 1
+            << damaged + QStringLiteral("：压缩包已损坏，或不是支持的格式。");
+        QTest::newRow("extract-damaged")
+            << QStringList{QStringLiteral("extract"), damaged} << 1
+            << damaged + QStringLiteral("：压缩包已损坏，或不是支持的格式。");
         QTest::newRow("extract-without-archive")
             << QStringList{QStringLiteral("extract")} << 2 << QStringLiteral("请指定压缩包");
     }

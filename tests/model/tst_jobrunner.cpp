@@ -364,7 +364,8 @@ private Q_SLOTS:
         QCOMPARE(m_model->results().size(), 2);
         QCOMPARE(m_model->failedJobs().size(), 1);
         QCOMPARE(m_model->failedJobs().first().source, archives[1]);
-        QVERIFY(m_model->failedJobs().first().message.startsWith(QStringLiteral("压缩器失败：")));
+        QCOMPARE(m_model->failedJobs().first().message,
+                 QStringLiteral("压缩包已损坏，或不是支持的格式。"));
         QCOMPARE(m_model->errorMessage(), std::optional<QString>());
         QCOMPARE(m_model->password(), QStringLiteral("kept for the retry"));
         QVERIFY(QFileInfo(path(QStringLiteral("a 已解压/inside.txt"))).isFile());
@@ -472,7 +473,7 @@ private Q_SLOTS:
         QVERIFY(!m_model->showingPreview());
         QCOMPARE(m_model->previewEntries().size(), 1); // the earlier listing stays
         QCOMPARE(m_model->status(), QStringLiteral("未完成，请检查提示后重试"));
-        QVERIFY(m_model->errorMessage()->startsWith(QStringLiteral("压缩器失败：")));
+        QCOMPARE(*m_model->errorMessage(), QStringLiteral("压缩包已损坏，或不是支持的格式。"));
 
         m_model->testArchive();
         waitIdle();
