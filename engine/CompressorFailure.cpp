@@ -218,7 +218,6 @@ std::optional<SystemError> firstSystemError(const QStringList& lines) {
 CompressorFailure CompressorFailure::classify(const FailureContext& context, int status,
                                               QByteArrayView output, const QStringList& secrets) {
     const QStringList lines = screenLines(output);
-    const QString subject = context.destination.isEmpty() ? context.archive : context.destination;
     const auto unknown = [&] {
         return CompressorFailure(Reason::Unknown,
                                  shown(context.withUserPaths(lastMeaningfulLine(lines)), secrets));
@@ -240,7 +239,8 @@ CompressorFailure CompressorFailure::classify(const FailureContext& context, int
             return {Reason::SourceChanged, QStringLiteral("压缩期间源文件发生变化，未发布结果"),
                     number};
         if (const std::optional<QString> reason = fileErrorReason(number)) {
-            const QString path = error->path.isEmpty() ? subject : context.userPath(error->path);
+            const QString path =
+                error->path.isEmpty() ? context.subject() : context.userPath(error->path);
             return {Reason::FileSystem, *reason + QStringLiteral("：") + shown(path, secrets),
                     number};
         }

@@ -39,10 +39,9 @@ FailureContext FailureContext::reading(Operation operation, const QString& archi
     FailureContext context;
     context.operation = operation;
     context.archive = archive;
+    // What a listing or test unpacks in its stage is the inner TAR of the user's archive: the
+    // archive, as far as the user can tell.
     context.stage = stage;
-    // What a listing or test unpacks is the inner TAR of the user's archive.
-    if (!stage.isEmpty())
-        context.stagedPaths = {{stage, archive}};
     return context;
 }
 
@@ -56,7 +55,6 @@ FailureContext FailureContext::extracting(const QString& archive, const QString&
     context.stagedPaths = mostSpecificFirst({
         {PathTools::join(stage, QStringLiteral("extracted")), destination},
         {PathTools::join(stage, QStringLiteral("unpacked")), destination},
-        {stage, destination},
     });
     return context;
 }
@@ -74,13 +72,16 @@ FailureContext FailureContext::packing(const QString& destination, const QString
         // Split volumes are named by the compressor; they are published beside the archive.
         {output, PathTools::parentPath(destination)},
         {PathTools::join(stage, QStringLiteral("payload.tar")), destination},
-        {stage, destination},
     };
     const QString contents = PathTools::join(stage, QStringLiteral("contents"));
     for (qsizetype i = 0; i < std::min(inputs.size(), copies.size()); ++i)
         pairs.append({PathTools::join(contents, copies.at(i)), inputs.at(i)});
     context.stagedPaths = mostSpecificFirst(std::move(pairs));
     return context;
+}
+
+QString FailureContext::subject() const {
+    return destination.isEmpty() ? archive : destination;
 }
 
 QString FailureContext::absolutePath(QString path) const {
@@ -97,20 +98,24 @@ QString FailureContext::userPath(const QString& given) const {
         if (isInside(path, internal))
             return user + path.mid(internal.size());
     }
-    return path;
+    return isInside(path, stage) ? subject() : path;
 }
 
 QString FailureContext::withUserPaths(QString text) const {
     for (const auto& [internal, user] : stagedPaths)
         text.replace(internal, user);
+    QString instead = subject();
+    if (instead.isEmpty())
+        instead = QStringLiteral("…");
+    if (!stage.isEmpty())
+        text.replace(
+            QRegularExpression(QRegularExpression::escape(stage) + QStringLiteral("(/\\S*)?")),
+            instead);
     // A staging folder this context does not know (one of another run) is never shown either.
     static const QRegularExpression foreignStage(
         QStringLiteral("\\S*/") +
         QRegularExpression::escape(QLatin1String(StageFolder::namePrefix)) +
         QStringLiteral("[0-9A-Fa-f-]{36}(/\\S*)?"));
-    QString instead = destination.isEmpty() ? archive : destination;
-    if (instead.isEmpty())
-        instead = QStringLiteral("…");
     return text.replace(foreignStage, instead);
 }
 

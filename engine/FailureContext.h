@@ -23,7 +23,8 @@ struct FailureContext {
     QString stage;
     // The folder the compressor's relative names start from; the runner fills it in.
     QString workingFolder;
-    // Internal paths and the user's paths they stand for, the most specific first.
+    // Folders in the stage and the user's paths they stand for, the most specific first. Any
+    // other path in the stage stands for the subject as a whole.
     QList<std::pair<QString, QString>> stagedPaths;
 
     // Listing or testing `archive`, perhaps through an inner TAR unpacked into `stage`.
@@ -38,6 +39,8 @@ struct FailureContext {
     static FailureContext packing(const QString& destination, const QString& stage,
                                   const QStringList& inputs, const QStringList& copies = {});
 
+    // The user's path for the run as a whole: what it makes, else the archive it reads.
+    QString subject() const;
     // `path` as an absolute, clean path: a relative one starts at the working folder.
     QString absolutePath(QString path) const;
     // The path the user knows for `path`: a path inside the stage becomes the user's path it

@@ -263,6 +263,20 @@ private Q_SLOTS:
             << QByteArray("ERROR: Odd : /elsewhere/.varnholt-11111111-2222-3333-4444-"
                           "555555555555/extracted/x.txt\n")
             << none << Reason::Unknown << QStringLiteral("ERROR: Odd : /tmp/vondle-failures/out/a");
+        QTest::newRow("an inner TAR named as the user's archive")
+            << listing(in + QStringLiteral("/a.tar.gz"), tempStage) << 2
+            << QByteArray(
+                   (QStringLiteral("ERROR: Odd : ") + tempStage + QStringLiteral("/layer/a.tar\n"))
+                       .toUtf8())
+            << none << Reason::Unknown
+            << QStringLiteral("ERROR: Odd : /tmp/vondle-failures/in/a.tar.gz");
+        QTest::newRow("a path in the stage outside the result")
+            << unpacking << 2
+            << QByteArray((QStringLiteral("ERROR: Cannot open : errno=13 : Permission denied : ") +
+                           stage + QStringLiteral("/.owner\n"))
+                              .toUtf8())
+            << none << Reason::FileSystem
+            << QStringLiteral("没有访问权限：/tmp/vondle-failures/out/a");
         QTest::newRow("password masked in an unknown line")
             << unpacking << 2 << QByteArray("ERROR: Odd s3cret thing\n")
             << QStringList{QStringLiteral("s3cret")} << Reason::Unknown
