@@ -1,7 +1,7 @@
 #include "CliSession.h"
 
 #include "engine/FailureText.h"
-#include "engine/UniqueFd.h"
+#include "engine/files/UniqueFd.h"
 
 #include <QFile>
 

@@ -3,8 +3,8 @@
 #include "CliSession.h"
 #include "engine/EngineError.h"
 #include "engine/NameCollision.h"
-#include "engine/OutputNaming.h"
-#include "engine/PathTools.h"
+#include "engine/files/OutputNaming.h"
+#include "engine/files/PathTools.h"
 #include "records/ArchiveOptions.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "engine/EngineError.h"
 #include "engine/FailureText.h"
 #include "engine/NameCollision.h"
-#include "engine/OutputNaming.h"
-#include "engine/PathTools.h"
+#include "engine/files/OutputNaming.h"
+#include "engine/files/PathTools.h"
 #include "records/ProgressTexts.h"
 
 namespace vondle {

@@ -1,10 +1,10 @@
-#include "ArchiveEngine.h"
+#include "engine/ArchiveEngine.h"
 
-#include "ArchiveExtraction.h"
-#include "ArchiveListing.h"
-#include "ChildProcess.h"
-#include "CompressionPipeline.h"
-#include "EngineError.h"
+#include "engine/EngineError.h"
+#include "engine/pack/CompressionPipeline.h"
+#include "engine/runner/ChildProcess.h"
+#include "engine/unpack/ArchiveExtraction.h"
+#include "engine/unpack/ArchiveListing.h"
 
 #include <QStringList>
 

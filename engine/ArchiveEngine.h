@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CompressorCommand.h"
-#include "CompressorRunner.h"
-#include "EngineState.h"
-#include "NameCollision.h"
+#include "engine/NameCollision.h"
+#include "engine/runner/CompressorCommand.h"
+#include "engine/runner/CompressorRunner.h"
+#include "engine/runner/EngineState.h"
 #include "records/ArchiveEntry.h"
 #include "records/ArchiveOptions.h"
 

@@ -1,7 +1,7 @@
-#include "FailureText.h"
+#include "engine/FailureText.h"
 
-#include "EngineError.h"
-#include "FileError.h"
+#include "engine/EngineError.h"
+#include "engine/files/FileError.h"
 
 namespace vondle {
 

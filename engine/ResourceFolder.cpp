@@ -1,4 +1,4 @@
-#include "ResourceFolder.h"
+#include "engine/ResourceFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

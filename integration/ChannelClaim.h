@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChannelLocation.h"
-#include "engine/UniqueFd.h"
+#include "engine/files/UniqueFd.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "ChannelClient.h"
 
 #include "ChannelMessage.h"
-#include "engine/UniqueFd.h"
+#include "engine/files/UniqueFd.h"
 
 #include <QFile>
 

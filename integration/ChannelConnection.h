@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChannelHandler.h"
-#include "engine/UniqueFd.h"
+#include "engine/files/UniqueFd.h"
 
 #include <QByteArray>
 #include <QObject>

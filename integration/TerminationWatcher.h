@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/UniqueFd.h"
+#include "engine/files/UniqueFd.h"
 
 #include <QObject>
 

@@ -9,8 +9,8 @@
 #include "SizeMeasure.h"
 #include "Task.h"
 #include "engine/ArchiveEngine.h"
-#include "engine/OutputNaming.h"
 #include "engine/ResourceFolder.h"
+#include "engine/files/OutputNaming.h"
 #include "records/ByteCount.h"
 #include "records/ProgressTexts.h"
 

@@ -1,6 +1,6 @@
 #include "HistoryStore.h"
 
-#include "engine/FileError.h"
+#include "engine/files/FileError.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,9 +8,9 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/FailureText.h"
-#include "engine/FileError.h"
-#include "engine/OutputNaming.h"
-#include "engine/PathTools.h"
+#include "engine/files/FileError.h"
+#include "engine/files/OutputNaming.h"
+#include "engine/files/PathTools.h"
 #include "records/ProgressTexts.h"
 
 #include <QFileInfo>

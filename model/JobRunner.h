@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ProgressReporter.h"
+#include "engine/runner/ProgressReporter.h"
 #include "records/ArchiveOptions.h"
 #include "records/WorkMode.h"
 

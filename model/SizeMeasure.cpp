@@ -1,6 +1,6 @@
 #include "SizeMeasure.h"
 
-#include "engine/TreeWalker.h"
+#include "engine/files/TreeWalker.h"
 
 #include <QFile>
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Fails when a lower layer includes a higher one, or anything but ui/ reaches for Qt Widgets.
-# Layers, lowest first: records, engine, model, then integration, ui and cli.
+# Layers, lowest first: records, engine, model, then integration, ui and cli. Inside the engine,
+# files/ and runner/ are the ground that listing/, unpack/ and pack/ stand on.
 cd "$(dirname "$0")/.." || exit 2
 status=0
 forbid() {
@@ -16,6 +17,8 @@ forbid() {
     done
 }
 forbid records 'engine/' 'model/' 'integration/' 'ui/' 'cli/' 'QtGui' 'QtWidgets' 'QWidget' 'QApplication'
+forbid engine/runner 'engine/pack/' 'engine/unpack/' 'engine/listing/'
+forbid engine/files 'engine/pack/' 'engine/unpack/' 'engine/listing/' 'engine/runner/'
 forbid engine 'model/' 'integration/' 'ui/' 'cli/' 'QtGui' 'QtWidgets' 'QWidget' 'QApplication'
 forbid model 'integration/' 'ui/' 'cli/' 'QtWidgets' 'QWidget' 'QApplication' 'QFileDialog' 'QMessageBox'
 forbid cli 'ui/' 'integration/' 'QtWidgets' 'QWidget' 'QApplication'

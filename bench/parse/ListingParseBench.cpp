@@ -14,7 +14,7 @@
 // touches about 5,000 pages.
 
 #include "engine/EngineError.h"
-#include "engine/ListingParser.h"
+#include "engine/listing/ListingParser.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -16,8 +16,8 @@
 //
 // The goal is under 20 ms for 50,000 entries.
 
-#include "engine/StageFolder.h"
-#include "engine/StaleStages.h"
+#include "engine/files/StageFolder.h"
+#include "engine/files/StaleStages.h"
 
 #include <QByteArray>
 #include <QDir>

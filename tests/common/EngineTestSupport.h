@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/EngineError.h"
-#include "engine/ProgressReporter.h"
+#include "engine/runner/ProgressReporter.h"
 
 #include <QList>
 #include <QString>

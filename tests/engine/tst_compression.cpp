@@ -1,8 +1,8 @@
 #include "common/EngineTestSupport.h"
 #include "common/TestSupport.h"
 #include "engine/ArchiveEngine.h"
-#include "engine/CompressionPipeline.h"
 #include "engine/EngineError.h"
+#include "engine/pack/CompressionPipeline.h"
 #include "records/ArchiveOptions.h"
 
 #include <QDeadlineTimer>

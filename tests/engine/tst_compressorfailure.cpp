@@ -1,8 +1,8 @@
 #include "common/EngineTestSupport.h"
 #include "common/TestSupport.h"
 #include "engine/ArchiveEngine.h"
-#include "engine/CompressorFailure.h"
 #include "engine/FailureText.h"
+#include "engine/runner/CompressorFailure.h"
 
 #include <QDir>
 #include <QFile>

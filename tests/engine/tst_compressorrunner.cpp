@@ -1,7 +1,7 @@
 #include "common/TestSupport.h"
 #include "engine/ArchiveEngine.h"
-#include "engine/CompressorRunner.h"
 #include "engine/EngineError.h"
+#include "engine/runner/CompressorRunner.h"
 
 #include <QDir>
 #include <QElapsedTimer>

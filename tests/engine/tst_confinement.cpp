@@ -1,7 +1,7 @@
 #include "common/TestSupport.h"
 #include "engine/ArchiveEngine.h"
-#include "engine/Confinement.h"
 #include "engine/EngineError.h"
+#include "engine/runner/Confinement.h"
 
 #include <QDir>
 #include <QFile>

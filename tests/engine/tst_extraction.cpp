@@ -1,12 +1,12 @@
 #include "common/EngineTestSupport.h"
 #include "common/TestSupport.h"
 #include "engine/ArchiveEngine.h"
-#include "engine/ArchiveExtraction.h"
-#include "engine/ArchiveListing.h"
-#include "engine/DiskSpace.h"
 #include "engine/EngineError.h"
-#include "engine/EngineState.h"
-#include "engine/OutputNaming.h"
+#include "engine/files/DiskSpace.h"
+#include "engine/files/OutputNaming.h"
+#include "engine/runner/EngineState.h"
+#include "engine/unpack/ArchiveExtraction.h"
+#include "engine/unpack/ArchiveListing.h"
 #include "records/ArchiveOptions.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #include "common/TestSupport.h"
-#include "engine/ArchiveListing.h"
 #include "engine/EngineError.h"
-#include "engine/ListingParser.h"
+#include "engine/listing/ListingParser.h"
+#include "engine/unpack/ArchiveListing.h"
 
 #include <QTest>
 

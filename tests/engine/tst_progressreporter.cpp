@@ -1,4 +1,4 @@
-#include "engine/ProgressReporter.h"
+#include "engine/runner/ProgressReporter.h"
 
 #include <QTest>
 

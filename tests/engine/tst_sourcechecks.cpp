@@ -1,11 +1,11 @@
 #include "common/TestSupport.h"
-#include "engine/DiskSpace.h"
 #include "engine/EngineError.h"
-#include "engine/FileCopier.h"
-#include "engine/FileError.h"
-#include "engine/PathTools.h"
-#include "engine/SourceChecks.h"
-#include "engine/StageFolder.h"
+#include "engine/files/DiskSpace.h"
+#include "engine/files/FileError.h"
+#include "engine/files/PathTools.h"
+#include "engine/files/StageFolder.h"
+#include "engine/pack/FileCopier.h"
+#include "engine/pack/SourceChecks.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "common/TestSupport.h"
-#include "engine/StageFolder.h"
-#include "engine/StaleStages.h"
+#include "engine/files/StageFolder.h"
+#include "engine/files/StaleStages.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "common/TestSupport.h"
-#include "engine/UniqueFd.h"
+#include "engine/files/UniqueFd.h"
 #include "integration/ChannelClaim.h"
 #include "integration/ChannelClient.h"
 #include "integration/ChannelConnection.h"

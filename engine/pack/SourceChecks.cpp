@@ -1,0 +1,150 @@
+#include "engine/pack/SourceChecks.h"
+
+#include "engine/EngineError.h"
+#include "engine/files/FileError.h"
+#include "engine/files/PathTools.h"
+#include "engine/files/SharedWalk.h"
+#include "engine/files/TreeWalker.h"
+
+#include <QFile>
+
+#include <array>
+#include <sys/stat.h>
+
+namespace vondle::SourceChecks {
+
+namespace {
+
+struct stat ownStatus(const QString& path) {
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        throwFileError("lstat", path);
+    return status;
+}
+
+qint64 logicalSize(const struct stat& status) {
+    if (S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode))
+        return 0;
+    return static_cast<qint64>(status.st_size);
+}
+
+void addSize(qint64& total, qint64 size) {
+    if (__builtin_add_overflow(total, size, &total))
+        throw EngineError::invalidInput(QStringLiteral("源文件大小异常"));
+}
+
+// A folder path with exactly one "/" at its end, so that prefix tests respect name boundaries.
+QString withTrailingSlash(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+[[noreturn]] void sourcesChanged() {
+    throw EngineError::invalidInput(QStringLiteral("压缩期间源文件发生变化，未发布结果"));
+}
+
+} // namespace
+
+qint64 sourceBytes(const QStringList& inputs, const CancellationPoll& poll) {
+    return surveySources(inputs, poll).totalBytes;
+}
+
+SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll& poll) {
+    try {
+        return surveySources(inputs, poll).snapshot;
+    } catch (const FileError&) {
+        // Only an input that can no longer be examined throws this: it vanished since packing
+        // began.
+        sourcesChanged();
+    }
+}
+
+namespace {
+
+bool isPlain(const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        return true;
+    return S_ISREG(status.st_mode) && status.st_nlink < 2;
+}
+
+} // namespace
+
+void rejectStatus(const struct stat& status) {
+    if (S_ISLNK(status.st_mode))
+        throw EngineError::invalidInput(QStringLiteral("不支持符号链接"));
+    if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
+        throw EngineError::invalidInput(
+            QStringLiteral("仅支持普通文件和目录，不能归档管道或设备文件"));
+    if (S_ISREG(status.st_mode) && status.st_nlink >= 2)
+        throw EngineError::invalidInput(QStringLiteral("不支持硬链接"));
+}
+
+namespace {
+
+void record(SourceSurvey& survey, QByteArrayView path, const struct stat& status) {
+    addSize(survey.totalBytes, logicalSize(status));
+    survey.snapshot.add(path, status);
+    survey.allPlain = survey.allPlain && isPlain(status);
+}
+
+void absorb(SourceSurvey& survey, SourceSurvey&& part) {
+    addSize(survey.totalBytes, part.totalBytes);
+    survey.snapshot.append(std::move(part.snapshot));
+    survey.allPlain = survey.allPlain && part.allPlain;
+}
+
+} // namespace
+
+SourceSurvey surveySources(const QStringList& inputs, const CancellationPoll& poll) {
+    SourceSurvey survey;
+    for (const QString& input : inputs) {
+        poll();
+        // A missing input is the platform's error here, as when it is only measured.
+        record(survey, QFile::encodeName(input), ownStatus(input));
+        // Joined in share order, so that two surveys of an unchanged tree list it alike.
+        std::array<SourceSurvey, SharedWalk::maxShares> parts;
+        const SharedWalk::Outcome walk =
+            SharedWalk::walk(input, [&](unsigned share, const TreeWalker::Item& item) {
+                poll();
+                record(parts[share], item.localPath, *item.status);
+            });
+        survey.allPlain = survey.allPlain && walk.started && walk.complete;
+        for (SourceSurvey& part : parts)
+            absorb(survey, std::move(part));
+    }
+    return survey;
+}
+
+void rejectLink(const QString& item) {
+    rejectStatus(ownStatus(item));
+}
+
+void validateSourceTree(const QString& root, const CancellationPoll& poll) {
+    const struct stat rootStatus = ownStatus(root);
+    if (!S_ISDIR(rootStatus.st_mode)) {
+        rejectStatus(rootStatus);
+        return;
+    }
+    TreeWalker walker(root);
+    if (!walker.started())
+        throw EngineError::invalidInput(QStringLiteral("无法读取源文件"));
+    rejectStatus(rootStatus);
+    TreeWalker::Item item;
+    while (walker.next(item)) {
+        poll();
+        rejectStatus(*item.status);
+    }
+}
+
+void rejectDestinationInsideInputs(const QString& destination, const QStringList& inputs) {
+    const QString inside = withTrailingSlash(PathTools::resolvedStandardPath(destination));
+    for (const QString& input : inputs) {
+        struct stat status;
+        if (::lstat(QFile::encodeName(input).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        const QString folder = withTrailingSlash(PathTools::resolvedStandardPath(input));
+        if (inside.startsWith(folder))
+            throw EngineError::invalidInput(QStringLiteral("输出不能位于待压缩目录内"));
+    }
+}
+
+} // namespace vondle::SourceChecks

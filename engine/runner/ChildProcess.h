@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/files/UniqueFd.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vondle {
+
+class Confinement;
+
+// What a child is started with. Every fd named here stays owned by the caller.
+struct ChildLaunch {
+    std::string executable;
+    std::vector<std::string> arguments; // argv, including argv[0]
+    std::vector<std::string> environment;
+    std::optional<std::string> workingDirectory;
+    int standardInput = -1;
+    int output = -1; // standard output and standard error together
+    const Confinement* confinement = nullptr;
+    std::optional<std::uint64_t> fileSizeLimit; // RLIMIT_FSIZE in bytes
+};
+
+// One started child process, leader of its own process group so that a signal reaches whatever
+// it started too. Signals are only sent while it is not yet reaped, so a recycled process id is
+// never hit.
+class ChildProcess {
+public:
+    // Starts the child; returns nothing when it could not be started (the child's setup or its
+    // exec failed), in which case no process is left behind.
+    static std::unique_ptr<ChildProcess> launch(const ChildLaunch& launch);
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    pid_t pid() const { return m_pid; }
+    // Readable once the child has ended; for poll().
+    int exitFd() const { return m_pidfd.get(); }
+
+    bool isRunning() const;
+    void signal(int signalNumber);
+    // Blocks until the child has ended, reaps it and returns its status: the exit status, or 128
+    // plus the signal number when a signal ended it.
+    int wait();
+
+private:
+    ChildProcess(pid_t pid, UniqueFd pidfd);
+
+    const pid_t m_pid;
+    const UniqueFd m_pidfd;
+    std::mutex m_mutex;
+    bool m_reaped = false;
+    int m_status = 0;
+};
+
+} // namespace vondle

@@ -1,0 +1,290 @@
+#include "engine/runner/CompressorRunner.h"
+
+#include "engine/EngineError.h"
+#include "engine/runner/ChildProcess.h"
+#include "engine/runner/CompressorFailure.h"
+#include "engine/runner/Confinement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTextBoundaryFinder>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vondle {
+
+namespace {
+
+constexpr qsizetype messageWindow = 8192;
+constexpr int messageLines = 3;
+constexpr int messageCharacters = 500;
+constexpr auto killDelay = std::chrono::milliseconds(500);
+constexpr std::size_t readChunk = 64 * 1024;
+
+[[noreturn]] void refuseToStart() {
+    throw EngineError::failed(QStringLiteral("无法启动内置压缩器"));
+}
+
+// Only what the compressor needs, so that nothing of the caller's reaches it: not a password
+// handed over in a variable, nor anything else of the session. It starts no programs (no PATH),
+// reads no settings (no HOME) and writes only below its output folder (no TMPDIR).
+std::vector<std::string> childEnvironment() {
+    // Names and messages always arrive as UTF-8, whatever the session's language.
+    std::vector<std::string> result = {"LC_ALL=C.UTF-8"};
+    // Listed times are local times, so they must be in the user's zone. Without TZ the C library
+    // looks at the zone file again for every time it converts: a listing of 100,000 members made
+    // 200,000 stat calls, more than half its run. Naming the default zone file keeps the same
+    // zone and lets the library keep what it read.
+    const char* zone = std::getenv("TZ");
+    result.emplace_back(zone ? std::string("TZ=") + zone : std::string("TZ=:/etc/localtime"));
+    return result;
+}
+
+// Standard input for the child: the password and a newline in a pipe that is already closed at
+// the far end (an open pipe would keep the compressor waiting at its prompt), or the null device.
+UniqueFd standardInputFor(const QString& password) {
+    if (password.isEmpty()) {
+        UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (!null)
+            refuseToStart();
+        return null;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        refuseToStart();
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
+    const QByteArray line = password.toUtf8() + '\n';
+    ::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK);
+    if (::write(writeEnd.get(), line.constData(), static_cast<std::size_t>(line.size())) !=
+        line.size())
+        refuseToStart();
+    return readEnd;
+}
+
+QStringList secretsOf(const CompressorCommand& command) {
+    QStringList secrets;
+    for (const QString& argument : command.arguments) {
+        if (argument.startsWith(QStringLiteral("-p")))
+            secrets << argument.mid(2);
+    }
+    if (!command.password.isEmpty())
+        secrets << command.password;
+    return secrets;
+}
+
+bool isLineBreak(char16_t c) {
+    return c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\u0085' ||
+           c == u'\u2028' || c == u'\u2029';
+}
+
+QStringList nonEmptyLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isLineBreak(text.at(i).unicode()))
+            continue;
+        if (i > start)
+            lines << text.mid(start, i - start);
+        start = i + 1;
+    }
+    return lines;
+}
+
+QString firstCharacters(const QString& text, int count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (finder.toNextBoundary() >= 0) {
+        if (++seen == count)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+QString escapedForProfile(QString path) {
+    path.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    path.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return path;
+}
+
+} // namespace
+
+CompressorRunner::CompressorRunner(QString executable, std::shared_ptr<EngineState> state)
+    : m_executable(std::move(executable))
+    , m_state(std::move(state)) {}
+
+QByteArray CompressorRunner::runSync(const CompressorCommand& command,
+                                     const OperationToken& operation) const {
+    const auto isStale = [&] {
+        return m_state->cancelled || m_state->operationID != operation.number;
+    };
+    {
+        std::lock_guard guard(m_state->lock);
+        if (isStale())
+            throw EngineError::cancelled();
+    }
+
+    const QString executable = QFileInfo(m_executable).canonicalFilePath();
+    if (executable.isEmpty())
+        refuseToStart();
+    const Confinement confinement = Confinement::prepare(command.writableRoot);
+    ChildLaunch launch;
+    launch.executable = QFile::encodeName(executable).toStdString();
+    launch.arguments.push_back(launch.executable);
+    for (const QString& argument : command.arguments)
+        launch.arguments.push_back(QFile::encodeName(argument).toStdString());
+    launch.environment = childEnvironment();
+    if (command.currentDirectory)
+        launch.workingDirectory = QFile::encodeName(*command.currentDirectory).toStdString();
+    if (command.fileSizeLimit)
+        launch.fileSizeLimit =
+            static_cast<std::uint64_t>(std::max<qint64>(0, *command.fileSizeLimit));
+    launch.confinement = &confinement;
+
+    UniqueFd input = standardInputFor(command.password);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        refuseToStart();
+    UniqueFd outputRead(pipeFds[0]);
+    UniqueFd outputWrite(pipeFds[1]);
+    launch.standardInput = input.get();
+    launch.output = outputWrite.get();
+
+    QByteArray output;
+    bool overflow = false;
+    ProgressReporter reporter(command.phase, command.totalBytes, command.progress);
+
+    std::shared_ptr<ChildProcess> child;
+    {
+        // Checking the flags, launching and publishing the child happen under one hold of the
+        // lock, so a concurrent cancel either prevents the launch or finds the child.
+        std::lock_guard guard(m_state->lock);
+        if (isStale())
+            throw EngineError::cancelled();
+        child = ChildProcess::launch(launch);
+        if (!child)
+            refuseToStart();
+        m_state->active = child;
+    }
+    // Whatever way this call ends, the child stops being the engine's; the last reference to it
+    // kills and reaps it if it still runs (a throwing progress callback, for one).
+    const auto release = qScopeGuard([this] {
+        std::lock_guard guard(m_state->lock);
+        m_state->active.reset();
+    });
+    outputWrite.reset();
+    input.reset();
+
+    std::vector<char> chunk(readChunk);
+    bool exited = false;
+    for (;;) {
+        pollfd fds[2] = {{outputRead.get(), POLLIN, 0}, {exited ? -1 : child->exitFd(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents) {
+            child->wait();
+            exited = true;
+        }
+        if (!fds[0].revents)
+            continue;
+        const ssize_t got = ::read(outputRead.get(), chunk.data(), chunk.size());
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            break;
+        if (!overflow && output.size() + got <= outputLimit) {
+            output.append(chunk.data(), got);
+            reporter.consume(QByteArrayView(chunk.data(), got));
+        } else if (!overflow) {
+            overflow = true;
+            child->signal(SIGTERM);
+        }
+    }
+    const int status = child->wait();
+
+    bool cancelled;
+    {
+        std::lock_guard guard(m_state->lock);
+        cancelled = m_state->cancelled;
+    }
+    if (cancelled)
+        throw EngineError::cancelled();
+    if (overflow)
+        throw EngineError::failed(QStringLiteral("压缩器输出过大"));
+    if (status == 0)
+        return output;
+    FailureContext context = command.failureContext;
+    context.workingFolder = command.currentDirectory.value_or(QDir::currentPath());
+    throw CompressorFailure::classify(context, status, output, secretsOf(command)).error();
+}
+
+void CompressorRunner::cancel() const {
+    std::shared_ptr<ChildProcess> child;
+    {
+        std::lock_guard guard(m_state->lock);
+        m_state->cancelled = true;
+        child = m_state->active;
+        if (child)
+            child->signal(SIGTERM);
+    }
+    if (!child)
+        return;
+    std::thread([weakState = std::weak_ptr(m_state), weakChild = std::weak_ptr(child)] {
+        std::this_thread::sleep_for(killDelay);
+        const auto state = weakState.lock();
+        const auto stubborn = weakChild.lock();
+        if (!state || !stubborn)
+            return;
+        std::lock_guard guard(state->lock);
+        if (state->active == stubborn && stubborn->isRunning())
+            stubborn->signal(SIGKILL);
+    }).detach();
+}
+
+QString CompressorRunner::safeMessage(QByteArrayView output, const QStringList& secrets) {
+    const QString text = QString::fromUtf8(output.first(std::min(output.size(), messageWindow)));
+    QStringList lines = nonEmptyLines(text);
+    if (lines.size() > messageLines)
+        lines = lines.mid(lines.size() - messageLines);
+    QString message = lines.join(QLatin1Char(' '));
+    for (const QString& secret : secrets) {
+        if (!secret.isEmpty())
+            message.replace(secret, QStringLiteral("***"));
+    }
+    return firstCharacters(message, messageCharacters);
+}
+
+QString CompressorRunner::sandboxProfile(const std::optional<QString>& writableRoot) {
+    QString profile = QStringLiteral(
+        "(version 1) (deny default) (deny network*) (allow process*) (allow mach-lookup "
+        "(global-name \"*\")) (allow sysctl-read) (allow file-read*)");
+    if (!writableRoot)
+        return profile;
+    const QString& root = *writableRoot;
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    const QString resolved = canonical.isEmpty() ? root : canonical;
+    QString privateSpelling = root;
+    if (privateSpelling.startsWith(QStringLiteral("/var/")))
+        privateSpelling.replace(0, 5, QStringLiteral("/private/var/"));
+    profile +=
+        QStringLiteral(" (allow file-write* (subpath \"%1\") (subpath \"%2\") (subpath \"%3\"))")
+            .arg(escapedForProfile(root), escapedForProfile(resolved),
+                 escapedForProfile(privateSpelling));
+    return profile;
+}
+
+} // namespace vondle

@@ -1,0 +1,233 @@
+#include "engine/unpack/ArchiveExtraction.h"
+
+#include "engine/ArchiveEngine.h"
+#include "engine/EngineError.h"
+#include "engine/files/DiskSpace.h"
+#include "engine/files/FileError.h"
+#include "engine/files/PathTools.h"
+#include "engine/files/Publication.h"
+#include "engine/files/SharedWalk.h"
+#include "engine/files/StageFolder.h"
+#include "engine/files/TreeWalker.h"
+#include "engine/pack/SourceChecks.h"
+#include "engine/unpack/ArchiveListing.h"
+#include "engine/unpack/UnpackBudget.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <array>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vondle {
+
+namespace {
+
+constexpr qint64 itemLimit = 100'000;
+
+void removeFolder(const QString& path) {
+    std::filesystem::remove_all(toFsPath(path));
+}
+
+CompressorCommand unpackCommand(const QStringList& switches, const QString& output,
+                                const QString& archive, const QString& stage) {
+    CompressorCommand command;
+    command.arguments = QStringList{QStringLiteral("x"), QStringLiteral("-y")} + switches;
+    command.arguments << QStringLiteral("-o") + output << archive;
+    command.writableRoot = stage;
+    command.phase = QStringLiteral("处理中");
+    return command;
+}
+
+CompressorCommand testCommand(const QString& archive, const QString& password,
+                              FailureContext context, const QStringList& switches = {}) {
+    CompressorCommand command;
+    command.arguments =
+        QStringList{QStringLiteral("t"), QStringLiteral("-y"), QStringLiteral("-bb1")} + switches +
+        QStringList{archive};
+    command.password = password;
+    command.phase = QStringLiteral("处理中");
+    command.failureContext = std::move(context);
+    return command;
+}
+
+FailureContext testing(const QString& archive, const QString& stage = {}) {
+    return FailureContext::reading(FailureContext::Operation::Test, archive, stage);
+}
+
+[[noreturn]] void cannotVerify() {
+    throw EngineError::failed(QStringLiteral("无法验证解压内容"));
+}
+
+} // namespace
+
+ArchiveExtraction::ArchiveExtraction(ArchiveEngine& engine, CapacityProbe probe)
+    : m_engine(engine)
+    , m_probe(std::move(probe)) {}
+
+CapacityProbe ArchiveExtraction::defaultProbe() {
+    return ArchiveListing::defaultProbe();
+}
+
+QString ArchiveExtraction::extract(const QString& archive, const QString& destination,
+                                   const QString& password, const ProgressCallback& progress,
+                                   std::stop_token stop, NameCollision collision) {
+    const OperationToken operation = m_engine.beginOperation(std::move(stop));
+    if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
+        throw EngineError::invalidInput(QStringLiteral("目标已存在，不会覆盖"));
+    const ParsedListing contents =
+        ArchiveListing(m_engine, m_probe).inspect(archive, password, operation);
+    const qint64 total = contents.totalBytes;
+    const bool compressedTar = ArchiveListing::isCompressedTar(archive);
+    const QString parent = PathTools::parentPath(destination);
+    // A compressed TAR holds the TAR file and its unpacked members at the same time.
+    DiskSpace::checkCapacity(m_probe(parent),
+                             DiskSpace::requiredSpace(total, compressedTar ? 2 : 1));
+
+    const StageFolder stage = StageFolder::make(parent);
+    const QString extracted = stage.filePath(QStringLiteral("extracted"));
+    PathTools::makeFolder(extracted);
+    notify(progress, ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), total));
+
+    const FailureContext context = FailureContext::extracting(archive, destination, stage.path());
+    CompressorCommand first =
+        unpackCommand({QStringLiteral("-bsp1")}, extracted, archive, stage.path());
+    first.failureContext = context;
+    first.password = password;
+    first.phase = QStringLiteral("正在解压");
+    first.totalBytes = total;
+    first.progress = progress;
+    // What the compressed layer of a TAR unpacks to is never declared.
+    const UnpackBudget budget = compressedTar
+                                    ? UnpackBudget::ofFreeSpace(stage.path(), m_probe)
+                                    : UnpackBudget::forListing(contents, stage.path(), m_probe);
+    m_engine.checkOperation(operation);
+    budget.run(m_engine, first, operation, extracted);
+
+    std::optional<qint64> byteLimit;
+    if (compressedTar)
+        byteLimit = unpackInnerTar(extracted, stage, contents, operation, progress, context);
+    else if (budget.declared())
+        byteLimit = budget.bytes();
+
+    validateExtractedTree(extracted, m_engine.cancellationPoll(operation), byteLimit);
+    m_engine.checkOperation(operation);
+    const QString published = Publication::publishFolder(extracted, destination, collision);
+    notify(progress, ArchiveProgress::completion(QStringLiteral("解压完成"), total));
+    return published;
+}
+
+std::optional<qint64> ArchiveExtraction::unpackInnerTar(const QString& extracted,
+                                                        const StageFolder& stage,
+                                                        const ParsedListing& contents,
+                                                        const OperationToken& operation,
+                                                        const ProgressCallback& progress,
+                                                        const FailureContext& context) const {
+    const std::optional<QString> tar =
+        ArchiveListing::innerTarIn(extracted, contents.type == "tar");
+    if (!tar)
+        return std::nullopt;
+    const QString unpacked = stage.filePath(QStringLiteral("unpacked"));
+    PathTools::makeFolder(unpacked);
+    CompressorCommand second =
+        unpackCommand(QStringList{QStringLiteral("-bsp1")} + ArchiveListing::tarTypeSwitch(*tar),
+                      unpacked, *tar, stage.path());
+    second.failureContext = context;
+    second.phase = QStringLiteral("正在解开 TAR（第 2/2 步）");
+    second.totalBytes = contents.totalBytes;
+    second.progress = progress;
+    const UnpackBudget budget = UnpackBudget::forListing(contents, stage.path(), m_probe);
+    m_engine.checkOperation(operation);
+    budget.run(m_engine, second, operation, unpacked);
+    removeFolder(extracted);
+    PathTools::moveNoReplace(unpacked, extracted);
+    if (!budget.declared())
+        return std::nullopt;
+    return budget.bytes();
+}
+
+namespace {
+
+// What one share of the on-disk check has counted.
+struct Tally {
+    qint64 count = 0;
+    qint64 bytes = 0;
+};
+
+void addTally(Tally& tally, const Tally& part, std::optional<qint64> byteLimit) {
+    tally.count += part.count;
+    if (tally.count > itemLimit)
+        throw EngineError::invalidInput(QStringLiteral("条目过多"));
+    if (byteLimit &&
+        (__builtin_add_overflow(tally.bytes, part.bytes, &tally.bytes) || tally.bytes > *byteLimit))
+        UnpackBudget::refuseTooLarge();
+}
+
+void checkExtractedItem(const TreeWalker::Item& item, Tally& tally,
+                        std::optional<qint64> byteLimit) {
+    if (tally.count == itemLimit)
+        throw EngineError::invalidInput(QStringLiteral("条目过多"));
+    SourceChecks::rejectStatus(*item.status);
+    const mode_t mode = item.status->st_mode;
+    // The walk cannot see into a folder it may not read, so nothing inside would be checked.
+    if (S_ISDIR(mode) && ::faccessat(AT_FDCWD, item.localPath.data(), R_OK | X_OK, AT_EACCESS) != 0)
+        cannotVerify();
+    if (S_ISREG(mode) && byteLimit &&
+        (__builtin_add_overflow(tally.bytes, item.status->st_size, &tally.bytes) ||
+         tally.bytes > *byteLimit))
+        UnpackBudget::refuseTooLarge();
+    ++tally.count;
+}
+
+} // namespace
+
+void ArchiveExtraction::validateExtractedTree(const QString& root, const CancellationPoll& poll,
+                                              std::optional<qint64> byteLimit) {
+    std::array<Tally, SharedWalk::maxShares> tallies;
+    const SharedWalk::Outcome walk =
+        SharedWalk::walk(root, [&](unsigned share, const TreeWalker::Item& item) {
+            poll();
+            checkExtractedItem(item, tallies[share], byteLimit);
+        });
+    // A folder that could not be opened hid its contents from the check.
+    if (!walk.started || !walk.complete)
+        cannotVerify();
+    Tally total;
+    for (const Tally& tally : tallies)
+        addTally(total, tally, byteLimit);
+}
+
+void ArchiveExtraction::test(const QString& archive, const QString& password,
+                             std::stop_token stop) {
+    const OperationToken operation = m_engine.beginOperation(std::move(stop));
+    ArchiveListing::requireArchiveFile(archive);
+    const bool compressedTar = ArchiveListing::isCompressedTar(archive);
+    ParsedListing contents;
+    if (compressedTar)
+        contents = ArchiveListing(m_engine, m_probe).inspect(archive, password, operation);
+    m_engine.checkOperation(operation);
+    m_engine.run(testCommand(archive, password, testing(archive)), operation);
+    if (!compressedTar)
+        return;
+
+    // The listing swept the temporary folder moments ago. The layer goes into a folder of its
+    // own: the staging folder also holds its lock file.
+    const StageFolder stage = StageFolder::make(QDir::tempPath(), StageFolder::Sweep::Skip);
+    const QString layer = stage.filePath(QStringLiteral("layer"));
+    PathTools::makeFolder(layer);
+    const FailureContext inner = testing(archive, stage.path());
+    CompressorCommand unpack = unpackCommand({}, layer, archive, stage.path());
+    unpack.failureContext = inner;
+    m_engine.checkOperation(operation);
+    UnpackBudget::ofFreeSpace(stage.path(), m_probe).run(m_engine, unpack, operation, layer);
+    const std::optional<QString> tar = ArchiveListing::innerTarIn(layer, contents.type == "tar");
+    if (!tar)
+        throw EngineError::failed(QStringLiteral("无法校验内层 TAR"));
+    m_engine.checkOperation(operation);
+    m_engine.run(testCommand(*tar, {}, inner, ArchiveListing::tarTypeSwitch(*tar)), operation);
+}
+
+} // namespace vondle

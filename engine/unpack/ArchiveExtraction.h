@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/NameCollision.h"
+#include "engine/listing/ListingParser.h"
+#include "engine/runner/EngineState.h"
+#include "engine/runner/FailureContext.h"
+#include "engine/runner/ProgressReporter.h"
+#include "engine/unpack/UnpackWatchdog.h"
+
+#include <QString>
+
+#include <optional>
+#include <stop_token>
+
+namespace vondle {
+
+class ArchiveEngine;
+class StageFolder;
+
+// Unpacks one archive into a new folder, and tests archives. The user's disk only ever sees a
+// complete, checked result or nothing: the archive is listed first (every listing rule applies),
+// free space is demanded, the compressor writes only into a hidden staging folder beside the
+// destination within a byte budget, the unpacked tree is checked on disk, and the result is
+// published with one rename that never replaces anything. The staging folder goes on every path.
+class ArchiveExtraction {
+public:
+    explicit ArchiveExtraction(ArchiveEngine& engine, CapacityProbe probe = defaultProbe());
+
+    // Returns the published folder: `destination`, which must not exist yet, or with Renumber
+    // the next free name when it is or becomes taken.
+    QString extract(const QString& archive, const QString& destination, const QString& password,
+                    const ProgressCallback& progress, std::stop_token stop = {},
+                    NameCollision collision = NameCollision::Refuse);
+
+    // Succeeds when the compressor accepts the archive; for a compressed TAR, also its inner TAR,
+    // after the listing rules passed.
+    void test(const QString& archive, const QString& password, std::stop_token stop = {});
+
+    // The on-disk gate for an unpacked tree below `root`: only plain files and folders, every
+    // folder readable, at most 100,000 items and, when `byteLimit` is given, no more bytes in
+    // files than that.
+    static void validateExtractedTree(const QString& root, const CancellationPoll& poll,
+                                      std::optional<qint64> byteLimit = std::nullopt);
+
+    static CapacityProbe defaultProbe();
+
+private:
+    // The second step for a compressed TAR: unpacks the TAR that the first step left in
+    // `extracted`, if there is one, and puts its members in its place. Returns the byte limit
+    // for the on-disk check: the TAR listing's total when it declares every size.
+    std::optional<qint64> unpackInnerTar(const QString& extracted, const StageFolder& stage,
+                                         const ParsedListing& contents,
+                                         const OperationToken& operation,
+                                         const ProgressCallback& progress,
+                                         const FailureContext& context) const;
+
+    ArchiveEngine& m_engine;
+    const CapacityProbe m_probe;
+};
+
+} // namespace vondle

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/listing/ListingParser.h"
+#include "engine/runner/EngineState.h"
+#include "engine/runner/FailureContext.h"
+#include "engine/unpack/UnpackWatchdog.h"
+#include "records/ArchiveEntry.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stop_token>
+
+namespace vondle {
+
+class ArchiveEngine;
+
+// Reads an archive's table of contents without unpacking it, through the rules of ListingParser,
+// which also guard every extraction. A compressed TAR is listed in two stages: its compressed
+// layer is unpacked into a staging folder in the system's temporary folder (removed on every
+// path) and the TAR found there is listed in turn.
+class ArchiveListing {
+public:
+    explicit ArchiveListing(ArchiveEngine& engine, CapacityProbe probe = defaultProbe());
+
+    // One operation of its own.
+    QList<ArchiveEntry> list(const QString& archive, const QString& password,
+                             std::stop_token stop = {});
+    // The listing inside an operation that began elsewhere (extraction, test).
+    QList<ArchiveEntry> listWithoutBegin(const QString& archive, const QString& password,
+                                         const OperationToken& operation) const;
+    // listWithoutBegin with what the listing says about its sizes, for unpacking budgets.
+    ParsedListing inspect(const QString& archive, const QString& password,
+                          const OperationToken& operation) const;
+
+    static QList<ArchiveEntry> parseList(QByteArrayView text);
+    static bool isSafe(const QString& path);
+    // .tar.gz, .tgz, .tar.bz2, .tbz2, .tar.xz, .txz, in any letter case.
+    static bool isCompressedTar(const QString& archive);
+    // The TAR that a compressed layer unpacked to in `folder`: the first item directly inside
+    // it, in name order, whose extension is "tar" in any letter case; failing that, when
+    // `knownTar` (a listing already found a TAR there), the only regular file. gzip keeps the name
+    // its writer gave, and some writers give the archive's own (x.tgz). The platform's error
+    // when the folder cannot be read.
+    static std::optional<QString> innerTarIn(const QString& folder, bool knownTar = false);
+    // "-ttar" for an inner TAR that is not named as one: by its name alone the compressor would
+    // try another format first and only warn.
+    static QStringList tarTypeSwitch(const QString& tar);
+
+    static CapacityProbe defaultProbe();
+
+    // Refuses a path that is not there ("压缩文件不存在") or is a folder: given a folder, the
+    // compressor would read every archive inside it as if it were one.
+    static void requireArchiveFile(const QString& archive);
+
+private:
+    QByteArray runListing(const QString& archive, const QString& password,
+                          const OperationToken& operation, const FailureContext& context,
+                          const QStringList& switches = {}) const;
+    ParsedListing inspectCompressedTar(const QString& archive,
+                                       const OperationToken& operation) const;
+    // The listing of what the compressed layer of `archive` unpacked to in `stage`, when that is
+    // a TAR.
+    ParsedListing inspectInnerTar(const QString& archive, const QString& stage,
+                                  const OperationToken& operation) const;
+
+    ArchiveEngine& m_engine;
+    const CapacityProbe m_probe;
+};
+
+} // namespace vondle

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/listing/ListingParser.h"
+#include "engine/runner/CompressorCommand.h"
+#include "engine/runner/EngineState.h"
+#include "engine/unpack/UnpackWatchdog.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace vondle {
+
+class ArchiveEngine;
+
+// How many bytes one unpacking run may write. A listing that declares the size of everything it
+// will write is held to its total; otherwise (bzip2 and xz streams show no member, gzip's size is
+// a forgeable claim, the outer layer of a compressed TAR is unknown) the run may use what the
+// volume can spare above the space reserve, and no more.
+class UnpackBudget {
+public:
+    static UnpackBudget forListing(const ParsedListing& listing, const QString& volume,
+                                   const CapacityProbe& probe);
+    static UnpackBudget ofFreeSpace(const QString& volume, const CapacityProbe& probe);
+
+    qint64 bytes() const { return m_bytes; }
+    // True when the budget is the listing's own total, which the unpacked tree must not exceed.
+    bool declared() const { return m_declared; }
+
+    // Runs one unpacking command within the budget: no file may grow beyond it (RLIMIT_FSIZE in
+    // the child) and a watchdog ends the run once the volume is found below the reserve. Either
+    // limit, like a file found beyond the budget in `output` after the compressor failed, ends in
+    // "压缩包解压后过大". Other failures pass through unchanged.
+    QByteArray run(const ArchiveEngine& engine, CompressorCommand command,
+                   const OperationToken& operation, const QString& output) const;
+
+    [[noreturn]] static void refuseTooLarge();
+
+private:
+    UnpackBudget(qint64 bytes, bool declared, QString volume, CapacityProbe probe);
+
+    bool fileBeyondBudget(const QString& output) const;
+
+    qint64 m_bytes;
+    bool m_declared;
+    QString m_volume;
+    CapacityProbe m_probe;
+};
+
+} // namespace vondle
