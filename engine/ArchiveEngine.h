@@ -2,7 +2,7 @@
 
 #include "engine/NameCollision.h"
 #include "engine/runner/CompressorCommand.h"
-#include "engine/runner/CompressorRunner.h"
+#include "engine/runner/CompressorSession.h"
 #include "engine/runner/EngineState.h"
 #include "records/ArchiveEntry.h"
 #include "records/ArchiveOptions.h"
@@ -20,32 +20,29 @@ namespace vondle {
 // The one object through which the program touches archives. Every operation runs the bundled
 // compressor as a confined child, one at a time; a newer operation makes every older one fail
 // as cancelled. Operations block the calling thread and are meant to run on a job's worker;
-// `cancel` may be called from any thread.
+// `cancel` may be called from any thread. The parts below it are handed its CompressorSession,
+// never the engine itself.
 class ArchiveEngine {
 public:
     explicit ArchiveEngine(QString executableURL);
     ArchiveEngine(const ArchiveEngine&) = delete;
     ArchiveEngine& operator=(const ArchiveEngine&) = delete;
 
-    const QString& executableURL() const { return m_executableURL; }
+    const QString& executableURL() const { return m_session.executable(); }
+    CompressorSession& session() { return m_session; }
 
-    // Starts a new operation: a fresh number, the cancel flag cleared. `stop` is the calling
-    // job's own cancellation.
-    OperationToken beginOperation(std::stop_token stop = {});
-    // Throws JobCancelled when the job was cancelled, EngineError cancelled when the engine was
-    // cancelled or a newer operation began.
-    void checkOperation(const OperationToken& operation) const;
-    CancellationPoll cancellationPoll(const OperationToken& operation) const;
-
-    // runSync, with the job's cancellation turned into `cancel` while it waits (at once when the
-    // job is already cancelled).
-    QByteArray run(const CompressorCommand& command, const OperationToken& operation) const;
-    QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const;
-
-    void cancel() const;
-    // Sends a signal to the running child, if any, without marking the engine cancelled: for a
-    // watchdog that ends a run for a reason of its own and reports that reason itself.
-    void signalRunningChild(int signalNumber) const;
+    // One run of the compressor outside the operations below, as CompressorSession does it.
+    OperationToken beginOperation(std::stop_token stop = {}) {
+        return m_session.begin(std::move(stop));
+    }
+    void checkOperation(const OperationToken& operation) const { m_session.check(operation); }
+    QByteArray run(const CompressorCommand& command, const OperationToken& operation) const {
+        return m_session.run(command, operation);
+    }
+    QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const {
+        return m_session.runSync(command, operation);
+    }
+    void cancel() const { m_session.cancel(); }
 
     // Packs the inputs into a new archive at `destination`, or under the next free name when
     // `collision` allows; returns what it published. See CompressionPipeline.
@@ -69,9 +66,7 @@ public:
     QString compressorVersion(std::stop_token stop = {});
 
 private:
-    const QString m_executableURL;
-    const std::shared_ptr<EngineState> m_state;
-    const CompressorRunner m_runner;
+    CompressorSession m_session;
 };
 
 } // namespace vondle

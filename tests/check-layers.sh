@@ -1,7 +1,8 @@
 #!/bin/sh
 # Fails when a lower layer includes a higher one, or anything but ui/ reaches for Qt Widgets.
 # Layers, lowest first: records, engine, model, then integration, ui and cli. Inside the engine,
-# files/ and runner/ are the ground that listing/, unpack/ and pack/ stand on.
+# files/ and runner/ are the ground that listing/, unpack/ and pack/ stand on, and ArchiveEngine
+# is the facade on top of them all: nothing else in the engine includes it.
 cd "$(dirname "$0")/.." || exit 2
 status=0
 forbid() {
@@ -19,6 +20,13 @@ forbid() {
 forbid records 'engine/' 'model/' 'integration/' 'ui/' 'cli/' 'QtGui' 'QtWidgets' 'QWidget' 'QApplication'
 forbid engine/runner 'engine/pack/' 'engine/unpack/' 'engine/listing/'
 forbid engine/files 'engine/pack/' 'engine/unpack/' 'engine/listing/' 'engine/runner/'
+facade=$(grep -rnE '#include [<"]engine/ArchiveEngine\.h' engine --include='*.h' --include='*.cpp' |
+    grep -v '^engine/ArchiveEngine\.cpp:')
+if [ -n "$facade" ]; then
+    echo "only engine/ArchiveEngine.cpp in the engine may include engine/ArchiveEngine.h:"
+    echo "$facade"
+    status=1
+fi
 forbid engine 'model/' 'integration/' 'ui/' 'cli/' 'QtGui' 'QtWidgets' 'QWidget' 'QApplication'
 forbid model 'integration/' 'ui/' 'cli/' 'QtWidgets' 'QWidget' 'QApplication' 'QFileDialog' 'QMessageBox'
 forbid cli 'ui/' 'integration/' 'QtWidgets' 'QWidget' 'QApplication'

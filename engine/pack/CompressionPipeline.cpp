@@ -1,6 +1,5 @@
 #include "engine/pack/CompressionPipeline.h"
 
-#include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/FileError.h"
@@ -9,6 +8,8 @@
 #include "engine/files/StageFolder.h"
 #include "engine/pack/FileCopier.h"
 #include "engine/pack/SourceChecks.h"
+#include "engine/runner/CompressorArguments.h"
+#include "engine/runner/CompressorSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,19 +20,6 @@
 namespace vondle {
 
 namespace {
-
-QString formatSwitch(ArchiveFormat format) {
-    switch (format) {
-    case ArchiveFormat::SevenZip:
-        return QStringLiteral("-t7z");
-    case ArchiveFormat::Zip:
-        return QStringLiteral("-tzip");
-    case ArchiveFormat::Tar:
-    case ArchiveFormat::TarGzip:
-        return QStringLiteral("-ttar");
-    }
-    return {};
-}
 
 qint64 fileSize(const QString& path) {
     struct stat status;
@@ -46,49 +34,8 @@ qint64 fileSize(const QString& path) {
 
 } // namespace
 
-CompressionPipeline::CompressionPipeline(ArchiveEngine& engine)
-    : m_engine(engine) {}
-
-QStringList CompressionPipeline::passwordArguments(const QString& password,
-                                                   std::optional<ArchiveFormat> format) {
-    if (password.isEmpty())
-        return {};
-    if (format == ArchiveFormat::SevenZip)
-        return {QStringLiteral("-p"), QStringLiteral("-mhe=on")};
-    if (format == ArchiveFormat::Zip)
-        return {QStringLiteral("-p"), QStringLiteral("-mem=AES256")};
-    return {QStringLiteral("-p")};
-}
-
-QStringList CompressionPipeline::volumeArguments(qint64 volumeMB) {
-    if (volumeMB == 0)
-        return {};
-    return {QStringLiteral("-v%1m").arg(volumeMB)};
-}
-
-QStringList CompressionPipeline::packingArguments(const ArchiveOptions& options,
-                                                  const QString& archive,
-                                                  const QStringList& names) {
-    QStringList arguments = {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bsp1"),
-                             QStringLiteral("-mx=%1").arg(options.level)};
-    if (options.excludeMacMetadata)
-        arguments << QStringLiteral("-xr!__MACOSX") << QStringLiteral("-xr!.DS_Store");
-    arguments << passwordArguments(options.password, options.format);
-    arguments << volumeArguments(options.volumeMB);
-    arguments << QStringLiteral("-sse") << formatSwitch(options.format) << QStringLiteral("-spd")
-              << archive << QStringLiteral("--");
-    arguments << names;
-    return arguments;
-}
-
-QStringList CompressionPipeline::gzipArguments(const QString& archive, const QString& payload) {
-    return {QStringLiteral("a"),
-            QStringLiteral("-y"),
-            QStringLiteral("-bsp1"),
-            QStringLiteral("-tgzip"),
-            archive,
-            payload};
-}
+CompressionPipeline::CompressionPipeline(CompressorSession& session)
+    : m_session(session) {}
 
 void CompressionPipeline::validate(const QStringList& inputs, const ArchiveOptions& options) {
     if (inputs.isEmpty())
@@ -107,8 +54,8 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
                                           const QString& destination, const ArchiveOptions& options,
                                           const ProgressCallback& progress, std::stop_token stop,
                                           NameCollision collision) {
-    const OperationToken operation = m_engine.beginOperation(std::move(stop));
-    const CancellationPoll poll = m_engine.cancellationPoll(operation);
+    const OperationToken operation = m_session.begin(std::move(stop));
+    const CancellationPoll poll = m_session.cancellationPoll(operation);
     validate(givenInputs, options);
     QStringList inputs;
     for (const QString& input : givenInputs)
@@ -169,7 +116,8 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
     const bool twoSteps = options.format == ArchiveFormat::TarGzip;
 
     CompressorCommand packing;
-    packing.arguments = packingArguments(options, twoSteps ? payloadPath : archivePath, names);
+    packing.arguments =
+        CompressorArguments::pack(options, twoSteps ? payloadPath : archivePath, names);
     packing.currentDirectory = crossDirectory ? contents : firstParent;
     packing.writableRoot = stage.path();
     packing.password = options.password;
@@ -179,9 +127,9 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
     packing.progress = progress;
     packing.failureContext = FailureContext::packing(destination, stage.path(), inputs,
                                                      crossDirectory ? names : QStringList());
-    m_engine.checkOperation(operation);
+    m_session.check(operation);
     try {
-        m_engine.run(packing, operation);
+        m_session.run(packing, operation);
     } catch (const EngineError& error) {
         // A source that changes under the compressor can make it fail (one deleted while it
         // packs); the user is told of the change, whatever the compressor made of it.
@@ -193,20 +141,20 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
 
     if (twoSteps) {
         CompressorCommand gzip;
-        gzip.arguments = gzipArguments(archivePath, payloadPath);
+        gzip.arguments = CompressorArguments::gzip(archivePath, payloadPath);
         gzip.currentDirectory = output;
         gzip.writableRoot = stage.path();
         gzip.phase = QStringLiteral("正在压缩 GZIP（第 2/2 步）");
         gzip.totalBytes = fileSize(payloadPath);
         gzip.progress = progress;
         gzip.failureContext = packing.failureContext;
-        m_engine.checkOperation(operation);
-        m_engine.run(gzip, operation);
+        m_session.check(operation);
+        m_session.run(gzip, operation);
         if (::unlink(QFile::encodeName(payloadPath).constData()) != 0)
             throwFileError("unlink", payloadPath);
     }
 
-    m_engine.checkOperation(operation);
+    m_session.check(operation);
     if (SourceChecks::snapshotSources(inputs, poll) != before)
         refuse("压缩期间源文件发生变化，未发布结果");
     const QStringList made = PathTools::sortedFolderNames(output);
@@ -215,14 +163,14 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
 
     const QString extension = fileExtension(options.format);
     if (options.volumeMB == 0) {
-        m_engine.checkOperation(operation);
+        m_session.check(operation);
         const QString published = Publication::publishArchive(PathTools::join(output, made.first()),
                                                               destination, extension, collision);
         notify(progress, ArchiveProgress::completion(QStringLiteral("压缩完成"), total));
         return {published};
     }
 
-    m_engine.checkOperation(operation);
+    m_session.check(operation);
     const QString volumeFolder =
         Publication::publishVolumes(output, destination, extension, collision);
     notify(progress, ArchiveProgress::completion(QStringLiteral("分卷压缩完成"), total));

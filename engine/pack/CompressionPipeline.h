@@ -12,7 +12,7 @@
 
 namespace vondle {
 
-class ArchiveEngine;
+class CompressorSession;
 
 // Packs files and folders into one new archive. The compressor writes only into a staging folder
 // beside the destination; the sources are snapshotted before and after, and the result is moved
@@ -20,7 +20,7 @@ class ArchiveEngine;
 // folder is removed on every path.
 class CompressionPipeline {
 public:
-    explicit CompressionPipeline(ArchiveEngine& engine);
+    explicit CompressionPipeline(CompressorSession& session);
 
     // Returns the published files: the destination, or the sorted volumes of a split archive;
     // with Renumber, under the next free name when the destination is or becomes taken.
@@ -29,23 +29,11 @@ public:
                          std::stop_token stop = {},
                          NameCollision collision = NameCollision::Refuse);
 
-    // "-p" (the password itself goes to the compressor's standard input) with the format's
-    // encryption switches; nothing without a password.
-    static QStringList passwordArguments(const QString& password,
-                                         std::optional<ArchiveFormat> format);
-    static QStringList volumeArguments(qint64 volumeMB);
-    // The packing command: the common head, the format's switches, `archive` (the TAR payload
-    // for TAR.GZ), "--" and the names.
-    static QStringList packingArguments(const ArchiveOptions& options, const QString& archive,
-                                        const QStringList& names);
-    // The second TAR.GZ step: the TAR payload compressed with GZIP at the default level.
-    static QStringList gzipArguments(const QString& archive, const QString& payload);
-
     // Refuses options the engine cannot honour, with the message for the first problem.
     static void validate(const QStringList& inputs, const ArchiveOptions& options);
 
 private:
-    ArchiveEngine& m_engine;
+    CompressorSession& m_session;
 };
 
 } // namespace vondle

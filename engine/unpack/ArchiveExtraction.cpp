@@ -1,6 +1,5 @@
 #include "engine/unpack/ArchiveExtraction.h"
 
-#include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/FileError.h"
@@ -10,6 +9,8 @@
 #include "engine/files/StageFolder.h"
 #include "engine/files/TreeWalker.h"
 #include "engine/pack/SourceChecks.h"
+#include "engine/runner/CompressorArguments.h"
+#include "engine/runner/CompressorSession.h"
 #include "engine/unpack/ArchiveListing.h"
 #include "engine/unpack/UnpackBudget.h"
 
@@ -32,22 +33,18 @@ void removeFolder(const QString& path) {
     std::filesystem::remove_all(toFsPath(path));
 }
 
-CompressorCommand unpackCommand(const QStringList& switches, const QString& output,
-                                const QString& archive, const QString& stage) {
+CompressorCommand unpackCommand(QStringList arguments, const QString& stage) {
     CompressorCommand command;
-    command.arguments = QStringList{QStringLiteral("x"), QStringLiteral("-y")} + switches;
-    command.arguments << QStringLiteral("-o") + output << archive;
+    command.arguments = std::move(arguments);
     command.writableRoot = stage;
     command.phase = QStringLiteral("处理中");
     return command;
 }
 
-CompressorCommand testCommand(const QString& archive, const QString& password,
-                              FailureContext context, const QStringList& switches = {}) {
+CompressorCommand testCommand(QStringList arguments, const QString& password,
+                              FailureContext context) {
     CompressorCommand command;
-    command.arguments =
-        QStringList{QStringLiteral("t"), QStringLiteral("-y"), QStringLiteral("-bb1")} + switches +
-        QStringList{archive};
+    command.arguments = std::move(arguments);
     command.password = password;
     command.phase = QStringLiteral("处理中");
     command.failureContext = std::move(context);
@@ -64,8 +61,8 @@ FailureContext testing(const QString& archive, const QString& stage = {}) {
 
 } // namespace
 
-ArchiveExtraction::ArchiveExtraction(ArchiveEngine& engine, CapacityProbe probe)
-    : m_engine(engine)
+ArchiveExtraction::ArchiveExtraction(CompressorSession& session, CapacityProbe probe)
+    : m_session(session)
     , m_probe(std::move(probe)) {}
 
 CapacityProbe ArchiveExtraction::defaultProbe() {
@@ -75,11 +72,11 @@ CapacityProbe ArchiveExtraction::defaultProbe() {
 QString ArchiveExtraction::extract(const QString& archive, const QString& destination,
                                    const QString& password, const ProgressCallback& progress,
                                    std::stop_token stop, NameCollision collision) {
-    const OperationToken operation = m_engine.beginOperation(std::move(stop));
+    const OperationToken operation = m_session.begin(std::move(stop));
     if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
         throw EngineError::invalidInput(QStringLiteral("目标已存在，不会覆盖"));
     const ParsedListing contents =
-        ArchiveListing(m_engine, m_probe).inspect(archive, password, operation);
+        ArchiveListing(m_session, m_probe).inspect(archive, password, operation);
     const qint64 total = contents.totalBytes;
     const bool compressedTar = ArchiveListing::isCompressedTar(archive);
     const QString parent = PathTools::parentPath(destination);
@@ -94,7 +91,7 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
 
     const FailureContext context = FailureContext::extracting(archive, destination, stage.path());
     CompressorCommand first =
-        unpackCommand({QStringLiteral("-bsp1")}, extracted, archive, stage.path());
+        unpackCommand(CompressorArguments::extract(archive, extracted), stage.path());
     first.failureContext = context;
     first.password = password;
     first.phase = QStringLiteral("正在解压");
@@ -104,8 +101,8 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     const UnpackBudget budget = compressedTar
                                     ? UnpackBudget::ofFreeSpace(stage.path(), m_probe)
                                     : UnpackBudget::forListing(contents, stage.path(), m_probe);
-    m_engine.checkOperation(operation);
-    budget.run(m_engine, first, operation, extracted);
+    m_session.check(operation);
+    budget.run(m_session, first, operation, extracted);
 
     std::optional<qint64> byteLimit;
     if (compressedTar)
@@ -113,8 +110,8 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     else if (budget.declared())
         byteLimit = budget.bytes();
 
-    validateExtractedTree(extracted, m_engine.cancellationPoll(operation), byteLimit);
-    m_engine.checkOperation(operation);
+    validateExtractedTree(extracted, m_session.cancellationPoll(operation), byteLimit);
+    m_session.check(operation);
     const QString published = Publication::publishFolder(extracted, destination, collision);
     notify(progress, ArchiveProgress::completion(QStringLiteral("解压完成"), total));
     return published;
@@ -133,15 +130,14 @@ std::optional<qint64> ArchiveExtraction::unpackInnerTar(const QString& extracted
     const QString unpacked = stage.filePath(QStringLiteral("unpacked"));
     PathTools::makeFolder(unpacked);
     CompressorCommand second =
-        unpackCommand(QStringList{QStringLiteral("-bsp1")} + ArchiveListing::tarTypeSwitch(*tar),
-                      unpacked, *tar, stage.path());
+        unpackCommand(CompressorArguments::innerExtract(*tar, unpacked), stage.path());
     second.failureContext = context;
     second.phase = QStringLiteral("正在解开 TAR（第 2/2 步）");
     second.totalBytes = contents.totalBytes;
     second.progress = progress;
     const UnpackBudget budget = UnpackBudget::forListing(contents, stage.path(), m_probe);
-    m_engine.checkOperation(operation);
-    budget.run(m_engine, second, operation, unpacked);
+    m_session.check(operation);
+    budget.run(m_session, second, operation, unpacked);
     removeFolder(extracted);
     PathTools::moveNoReplace(unpacked, extracted);
     if (!budget.declared())
@@ -202,14 +198,15 @@ void ArchiveExtraction::validateExtractedTree(const QString& root, const Cancell
 
 void ArchiveExtraction::test(const QString& archive, const QString& password,
                              std::stop_token stop) {
-    const OperationToken operation = m_engine.beginOperation(std::move(stop));
+    const OperationToken operation = m_session.begin(std::move(stop));
     ArchiveListing::requireArchiveFile(archive);
     const bool compressedTar = ArchiveListing::isCompressedTar(archive);
     ParsedListing contents;
     if (compressedTar)
-        contents = ArchiveListing(m_engine, m_probe).inspect(archive, password, operation);
-    m_engine.checkOperation(operation);
-    m_engine.run(testCommand(archive, password, testing(archive)), operation);
+        contents = ArchiveListing(m_session, m_probe).inspect(archive, password, operation);
+    m_session.check(operation);
+    m_session.run(testCommand(CompressorArguments::test(archive), password, testing(archive)),
+                  operation);
     if (!compressedTar)
         return;
 
@@ -219,15 +216,16 @@ void ArchiveExtraction::test(const QString& archive, const QString& password,
     const QString layer = stage.filePath(QStringLiteral("layer"));
     PathTools::makeFolder(layer);
     const FailureContext inner = testing(archive, stage.path());
-    CompressorCommand unpack = unpackCommand({}, layer, archive, stage.path());
+    CompressorCommand unpack =
+        unpackCommand(CompressorArguments::extractLayer(archive, layer), stage.path());
     unpack.failureContext = inner;
-    m_engine.checkOperation(operation);
-    UnpackBudget::ofFreeSpace(stage.path(), m_probe).run(m_engine, unpack, operation, layer);
+    m_session.check(operation);
+    UnpackBudget::ofFreeSpace(stage.path(), m_probe).run(m_session, unpack, operation, layer);
     const std::optional<QString> tar = ArchiveListing::innerTarIn(layer, contents.type == "tar");
     if (!tar)
         throw EngineError::failed(QStringLiteral("无法校验内层 TAR"));
-    m_engine.checkOperation(operation);
-    m_engine.run(testCommand(*tar, {}, inner, ArchiveListing::tarTypeSwitch(*tar)), operation);
+    m_session.check(operation);
+    m_session.run(testCommand(CompressorArguments::innerTest(*tar), {}, inner), operation);
 }
 
 } // namespace vondle

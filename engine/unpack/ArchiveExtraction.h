@@ -14,7 +14,7 @@
 
 namespace vondle {
 
-class ArchiveEngine;
+class CompressorSession;
 class StageFolder;
 
 // Unpacks one archive into a new folder, and tests archives. The user's disk only ever sees a
@@ -24,7 +24,7 @@ class StageFolder;
 // published with one rename that never replaces anything. The staging folder goes on every path.
 class ArchiveExtraction {
 public:
-    explicit ArchiveExtraction(ArchiveEngine& engine, CapacityProbe probe = defaultProbe());
+    explicit ArchiveExtraction(CompressorSession& session, CapacityProbe probe = defaultProbe());
 
     // Returns the published folder: `destination`, which must not exist yet, or with Renumber
     // the next free name when it is or becomes taken.
@@ -54,7 +54,7 @@ private:
                                          const ProgressCallback& progress,
                                          const FailureContext& context) const;
 
-    ArchiveEngine& m_engine;
+    CompressorSession& m_session;
     const CapacityProbe m_probe;
 };
 

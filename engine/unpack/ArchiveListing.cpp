@@ -1,10 +1,11 @@
 #include "engine/unpack/ArchiveListing.h"
 
-#include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/PathTools.h"
 #include "engine/files/StageFolder.h"
+#include "engine/runner/CompressorArguments.h"
+#include "engine/runner/CompressorSession.h"
 #include "engine/unpack/UnpackBudget.h"
 
 #include <QDir>
@@ -34,8 +35,8 @@ FailureContext listingOf(const QString& archive, const QString& stage = {}) {
 
 } // namespace
 
-ArchiveListing::ArchiveListing(ArchiveEngine& engine, CapacityProbe probe)
-    : m_engine(engine)
+ArchiveListing::ArchiveListing(CompressorSession& session, CapacityProbe probe)
+    : m_session(session)
     , m_probe(std::move(probe)) {}
 
 CapacityProbe ArchiveListing::defaultProbe() {
@@ -46,7 +47,7 @@ CapacityProbe ArchiveListing::defaultProbe() {
 
 QList<ArchiveEntry> ArchiveListing::list(const QString& archive, const QString& password,
                                          std::stop_token stop) {
-    const OperationToken operation = m_engine.beginOperation(std::move(stop));
+    const OperationToken operation = m_session.begin(std::move(stop));
     return listWithoutBegin(archive, password, operation);
 }
 
@@ -61,7 +62,8 @@ ParsedListing ArchiveListing::inspect(const QString& archive, const QString& pas
     requireArchiveFile(archive);
     if (isCompressedTar(archive))
         return inspectCompressedTar(archive, operation);
-    return ListingParser::parse(runListing(archive, password, operation, listingOf(archive)));
+    return ListingParser::parse(
+        runListing(CompressorArguments::list(archive), password, operation, listingOf(archive)));
 }
 
 void ArchiveListing::requireArchiveFile(const QString& archive) {
@@ -72,37 +74,33 @@ void ArchiveListing::requireArchiveFile(const QString& archive) {
         throw EngineError::invalidInput(QStringLiteral("这是一个文件夹，不是压缩包：") + archive);
 }
 
-QByteArray ArchiveListing::runListing(const QString& archive, const QString& password,
+QByteArray ArchiveListing::runListing(QStringList arguments, const QString& password,
                                       const OperationToken& operation,
-                                      const FailureContext& context,
-                                      const QStringList& switches) const {
-    CompressorCommand command = quietCommand(
-        QStringList{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-y")} + switches +
-        QStringList{archive});
+                                      const FailureContext& context) const {
+    CompressorCommand command = quietCommand(std::move(arguments));
     command.password = password;
     command.failureContext = context;
-    m_engine.checkOperation(operation);
-    return m_engine.run(command, operation);
+    m_session.check(operation);
+    return m_session.run(command, operation);
 }
 
 ParsedListing ArchiveListing::inspectCompressedTar(const QString& archive,
                                                    const OperationToken& operation) const {
     const StageFolder stage = StageFolder::make(QDir::tempPath());
     // The rules apply to the compressed layer too: its single member is normally the TAR.
-    const ParsedListing layer =
-        ListingParser::parse(runListing(archive, {}, operation, listingOf(archive)));
+    const ParsedListing layer = ListingParser::parse(
+        runListing(CompressorArguments::list(archive), {}, operation, listingOf(archive)));
     DiskSpace::checkCapacity(m_probe(stage.path()), DiskSpace::requiredSpace(layer.totalBytes));
 
     // The layer goes into a folder of its own: the staging folder also holds its lock file.
     const QString unpacked = stage.filePath(QStringLiteral("layer"));
     PathTools::makeFolder(unpacked);
-    CompressorCommand unpack = quietCommand(
-        {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + unpacked, archive});
+    CompressorCommand unpack = quietCommand(CompressorArguments::extractLayer(archive, unpacked));
     unpack.writableRoot = stage.path();
     unpack.failureContext = listingOf(archive, stage.path());
-    m_engine.checkOperation(operation);
+    m_session.check(operation);
     UnpackBudget::forListing(layer, stage.path(), m_probe)
-        .run(m_engine, unpack, operation, unpacked);
+        .run(m_session, unpack, operation, unpacked);
 
     return inspectInnerTar(archive, unpacked, operation);
 }
@@ -111,14 +109,15 @@ ParsedListing ArchiveListing::inspectInnerTar(const QString& archive, const QStr
                                               const OperationToken& operation) const {
     const FailureContext context = listingOf(archive, stage);
     if (const std::optional<QString> tar = innerTarIn(stage))
-        return ListingParser::parse(runListing(*tar, {}, operation, context));
+        return ListingParser::parse(
+            runListing(CompressorArguments::innerList(*tar), {}, operation, context));
     const std::optional<QString> only = innerTarIn(stage, true);
     if (!only)
         cannotReadTar();
     // Named otherwise, the file counts as the TAR only when the compressor reads it as one.
     QByteArray text;
     try {
-        text = runListing(*only, {}, operation, context, tarTypeSwitch(*only));
+        text = runListing(CompressorArguments::innerList(*only), {}, operation, context);
     } catch (const EngineError& error) {
         if (error.kind() != EngineError::Kind::CommandFailed)
             throw;
@@ -136,12 +135,6 @@ QList<ArchiveEntry> ArchiveListing::parseList(QByteArrayView text) {
 
 bool ArchiveListing::isSafe(const QString& path) {
     return ListingParser::isSafe(path.toUtf8());
-}
-
-QStringList ArchiveListing::tarTypeSwitch(const QString& tar) {
-    if (PathTools::pathExtension(tar).toLower() == QStringLiteral("tar"))
-        return {};
-    return {QStringLiteral("-ttar")};
 }
 
 bool ArchiveListing::isCompressedTar(const QString& archive) {

@@ -16,7 +16,7 @@
 
 namespace vondle {
 
-class ArchiveEngine;
+class CompressorSession;
 
 // Reads an archive's table of contents without unpacking it, through the rules of ListingParser,
 // which also guard every extraction. A compressed TAR is listed in two stages: its compressed
@@ -24,7 +24,7 @@ class ArchiveEngine;
 // path) and the TAR found there is listed in turn.
 class ArchiveListing {
 public:
-    explicit ArchiveListing(ArchiveEngine& engine, CapacityProbe probe = defaultProbe());
+    explicit ArchiveListing(CompressorSession& session, CapacityProbe probe = defaultProbe());
 
     // One operation of its own.
     QList<ArchiveEntry> list(const QString& archive, const QString& password,
@@ -46,10 +46,6 @@ public:
     // its writer gave, and some writers give the archive's own (x.tgz). The platform's error
     // when the folder cannot be read.
     static std::optional<QString> innerTarIn(const QString& folder, bool knownTar = false);
-    // "-ttar" for an inner TAR that is not named as one: by its name alone the compressor would
-    // try another format first and only warn.
-    static QStringList tarTypeSwitch(const QString& tar);
-
     static CapacityProbe defaultProbe();
 
     // Refuses a path that is not there ("压缩文件不存在") or is a folder: given a folder, the
@@ -57,9 +53,8 @@ public:
     static void requireArchiveFile(const QString& archive);
 
 private:
-    QByteArray runListing(const QString& archive, const QString& password,
-                          const OperationToken& operation, const FailureContext& context,
-                          const QStringList& switches = {}) const;
+    QByteArray runListing(QStringList arguments, const QString& password,
+                          const OperationToken& operation, const FailureContext& context) const;
     ParsedListing inspectCompressedTar(const QString& archive,
                                        const OperationToken& operation) const;
     // The listing of what the compressed layer of `archive` unpacked to in `stage`, when that is
@@ -67,7 +62,7 @@ private:
     ParsedListing inspectInnerTar(const QString& archive, const QString& stage,
                                   const OperationToken& operation) const;
 
-    ArchiveEngine& m_engine;
+    CompressorSession& m_session;
     const CapacityProbe m_probe;
 };
 

@@ -1,9 +1,9 @@
 #include "engine/unpack/UnpackBudget.h"
 
-#include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/TreeWalker.h"
+#include "engine/runner/CompressorSession.h"
 
 #include <limits>
 
@@ -30,7 +30,7 @@ void UnpackBudget::refuseTooLarge() {
     throw EngineError::invalidInput(QStringLiteral("压缩包解压后过大"));
 }
 
-QByteArray UnpackBudget::run(const ArchiveEngine& engine, CompressorCommand command,
+QByteArray UnpackBudget::run(const CompressorSession& session, CompressorCommand command,
                              const OperationToken& operation, const QString& output) const {
     // One byte of headroom: a file that reaches budget + 1 bytes proves the budget was exceeded,
     // while a file of exactly the budget is allowed.
@@ -38,10 +38,10 @@ QByteArray UnpackBudget::run(const ArchiveEngine& engine, CompressorCommand comm
     if (__builtin_add_overflow(m_bytes, 1, &limit))
         limit = std::numeric_limits<qint64>::max();
     command.fileSizeLimit = limit;
-    UnpackWatchdog watchdog(engine, m_volume, m_probe);
+    UnpackWatchdog watchdog(session, m_volume, m_probe);
     QByteArray result;
     try {
-        result = engine.run(command, operation);
+        result = session.run(command, operation);
     } catch (const EngineError& error) {
         if (error.kind() == EngineError::Kind::Cancelled)
             throw;

@@ -10,7 +10,7 @@
 
 namespace vondle {
 
-class ArchiveEngine;
+class CompressorSession;
 
 // How many bytes one unpacking run may write. A listing that declares the size of everything it
 // will write is held to its total; otherwise (bzip2 and xz streams show no member, gzip's size is
@@ -30,7 +30,7 @@ public:
     // the child) and a watchdog ends the run once the volume is found below the reserve. Either
     // limit, like a file found beyond the budget in `output` after the compressor failed, ends in
     // "压缩包解压后过大". Other failures pass through unchanged.
-    QByteArray run(const ArchiveEngine& engine, CompressorCommand command,
+    QByteArray run(const CompressorSession& session, CompressorCommand command,
                    const OperationToken& operation, const QString& output) const;
 
     [[noreturn]] static void refuseTooLarge();

@@ -1,7 +1,7 @@
 #include "engine/unpack/UnpackWatchdog.h"
 
-#include "engine/ArchiveEngine.h"
 #include "engine/files/DiskSpace.h"
+#include "engine/runner/CompressorSession.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +33,9 @@ microseconds nextPoll(qint64 headroom, double bytesPerSecond) {
 
 } // namespace
 
-UnpackWatchdog::UnpackWatchdog(const ArchiveEngine& engine, QString volume, CapacityProbe probe)
-    : m_engine(engine)
+UnpackWatchdog::UnpackWatchdog(const CompressorSession& session, QString volume,
+                               CapacityProbe probe)
+    : m_session(session)
     , m_volume(std::move(volume))
     , m_probe(std::move(probe))
     , m_thread([this](std::stop_token stop) { watch(std::move(stop)); }) {}
@@ -87,7 +88,7 @@ void UnpackWatchdog::watch(std::stop_token stop) {
             // milliseconds, as much as the whole reserve on a fast volume, and nothing it would
             // finish is kept. Repeated on every poll, so a child that starts after the trip is
             // ended too.
-            m_engine.signalRunningChild(SIGKILL);
+            m_session.signalRunningChild(SIGKILL);
         }
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, stop, delay, [] { return false; });

@@ -14,7 +14,7 @@
 
 namespace vondle {
 
-class ArchiveEngine;
+class CompressorSession;
 
 // The bytes available on the volume holding a location; DiskSpace::availableCapacity outside
 // tests.
@@ -28,7 +28,7 @@ using CapacityProbe = std::function<qint64(const QString&)>;
 // reach the floor, so that a fast writer cannot run far below it between two readings.
 class UnpackWatchdog {
 public:
-    UnpackWatchdog(const ArchiveEngine& engine, QString volume, CapacityProbe probe);
+    UnpackWatchdog(const CompressorSession& session, QString volume, CapacityProbe probe);
     ~UnpackWatchdog();
     UnpackWatchdog(const UnpackWatchdog&) = delete;
     UnpackWatchdog& operator=(const UnpackWatchdog&) = delete;
@@ -46,7 +46,7 @@ private:
     // Checks one reading against the floor and returns how long to wait for the next.
     std::chrono::microseconds judge(const Reading& reading);
 
-    const ArchiveEngine& m_engine;
+    const CompressorSession& m_session;
     const QString m_volume;
     const CapacityProbe m_probe;
     std::optional<Reading> m_last;

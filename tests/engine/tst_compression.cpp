@@ -2,7 +2,7 @@
 #include "common/TestSupport.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
-#include "engine/pack/CompressionPipeline.h"
+#include "engine/runner/CompressorArguments.h"
 #include "records/ArchiveOptions.h"
 
 #include <QDeadlineTimer>
@@ -230,26 +230,25 @@ private Q_SLOTS:
         QFETCH(ArchiveOptions, options);
         QFETCH(QString, archive);
         QFETCH(QStringList, expected);
-        QCOMPARE(CompressionPipeline::packingArguments(
-                     options, archive, {QStringLiteral("素材"), QStringLiteral("-notes.txt")}),
+        QCOMPARE(CompressorArguments::pack(options, archive,
+                                           {QStringLiteral("素材"), QStringLiteral("-notes.txt")}),
                  expected);
     }
 
     void gzipStepAndLoneSwitches() {
         // Step 2 always runs at the GZIP default: no level, no exclusions, no "--".
-        QCOMPARE(CompressionPipeline::gzipArguments(QStringLiteral("/s/output/a.tar.gz"),
-                                                    QStringLiteral("/s/output/payload.tar")),
+        QCOMPARE(CompressorArguments::gzip(QStringLiteral("/s/output/a.tar.gz"),
+                                           QStringLiteral("/s/output/payload.tar")),
                  (QStringList{QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bsp1"),
                               QStringLiteral("-tgzip"), QStringLiteral("/s/output/a.tar.gz"),
                               QStringLiteral("/s/output/payload.tar")}));
-        QCOMPARE(CompressionPipeline::passwordArguments(QString(), ArchiveFormat::SevenZip),
-                 QStringList());
-        QCOMPARE(CompressionPipeline::passwordArguments(QStringLiteral("pw"), std::nullopt),
+        QCOMPARE(CompressorArguments::password(QString(), ArchiveFormat::SevenZip), QStringList());
+        QCOMPARE(CompressorArguments::password(QStringLiteral("pw"), std::nullopt),
                  QStringList{QStringLiteral("-p")});
-        QCOMPARE(CompressionPipeline::passwordArguments(QStringLiteral("pw"), ArchiveFormat::Tar),
+        QCOMPARE(CompressorArguments::password(QStringLiteral("pw"), ArchiveFormat::Tar),
                  QStringList{QStringLiteral("-p")});
-        QCOMPARE(CompressionPipeline::volumeArguments(0), QStringList());
-        QCOMPARE(CompressionPipeline::volumeArguments(1), QStringList{QStringLiteral("-v1m")});
+        QCOMPARE(CompressorArguments::volumes(0), QStringList());
+        QCOMPARE(CompressorArguments::volumes(1), QStringList{QStringLiteral("-v1m")});
     }
 
     void roundTrip_data() {

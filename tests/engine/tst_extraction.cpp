@@ -698,7 +698,7 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
         QVERIFY(QFileInfo::exists(archive));
         const QString parent = QFileInfo(archive).absolutePath();
         // Only the destination's folder is short of space; the staging folder below it is not.
-        ArchiveExtraction extraction(*m_engine, [&](const QString& at) {
+        ArchiveExtraction extraction(m_engine->session(), [&](const QString& at) {
             return at == parent ? capacity : DiskSpace::availableCapacity(at);
         });
         const QString outcome = outcomeOf(
@@ -753,12 +753,12 @@ open('bomb.tar.gz', 'wb').write(data))");
         const CapacityProbe probe = scarceVolume(archive, 8 << 20);
         const QString outcome = outcomeOf([&] {
             if (operation == QStringLiteral("extract"))
-                ArchiveExtraction(*m_engine, probe)
+                ArchiveExtraction(m_engine->session(), probe)
                     .extract(archive, archive + QStringLiteral(".out"), {}, {});
             else if (operation == QStringLiteral("list"))
-                ArchiveListing(*m_engine, probe).list(archive, {});
+                ArchiveListing(m_engine->session(), probe).list(archive, {});
             else
-                ArchiveExtraction(*m_engine, probe).test(archive, {});
+                ArchiveExtraction(m_engine->session(), probe).test(archive, {});
         });
         QCOMPARE(outcome, tooLarge);
         verifyNothingLeft(archive, hash);
@@ -888,7 +888,7 @@ open('bomb.bin.bz2', 'wb').write(c.compress(b'\0' * (100 << 20)) + c.flush()))")
         ArchiveEngine engine(fake);
         const auto started = std::chrono::steady_clock::now();
         const QString outcome = outcomeOf([&] {
-            ArchiveExtraction(engine, scarceVolume(folder, 16 << 20))
+            ArchiveExtraction(engine.session(), scarceVolume(folder, 16 << 20))
                 .extract(archive, folder + QStringLiteral("/out"), {}, {});
         });
         QCOMPARE(outcome, tooLarge);

@@ -1,0 +1,61 @@
+#include "engine/runner/CompressorSession.h"
+
+#include "engine/EngineError.h"
+#include "engine/runner/ChildProcess.h"
+
+#include <mutex>
+
+namespace vondle {
+
+CompressorSession::CompressorSession(QString executable)
+    : m_executable(std::move(executable))
+    , m_state(std::make_shared<EngineState>())
+    , m_runner(m_executable, m_state) {}
+
+OperationToken CompressorSession::begin(std::stop_token stop) {
+    std::lock_guard guard(m_state->lock);
+    ++m_state->operationID;
+    m_state->cancelled = false;
+    return {m_state->operationID, std::move(stop)};
+}
+
+void CompressorSession::check(const OperationToken& operation) const {
+    if (operation.stop.stop_requested())
+        throw JobCancelled();
+    bool cancelled;
+    qint64 newest;
+    {
+        std::lock_guard guard(m_state->lock);
+        cancelled = m_state->cancelled;
+        newest = m_state->operationID;
+    }
+    if (cancelled || newest != operation.number)
+        throw EngineError::cancelled();
+}
+
+CancellationPoll CompressorSession::cancellationPoll(const OperationToken& operation) const {
+    return CancellationPoll(m_state, operation.stop);
+}
+
+QByteArray CompressorSession::run(const CompressorCommand& command,
+                                  const OperationToken& operation) const {
+    std::stop_callback onStop(operation.stop, [this] { cancel(); });
+    return runSync(command, operation);
+}
+
+QByteArray CompressorSession::runSync(const CompressorCommand& command,
+                                      const OperationToken& operation) const {
+    return m_runner.runSync(command, operation);
+}
+
+void CompressorSession::cancel() const {
+    m_runner.cancel();
+}
+
+void CompressorSession::signalRunningChild(int signalNumber) const {
+    std::lock_guard guard(m_state->lock);
+    if (m_state->active)
+        m_state->active->signal(signalNumber);
+}
+
+} // namespace vondle

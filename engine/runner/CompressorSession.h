@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/runner/CompressorCommand.h"
+#include "engine/runner/CompressorRunner.h"
+#include "engine/runner/EngineState.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <stop_token>
+
+namespace vondle {
+
+// The engine's runs of the compressor, one at a time: every operation gets a fresh number, a
+// newer one makes every older one fail as cancelled, and `cancel` ends the running child from any
+// thread. Whatever runs the compressor for an operation is handed the session; ArchiveEngine owns
+// it and is the only way in from above.
+class CompressorSession {
+public:
+    explicit CompressorSession(QString executable);
+    CompressorSession(const CompressorSession&) = delete;
+    CompressorSession& operator=(const CompressorSession&) = delete;
+
+    const QString& executable() const { return m_executable; }
+
+    // Starts a new operation: a fresh number, the cancel flag cleared. `stop` is the calling
+    // job's own cancellation.
+    OperationToken begin(std::stop_token stop = {});
+    // Throws JobCancelled when the job was cancelled, EngineError cancelled when the engine was
+    // cancelled or a newer operation began.
+    void check(const OperationToken& operation) const;
+    CancellationPoll cancellationPoll(const OperationToken& operation) const;
+
+    // runSync, with the job's cancellation turned into `cancel` while it waits (at once when the
+    // job is already cancelled).
+    QByteArray run(const CompressorCommand& command, const OperationToken& operation) const;
+    QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const;
+
+    void cancel() const;
+    // Sends a signal to the running child, if any, without marking the engine cancelled: for a
+    // watchdog that ends a run for a reason of its own and reports that reason itself.
+    void signalRunningChild(int signalNumber) const;
+
+private:
+    const QString m_executable;
+    const std::shared_ptr<EngineState> m_state;
+    const CompressorRunner m_runner;
+};
+
+} // namespace vondle

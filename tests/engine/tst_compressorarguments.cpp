@@ -1,0 +1,119 @@
+#include "common/EngineTestSupport.h"
+#include "common/TestSupport.h"
+#include "engine/ArchiveEngine.h"
+#include "engine/runner/CompressorArguments.h"
+#include "records/ArchiveOptions.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace vondle;
+
+using Builder = std::function<QStringList()>;
+Q_DECLARE_METATYPE(Builder)
+
+namespace {
+
+QStringList words(const char* text) {
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestCompressorArguments final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every command line the engine runs, exactly. The archive is named like a switch wherever a
+    // caller could choose it, so each row shows that "--" keeps it a path.
+    void exactLists_data() {
+        QTest::addColumn<Builder>("build");
+        QTest::addColumn<QStringList>("expected");
+
+        namespace A = CompressorArguments;
+        const QString archive = QStringLiteral("-sfx.zip");
+        const QString out = QStringLiteral("/s/extracted");
+
+        QTest::newRow("pack zip with password and volumes")
+            << Builder([] {
+                   return A::pack(
+                       ArchiveOptions(ArchiveFormat::Zip, 5, QStringLiteral("pw"), 10, true),
+                       QStringLiteral("/s/output/a.zip"), {QStringLiteral("-x")});
+               })
+            << words("a -y -bsp1 -mx=5 -xr!__MACOSX -xr!.DS_Store -p -mem=AES256 -v10m -sse -tzip "
+                     "-spd /s/output/a.zip -- -x");
+        QTest::newRow("gzip step") << Builder([] {
+            return A::gzip(QStringLiteral("/s/output/a.tgz"), QStringLiteral("/s/payload.tar"));
+        }) << words("a -y -bsp1 -tgzip /s/output/a.tgz /s/payload.tar");
+        QTest::newRow("list") << Builder([=] { return A::list(archive); })
+                              << words("l -slt -y -- -sfx.zip");
+        QTest::newRow("list of a tar.gz keeps its name")
+            << Builder([] { return A::list(QStringLiteral("/x/a.tar.gz")); })
+            << words("l -slt -y -- /x/a.tar.gz");
+        QTest::newRow("inner list of a .tar")
+            << Builder([] { return A::innerList(QStringLiteral("/t/layer/a.TAR")); })
+            << words("l -slt -y -- /t/layer/a.TAR");
+        QTest::newRow("inner list of a TAR named otherwise")
+            << Builder([] { return A::innerList(QStringLiteral("-a.tgz")); })
+            << words("l -slt -y -ttar -- -a.tgz");
+        QTest::newRow("extract") << Builder([=] { return A::extract(archive, out); })
+                                 << words("x -y -bsp1 -o/s/extracted -- -sfx.zip");
+        QTest::newRow("inner extract of a .tar")
+            << Builder([=] { return A::innerExtract(QStringLiteral("/s/extracted/a.tar"), out); })
+            << words("x -y -bsp1 -o/s/extracted -- /s/extracted/a.tar");
+        QTest::newRow("inner extract of a TAR named otherwise")
+            << Builder([=] { return A::innerExtract(QStringLiteral("-a"), out); })
+            << words("x -y -bsp1 -ttar -o/s/extracted -- -a");
+        QTest::newRow("layer of a compressed TAR, without progress")
+            << Builder([=] { return A::extractLayer(QStringLiteral("-a.tar.xz"), out); })
+            << words("x -y -o/s/extracted -- -a.tar.xz");
+        QTest::newRow("test") << Builder([=] { return A::test(archive); })
+                              << words("t -y -bb1 -- -sfx.zip");
+        QTest::newRow("inner test of a .tar")
+            << Builder([] { return A::innerTest(QStringLiteral("/t/layer/a.tar")); })
+            << words("t -y -bb1 -- /t/layer/a.tar");
+        QTest::newRow("inner test of a TAR named otherwise")
+            << Builder([] { return A::innerTest(QStringLiteral("/t/layer/-a.tgz")); })
+            << words("t -y -bb1 -ttar -- /t/layer/-a.tgz");
+    }
+    void exactLists() {
+        QFETCH(Builder, build);
+        QFETCH(QStringList, expected);
+        QCOMPARE(build(), expected);
+    }
+
+    // The same with the bundled compressor: an archive given by a relative name that looks like a
+    // switch is listed, tested and unpacked as the archive it is.
+    void archiveNamedLikeASwitch() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        vondle::test::writeFile(dir.filePath(QStringLiteral("a.txt")), "alpha\n");
+        const QString name = QStringLiteral("-sfx.zip");
+        QVERIFY(
+            vondle::test::run7zz({QStringLiteral("a"), QStringLiteral("-tzip"), dir.filePath(name),
+                                  QStringLiteral("--"), dir.filePath(QStringLiteral("a.txt"))})
+                .exitCode == 0);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+        ArchiveEngine engine(vondle::test::bundled7zz());
+        QList<ArchiveEntry> entries;
+        QCOMPARE(vondle::test::outcomeOf([&] { entries = engine.list(name, {}); }),
+                 QStringLiteral("ok"));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().path, QStringLiteral("a.txt"));
+        QCOMPARE(vondle::test::outcomeOf([&] { engine.test(name, {}); }), QStringLiteral("ok"));
+        const QString into = dir.filePath(QStringLiteral("out"));
+        QCOMPARE(vondle::test::outcomeOf([&] { engine.extract(name, into, {}, {}); }),
+                 QStringLiteral("ok"));
+        QCOMPARE(vondle::test::readFile(into + QStringLiteral("/a.txt")), QByteArray("alpha\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompressorArguments)
+#include "tst_compressorarguments.moc"
