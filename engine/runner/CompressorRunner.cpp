@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -118,27 +119,28 @@ QString escapedForProfile(QString path) {
     return path;
 }
 
-} // namespace
+// The child's ends of its standard input and of the one pipe for its standard output and error,
+// and the engine's end of that pipe.
+struct ChildPipes {
+    UniqueFd input;
+    UniqueFd outputRead;
+    UniqueFd outputWrite;
+};
 
-CompressorRunner::CompressorRunner(QString executable, std::shared_ptr<EngineState> state)
-    : m_executable(std::move(executable))
-    , m_state(std::move(state)) {}
-
-QByteArray CompressorRunner::runSync(const CompressorCommand& command,
-                                     const OperationToken& operation) const {
-    const auto isStale = [&] {
-        return m_state->cancelled || m_state->operationID != operation.number;
-    };
-    {
-        std::lock_guard guard(m_state->lock);
-        if (isStale())
-            throw EngineError::cancelled();
-    }
-
-    const QString executable = QFileInfo(m_executable).canonicalFilePath();
-    if (executable.isEmpty())
+ChildPipes pipesFor(const QString& password) {
+    ChildPipes pipes;
+    pipes.input = standardInputFor(password);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         refuseToStart();
-    const Confinement confinement = Confinement::prepare(command.writableRoot);
+    pipes.outputRead = UniqueFd(fds[0]);
+    pipes.outputWrite = UniqueFd(fds[1]);
+    return pipes;
+}
+
+// argv, environment, working folder and limits; the descriptors are the caller's to add.
+ChildLaunch launchFor(const QString& executable, const CompressorCommand& command,
+                      const Confinement& confinement) {
     ChildLaunch launch;
     launch.executable = QFile::encodeName(executable).toStdString();
     launch.arguments.push_back(launch.executable);
@@ -151,71 +153,117 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
         launch.fileSizeLimit =
             static_cast<std::uint64_t>(std::max<qint64>(0, *command.fileSizeLimit));
     launch.confinement = &confinement;
+    return launch;
+}
 
-    UniqueFd input = standardInputFor(command.password);
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        refuseToStart();
-    UniqueFd outputRead(pipeFds[0]);
-    UniqueFd outputWrite(pipeFds[1]);
-    launch.standardInput = input.get();
-    launch.output = outputWrite.get();
-
-    QByteArray output;
+struct CollectedOutput {
+    QByteArray bytes;
     bool overflow = false;
-    ProgressReporter reporter(command.phase, command.totalBytes, command.progress);
+};
 
-    std::shared_ptr<ChildProcess> child;
-    {
-        // Checking the flags, launching and publishing the child happen under one hold of the
-        // lock, so a concurrent cancel either prevents the launch or finds the child.
-        std::lock_guard guard(m_state->lock);
-        if (isStale())
-            throw EngineError::cancelled();
-        child = ChildProcess::launch(launch);
-        if (!child)
-            refuseToStart();
-        m_state->active = child;
-    }
-    // Whatever way this call ends, the child stops being the engine's; the last reference to it
-    // kills and reaps it if it still runs (a throwing progress callback, for one).
-    const auto release = qScopeGuard([this] {
-        std::lock_guard guard(m_state->lock);
-        m_state->active.reset();
-    });
-    outputWrite.reset();
-    input.reset();
-
+// Reads the child's output until the last writer closes it, reaping the child as soon as it
+// ends. At most CompressorRunner::outputLimit bytes are kept and reported; the first read past
+// that calls `onOverflow` once, and the rest is read and dropped so that the child never blocks
+// on a full pipe before it is stopped.
+CollectedOutput collectOutput(ChildProcess& child, int output, ProgressReporter& reporter,
+                              const std::function<void()>& onOverflow) {
+    CollectedOutput collected;
     std::vector<char> chunk(readChunk);
     bool exited = false;
     for (;;) {
-        pollfd fds[2] = {{outputRead.get(), POLLIN, 0}, {exited ? -1 : child->exitFd(), POLLIN, 0}};
+        pollfd fds[2] = {{output, POLLIN, 0}, {exited ? -1 : child.exitFd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
         if (fds[1].revents) {
-            child->wait();
+            child.wait();
             exited = true;
         }
         if (!fds[0].revents)
             continue;
-        const ssize_t got = ::read(outputRead.get(), chunk.data(), chunk.size());
+        const ssize_t got = ::read(output, chunk.data(), chunk.size());
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0)
             break;
-        if (!overflow && output.size() + got <= outputLimit) {
-            output.append(chunk.data(), got);
-            reporter.consume(QByteArrayView(chunk.data(), got));
-        } else if (!overflow) {
-            overflow = true;
-            child->signal(SIGTERM);
+        if (collected.overflow)
+            continue;
+        if (collected.bytes.size() + got > CompressorRunner::outputLimit) {
+            collected.overflow = true;
+            onOverflow();
+            continue;
         }
+        collected.bytes.append(chunk.data(), got);
+        reporter.consume(QByteArrayView(chunk.data(), got));
     }
-    const int status = child->wait();
+    return collected;
+}
 
+} // namespace
+
+CompressorRunner::CompressorRunner(QString executable, std::shared_ptr<EngineState> state)
+    : m_executable(std::move(executable))
+    , m_state(std::move(state)) {}
+
+QByteArray CompressorRunner::runSync(const CompressorCommand& command,
+                                     const OperationToken& operation) const {
+    {
+        std::lock_guard guard(m_state->lock);
+        throwIfStale(operation);
+    }
+    const QString executable = QFileInfo(m_executable).canonicalFilePath();
+    if (executable.isEmpty())
+        refuseToStart();
+    const Confinement confinement = Confinement::prepare(command.writableRoot);
+    ChildLaunch launch = launchFor(executable, command, confinement);
+    ChildPipes pipes = pipesFor(command.password);
+    launch.standardInput = pipes.input.get();
+    launch.output = pipes.outputWrite.get();
+    ProgressReporter reporter(command.phase, command.totalBytes, command.progress);
+
+    const std::shared_ptr<ChildProcess> child = publish(launch, operation);
+    // Whatever way this call ends, the child stops being the engine's; the last reference to it
+    // kills and reaps it if it still runs (a throwing progress callback, for one).
+    const auto release = qScopeGuard([this] {
+        std::lock_guard guard(m_state->lock);
+        m_state->active.reset();
+    });
+    pipes.outputWrite.reset();
+    pipes.input.reset();
+
+    // A child that floods its output is stopped as a cancel stops it: one that ignores SIGTERM
+    // and goes on writing would otherwise keep this call reading for ever.
+    const CollectedOutput output =
+        collectOutput(*child, pipes.outputRead.get(), reporter, [this, &child] {
+            std::lock_guard guard(m_state->lock);
+            terminate(child);
+        });
+    const int status = child->wait();
+    return outcome(command, status, output.bytes, output.overflow);
+}
+
+void CompressorRunner::throwIfStale(const OperationToken& operation) const {
+    if (m_state->cancelled || m_state->operationID != operation.number)
+        throw EngineError::cancelled();
+}
+
+std::shared_ptr<ChildProcess> CompressorRunner::publish(const ChildLaunch& launch,
+                                                        const OperationToken& operation) const {
+    // Checking the flags, launching and publishing the child happen under one hold of the lock,
+    // so a concurrent cancel either prevents the launch or finds the child.
+    std::lock_guard guard(m_state->lock);
+    throwIfStale(operation);
+    std::shared_ptr<ChildProcess> child = ChildProcess::launch(launch);
+    if (!child)
+        refuseToStart();
+    m_state->active = child;
+    return child;
+}
+
+QByteArray CompressorRunner::outcome(const CompressorCommand& command, int status,
+                                     const QByteArray& output, bool overflow) const {
     bool cancelled;
     {
         std::lock_guard guard(m_state->lock);
@@ -233,16 +281,14 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
 }
 
 void CompressorRunner::cancel() const {
-    std::shared_ptr<ChildProcess> child;
-    {
-        std::lock_guard guard(m_state->lock);
-        m_state->cancelled = true;
-        child = m_state->active;
-        if (child)
-            child->signal(SIGTERM);
-    }
-    if (!child)
-        return;
+    std::lock_guard guard(m_state->lock);
+    m_state->cancelled = true;
+    if (m_state->active)
+        terminate(m_state->active);
+}
+
+void CompressorRunner::terminate(const std::shared_ptr<ChildProcess>& child) const {
+    child->signal(SIGTERM);
     std::thread([weakState = std::weak_ptr(m_state), weakChild = std::weak_ptr(child)] {
         std::this_thread::sleep_for(killDelay);
         const auto state = weakState.lock();

@@ -13,6 +13,9 @@
 
 namespace vondle {
 
+class ChildProcess;
+struct ChildLaunch;
+
 // Starts the compressor as a confined child, collects its output (at most 64 MiB) while feeding
 // it to a progress reporter, and turns the outcome into the output bytes or an EngineError.
 class CompressorRunner {
@@ -37,6 +40,19 @@ public:
     static QString sandboxProfile(const std::optional<QString>& writableRoot);
 
 private:
+    // Throws cancelled when the engine was cancelled or a newer operation began; call with the
+    // lock held.
+    void throwIfStale(const OperationToken& operation) const;
+    // Starts the child and makes it the engine's running one.
+    std::shared_ptr<ChildProcess> publish(const ChildLaunch& launch,
+                                          const OperationToken& operation) const;
+    // The output, or the error for a cancel, an overflow or a failing status.
+    QByteArray outcome(const CompressorCommand& command, int status, const QByteArray& output,
+                       bool overflow) const;
+    // SIGTERM now, SIGKILL 0.5 s later if the child is still the engine's and still runs. Call
+    // with the lock held.
+    void terminate(const std::shared_ptr<ChildProcess>& child) const;
+
     QString m_executable;
     std::shared_ptr<EngineState> m_state;
 };

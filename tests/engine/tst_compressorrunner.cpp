@@ -172,6 +172,8 @@ private Q_SLOTS:
             << QStringLiteral("head -c %1 /dev/zero").arg(CompressorRunner::outputLimit + 1)
             << false;
         QTest::newRow("endless") << QStringLiteral("exec cat /dev/zero") << false;
+        QTest::newRow("floods and ignores TERM")
+            << QStringLiteral("trap '' TERM; exec cat /dev/zero") << false;
     }
     void outputLimit() {
         QFETCH(QString, body);
