@@ -74,27 +74,40 @@ void copyContents(int from, int to, const QString& source, const QString& destin
     }
 }
 
-} // namespace
-
-void copyFile(const QString& source, const QString& destination, const CancellationPoll& poll) {
+// Copies by the names' own bytes: a name that is not UTF-8 would not survive a round trip
+// through QString. The QString forms serve only the error messages.
+void copyLocalFile(const QByteArray& source, const QByteArray& destination,
+                   const CancellationPoll& poll) {
     poll();
-    UniqueFd from(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    UniqueFd to(::open(QFile::encodeName(destination).constData(),
+    UniqueFd from(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd to(::open(destination.constData(),
                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!from || !to)
         throw EngineError::failed(QStringLiteral("无法复制源文件"));
 
     if (::ioctl(to.get(), FICLONE, from.get()) != 0)
-        copyContents(from.get(), to.get(), source, destination, poll);
+        copyContents(from.get(), to.get(), QFile::decodeName(source),
+                     QFile::decodeName(destination), poll);
 
     struct stat status;
     if (::fstat(from.get(), &status) != 0)
-        throwFileError("fstat", source);
+        throwFileError("fstat", QFile::decodeName(source));
     if (::fchmod(to.get(), status.st_mode & 07777) != 0)
-        throwFileError("fchmod", destination);
+        throwFileError("fchmod", QFile::decodeName(destination));
     const timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
     if (::futimens(to.get(), times) != 0)
-        throwFileError("futimens", destination);
+        throwFileError("futimens", QFile::decodeName(destination));
+}
+
+void makeLocalFolder(const QByteArray& path) {
+    if (::mkdir(path.constData(), 0777) != 0)
+        throwFileError("mkdir", QFile::decodeName(path));
+}
+
+} // namespace
+
+void copyFile(const QString& source, const QString& destination, const CancellationPoll& poll) {
+    copyLocalFile(QFile::encodeName(source), QFile::encodeName(destination), poll);
 }
 
 QString copyInput(const QString& source, const QString& folder, const CancellationPoll& poll) {
@@ -109,19 +122,19 @@ QString copyInput(const QString& source, const QString& folder, const Cancellati
     }
 
     PathTools::makeFolder(target);
-    TreeWalker walker(root);
+    const QByteArray localRoot = QFile::encodeName(root);
+    const QByteArray localTarget = QFile::encodeName(target);
+    TreeWalker walker(localRoot);
     if (!walker.started())
         throw EngineError::invalidInput(QStringLiteral("无法读取源文件"));
     TreeWalker::Item item;
     while (walker.next(item)) {
         poll();
-        const QString path = item.path();
-        const QString relative = path.mid(root.size() + 1);
-        const QString copy = PathTools::join(target, relative);
+        const QByteArray copy = localTarget + item.localPath.sliced(localRoot.size());
         if (S_ISDIR(item.status->st_mode))
-            PathTools::makeFolder(copy);
+            makeLocalFolder(copy);
         else
-            copyFile(path, copy, poll);
+            copyLocalFile(item.localPath.toByteArray(), copy, poll);
     }
     return name;
 }
