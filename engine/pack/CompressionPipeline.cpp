@@ -55,125 +55,145 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
                                           const ProgressCallback& progress, std::stop_token stop,
                                           NameCollision collision) {
     const OperationToken operation = m_session.begin(std::move(stop));
-    const CancellationPoll poll = m_session.cancellationPoll(operation);
     validate(givenInputs, options);
     QStringList inputs;
     for (const QString& input : givenInputs)
         inputs << QDir::cleanPath(input);
-
     SourceChecks::rejectDestinationInsideInputs(destination, inputs);
     if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
         refuse("目标已存在，不会覆盖");
 
     const StageFolder stage = StageFolder::make(PathTools::parentPath(destination));
-    const QString contents = stage.filePath(QStringLiteral("contents"));
-    const QString output = stage.filePath(QStringLiteral("output"));
-    PathTools::makeFolder(contents);
-    PathTools::makeFolder(output);
+    const Job job{inputs,
+                  destination,
+                  options,
+                  progress,
+                  collision,
+                  operation,
+                  m_session.cancellationPoll(operation),
+                  stage};
+    PathTools::makeFolder(job.contents());
+    PathTools::makeFolder(job.output());
+    const Survey sources = survey(job);
+    const QStringList names = stageInputs(job, sources);
+    pack(job, sources, names);
+    return publish(job, sources);
+}
 
-    const SourceChecks::SourceSurvey survey = SourceChecks::surveySources(inputs, poll);
-    const qint64 total = survey.totalBytes;
-    const SourceSnapshot& before = survey.snapshot;
-    const QString firstParent =
-        PathTools::resolvedStandardPath(PathTools::parentPath(inputs.first()));
-    bool crossDirectory = false;
-    for (const QString& input : inputs) {
-        if (PathTools::resolvedStandardPath(PathTools::parentPath(input)) != firstParent)
-            crossDirectory = true;
+CompressionPipeline::Survey CompressionPipeline::survey(const Job& job) {
+    Survey result{SourceChecks::surveySources(job.inputs, job.poll),
+                  PathTools::resolvedStandardPath(PathTools::parentPath(job.inputs.first())),
+                  false};
+    for (const QString& input : job.inputs) {
+        if (PathTools::resolvedStandardPath(PathTools::parentPath(input)) != result.firstParent)
+            result.crossDirectory = true;
     }
-
+    // Room for the archive, the TAR payload beside it and the copies of cross-folder inputs.
     qint64 multiplier = 1;
-    if (options.format == ArchiveFormat::TarGzip)
+    if (job.options.format == ArchiveFormat::TarGzip)
         ++multiplier;
-    if (crossDirectory)
+    if (result.crossDirectory)
         ++multiplier;
-    DiskSpace::ensureCapacity(stage.path(), DiskSpace::requiredSpace(total, multiplier));
+    DiskSpace::ensureCapacity(job.stage.path(),
+                              DiskSpace::requiredSpace(result.sources.totalBytes, multiplier));
+    return result;
+}
 
-    notify(progress,
-           ArchiveProgress::phaseNotice(crossDirectory ? QStringLiteral("正在准备跨目录文件…")
-                                                       : QStringLiteral("正在检查源文件…"),
-                                        total));
+QStringList CompressionPipeline::stageInputs(const Job& job, const Survey& survey) {
+    notify(job.progress, ArchiveProgress::phaseNotice(survey.crossDirectory
+                                                          ? QStringLiteral("正在准备跨目录文件…")
+                                                          : QStringLiteral("正在检查源文件…"),
+                                                      survey.sources.totalBytes));
     QStringList names;
-    for (const QString& input : inputs) {
-        poll();
-        if (crossDirectory) {
-            names << FileCopier::copyInput(input, contents, poll);
-        } else {
-            // The survey walked these trees moments ago; a walk of its own only needs to find and
-            // report a problem the survey saw. Anything that changes from here on fails the
-            // final snapshot comparison.
-            if (!survey.allPlain)
-                SourceChecks::validateSourceTree(input, poll);
-            names << PathTools::lastComponent(input);
+    for (const QString& input : job.inputs) {
+        job.poll();
+        if (survey.crossDirectory) {
+            names << FileCopier::copyInput(input, job.contents(), job.poll);
+            continue;
         }
+        // The survey walked these trees moments ago; a walk of its own only needs to find and
+        // report a problem the survey saw. Anything that changes from here on fails the final
+        // snapshot comparison.
+        if (!survey.sources.allPlain)
+            SourceChecks::validateSourceTree(input, job.poll);
+        names << PathTools::lastComponent(input);
     }
-    notify(progress, ArchiveProgress::phaseNotice(QStringLiteral("正在压缩"), total));
+    return names;
+}
 
-    const QString archivePath = PathTools::join(output, PathTools::lastComponent(destination));
+void CompressionPipeline::pack(const Job& job, const Survey& survey,
+                               const QStringList& names) const {
+    const qint64 total = survey.sources.totalBytes;
+    notify(job.progress, ArchiveProgress::phaseNotice(QStringLiteral("正在压缩"), total));
+    const QString archivePath =
+        PathTools::join(job.output(), PathTools::lastComponent(job.destination));
     // The TAR payload lives beside the output folder, not in it: an archive named payload.tar
     // would otherwise be compressed onto itself and then deleted with the payload.
-    const QString payloadPath = stage.filePath(QStringLiteral("payload.tar"));
-    const bool twoSteps = options.format == ArchiveFormat::TarGzip;
+    const QString payloadPath = job.stage.filePath(QStringLiteral("payload.tar"));
+    const bool twoSteps = job.options.format == ArchiveFormat::TarGzip;
 
     CompressorCommand packing;
     packing.arguments =
-        CompressorArguments::pack(options, twoSteps ? payloadPath : archivePath, names);
-    packing.currentDirectory = crossDirectory ? contents : firstParent;
-    packing.writableRoot = stage.path();
-    packing.password = options.password;
+        CompressorArguments::pack(job.options, twoSteps ? payloadPath : archivePath, names);
+    packing.currentDirectory = survey.crossDirectory ? job.contents() : survey.firstParent;
+    packing.writableRoot = job.stage.path();
+    packing.password = job.options.password;
     packing.phase =
         twoSteps ? QStringLiteral("正在生成 TAR（第 1/2 步）") : QStringLiteral("正在压缩");
     packing.totalBytes = total;
-    packing.progress = progress;
-    packing.failureContext = FailureContext::packing(destination, stage.path(), inputs,
-                                                     crossDirectory ? names : QStringList());
-    m_session.check(operation);
+    packing.progress = job.progress;
+    packing.failureContext = FailureContext::packing(job.destination, job.stage.path(), job.inputs,
+                                                     survey.crossDirectory ? names : QStringList());
+    m_session.check(job.operation);
     try {
-        m_session.run(packing, operation);
+        m_session.run(packing, job.operation);
     } catch (const EngineError& error) {
         // A source that changes under the compressor can make it fail (one deleted while it
         // packs); the user is told of the change, whatever the compressor made of it.
         if (error.kind() == EngineError::Kind::CommandFailed &&
-            SourceChecks::snapshotSources(inputs, poll) != before)
+            SourceChecks::snapshotSources(job.inputs, job.poll) != survey.sources.snapshot)
             refuse("压缩期间源文件发生变化，未发布结果");
         throw;
     }
+    if (!twoSteps)
+        return;
 
-    if (twoSteps) {
-        CompressorCommand gzip;
-        gzip.arguments = CompressorArguments::gzip(archivePath, payloadPath);
-        gzip.currentDirectory = output;
-        gzip.writableRoot = stage.path();
-        gzip.phase = QStringLiteral("正在压缩 GZIP（第 2/2 步）");
-        gzip.totalBytes = fileSize(payloadPath);
-        gzip.progress = progress;
-        gzip.failureContext = packing.failureContext;
-        m_session.check(operation);
-        m_session.run(gzip, operation);
-        if (::unlink(QFile::encodeName(payloadPath).constData()) != 0)
-            throwFileError("unlink", payloadPath);
-    }
+    CompressorCommand gzip;
+    gzip.arguments = CompressorArguments::gzip(archivePath, payloadPath);
+    gzip.currentDirectory = job.output();
+    gzip.writableRoot = job.stage.path();
+    gzip.phase = QStringLiteral("正在压缩 GZIP（第 2/2 步）");
+    gzip.totalBytes = fileSize(payloadPath);
+    gzip.progress = job.progress;
+    gzip.failureContext = packing.failureContext;
+    m_session.check(job.operation);
+    m_session.run(gzip, job.operation);
+    if (::unlink(QFile::encodeName(payloadPath).constData()) != 0)
+        throwFileError("unlink", payloadPath);
+}
 
-    m_session.check(operation);
-    if (SourceChecks::snapshotSources(inputs, poll) != before)
+QStringList CompressionPipeline::publish(const Job& job, const Survey& survey) const {
+    const qint64 total = survey.sources.totalBytes;
+    m_session.check(job.operation);
+    if (SourceChecks::snapshotSources(job.inputs, job.poll) != survey.sources.snapshot)
         refuse("压缩期间源文件发生变化，未发布结果");
-    const QStringList made = PathTools::sortedFolderNames(output);
+    const QStringList made = PathTools::sortedFolderNames(job.output());
     if (made.isEmpty())
         throw EngineError::failed(QStringLiteral("未生成压缩文件"));
 
-    const QString extension = fileExtension(options.format);
-    if (options.volumeMB == 0) {
-        m_session.check(operation);
-        const QString published = Publication::publishArchive(PathTools::join(output, made.first()),
-                                                              destination, extension, collision);
-        notify(progress, ArchiveProgress::completion(QStringLiteral("压缩完成"), total));
+    const QString extension = fileExtension(job.options.format);
+    if (job.options.volumeMB == 0) {
+        m_session.check(job.operation);
+        const QString published = Publication::publishArchive(
+            PathTools::join(job.output(), made.first()), job.destination, extension, job.collision);
+        notify(job.progress, ArchiveProgress::completion(QStringLiteral("压缩完成"), total));
         return {published};
     }
 
-    m_session.check(operation);
+    m_session.check(job.operation);
     const QString volumeFolder =
-        Publication::publishVolumes(output, destination, extension, collision);
-    notify(progress, ArchiveProgress::completion(QStringLiteral("分卷压缩完成"), total));
+        Publication::publishVolumes(job.output(), job.destination, extension, job.collision);
+    notify(job.progress, ArchiveProgress::completion(QStringLiteral("分卷压缩完成"), total));
     QStringList volumes;
     for (const QString& name : PathTools::sortedFolderNames(volumeFolder))
         volumes << PathTools::join(volumeFolder, name);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine/NameCollision.h"
+#include "engine/files/StageFolder.h"
+#include "engine/pack/SourceChecks.h"
+#include "engine/runner/EngineState.h"
 #include "engine/runner/ProgressReporter.h"
 #include "records/ArchiveOptions.h"
 
@@ -33,6 +36,38 @@ public:
     static void validate(const QStringList& inputs, const ArchiveOptions& options);
 
 private:
+    // One compression's request, its cancellation and its staging folder, which holds the
+    // copies of cross-folder inputs ("contents") and what the compressor makes ("output").
+    struct Job {
+        const QStringList& inputs;
+        const QString& destination;
+        const ArchiveOptions& options;
+        const ProgressCallback& progress;
+        NameCollision collision;
+        OperationToken operation;
+        CancellationPoll poll;
+        const StageFolder& stage;
+
+        QString contents() const { return stage.filePath(QStringLiteral("contents")); }
+        QString output() const { return stage.filePath(QStringLiteral("output")); }
+    };
+    // What the sources are: their size and snapshot, and whether they come from several folders.
+    struct Survey {
+        SourceChecks::SourceSurvey sources;
+        QString firstParent;
+        bool crossDirectory = false;
+    };
+
+    // Surveys the sources and demands the space the run needs.
+    static Survey survey(const Job& job);
+    // Copies cross-folder inputs into "contents", or checks the inputs where they are; returns
+    // the names the compressor is given.
+    static QStringList stageInputs(const Job& job, const Survey& survey);
+    // Runs the compressor (twice for TAR.GZ) into "output".
+    void pack(const Job& job, const Survey& survey, const QStringList& names) const;
+    // Moves what was made into place once the sources are found unchanged.
+    QStringList publish(const Job& job, const Survey& survey) const;
+
     CompressorSession& m_session;
 };
 
