@@ -1,6 +1,7 @@
 #include "engine/ArchiveEngine.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/pack/CompressionPipeline.h"
 #include "engine/unpack/ArchiveExtraction.h"
 #include "engine/unpack/ArchiveListing.h"
@@ -43,7 +44,7 @@ QString ArchiveEngine::compressorVersion(std::stop_token stop) {
         if (text.startsWith(QStringLiteral("7-Zip")))
             return text;
     }
-    throw EngineError::failed(QStringLiteral("无法启动内置压缩器"));
+    throw EngineError::failed(EngineMessages::cannotStartCompressor());
 }
 
 } // namespace vondle

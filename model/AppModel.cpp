@@ -10,6 +10,7 @@
 #include "Task.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ResourceFolder.h"
+#include "engine/files/ArchiveNames.h"
 #include "engine/files/OutputNaming.h"
 #include "records/ByteCount.h"
 #include "records/ProgressTexts.h"
@@ -424,16 +425,7 @@ QString AppModel::durationText(double seconds) {
 }
 
 bool AppModel::isArchive(const QString& url) {
-    static const QSet<QString> extensions = {
-        QStringLiteral("zip"), QStringLiteral("7z"),  QStringLiteral("rar"), QStringLiteral("tar"),
-        QStringLiteral("gz"),  QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("tbz2"),
-        QStringLiteral("xz"),  QStringLiteral("txz"), QStringLiteral("cab"), QStringLiteral("iso"),
-        QStringLiteral("arj"), QStringLiteral("lzh"), QStringLiteral("z"),   QStringLiteral("001")};
-    const QString name = QFileInfo(url).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    return extensions.contains(name.mid(dot + 1).toLower());
+    return ArchiveNames::isArchive(url);
 }
 
 } // namespace vondle

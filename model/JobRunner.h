@@ -31,8 +31,6 @@ public:
     void previewArchive();
     void testArchive();
 
-    bool hasTask() const { return m_task.has_value(); }
-
 private:
     // What a job captured when it started; later edits of the fields do not reach it.
     struct Snapshot {

@@ -44,9 +44,6 @@ private:
     std::coroutine_handle<> m_handle;
 };
 
-// Bind it to a named local before awaiting it: the compiler this project builds with mishandles
-// temporaries with destructors inside a co_await expression.
-//
 // Awaiting it runs `work` on a detached worker thread and resumes the coroutine on the poster's
 // thread with the result, or rethrows what `work` threw. If the poster's target is gone by then,
 // or goes before the resume runs, the coroutine is destroyed where it waits instead. The worker
@@ -95,6 +92,8 @@ private:
     std::exception_ptr m_failure;
 };
 
+// Bind the result to a named local before awaiting it: the compiler this project builds with
+// mishandles temporaries with destructors inside a co_await expression.
 template <typename Work>
 WorkerCall<Work> onWorker(UiPoster poster, Work work) {
     return WorkerCall<Work>(std::move(poster), std::move(work));

@@ -1,8 +1,7 @@
 #include "engine/files/OutputNaming.h"
 
+#include "engine/files/ArchiveNames.h"
 #include "engine/files/PathTools.h"
-
-#include <array>
 
 namespace vondle::OutputNaming {
 
@@ -81,16 +80,7 @@ QString archiveStem(const QString& name, const QString& extension) {
 }
 
 QString extractionStem(const QString& archive) {
-    static const std::array<QString, 5> endings = {
-        QStringLiteral(".tar.gz"), QStringLiteral(".tar.bz2"), QStringLiteral(".tar.xz"),
-        QStringLiteral(".7z.001"), QStringLiteral(".zip.001")};
-    const QString name = PathTools::lastComponent(archive);
-    const QString lower = name.toLower();
-    for (const QString& ending : endings) {
-        if (lower.endsWith(ending))
-            return name.left(name.size() - ending.size()) + QStringLiteral(" 已解压");
-    }
-    return PathTools::pathStem(archive) + QStringLiteral(" 已解压");
+    return ArchiveNames::stem(archive) + QStringLiteral(" 已解压");
 }
 
 } // namespace vondle::OutputNaming

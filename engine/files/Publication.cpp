@@ -1,6 +1,7 @@
 #include "engine/files/Publication.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/files/FileError.h"
 #include "engine/files/OutputNaming.h"
 #include "engine/files/PathTools.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr int racesAllowed = 100;
 
 [[noreturn]] void refuseTaken() {
-    throw EngineError::invalidInput(QStringLiteral("目标已存在，不会覆盖"));
+    throw EngineError::invalidInput(EngineMessages::targetExists());
 }
 
 bool renameNoReplace(const QString& from, const QString& to) {

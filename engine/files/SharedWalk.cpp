@@ -1,6 +1,7 @@
 #include "engine/files/SharedWalk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -9,13 +10,18 @@ namespace vondle::SharedWalk {
 
 namespace {
 
+// Set once any share's visit threw: the walk's outcome is that error, so the other shares need
+// not go on.
+using StopFlag = std::atomic<bool>;
+
 // Walks the tree below one folder of the root; false when the folder could not be read whole.
-bool walkFolder(const QByteArray& folder, unsigned share, const Visit& visit) {
+bool walkFolder(const QByteArray& folder, unsigned share, const Visit& visit,
+                const StopFlag& stopped) {
     TreeWalker walker(folder);
     if (!walker.started())
         return false;
     TreeWalker::Item item;
-    while (walker.next(item))
+    while (!stopped.load(std::memory_order_relaxed) && walker.next(item))
         visit(share, item);
     return walker.complete();
 }
@@ -28,17 +34,19 @@ unsigned shareCount(std::size_t folders) {
 // Share k takes folders k, k + shares, k + 2 × shares and so on: a fixed split that does not
 // depend on how fast each thread goes.
 bool walkShare(const std::vector<QByteArray>& folders, unsigned share, unsigned shares,
-               const Visit& visit) {
+               const Visit& visit, const StopFlag& stopped) {
     bool complete = true;
-    for (std::size_t i = share; i < folders.size(); i += shares)
-        complete = walkFolder(folders[i], share, visit) && complete;
+    for (std::size_t i = share; i < folders.size() && !stopped.load(std::memory_order_relaxed);
+         i += shares)
+        complete = walkFolder(folders[i], share, visit, stopped) && complete;
     return complete;
 }
 
 bool walkFolders(const std::vector<QByteArray>& folders, const Visit& visit) {
     const unsigned shares = shareCount(folders.size());
+    StopFlag stopped{false};
     if (shares < 2)
-        return walkShare(folders, 0, 1, visit);
+        return walkShare(folders, 0, 1, visit, stopped);
     std::vector<char> complete(shares, 1);
     std::vector<std::exception_ptr> errors(shares);
     {
@@ -47,9 +55,10 @@ bool walkFolders(const std::vector<QByteArray>& folders, const Visit& visit) {
         for (unsigned share = 0; share < shares; ++share) {
             threads.emplace_back([&, share] {
                 try {
-                    complete[share] = walkShare(folders, share, shares, visit);
+                    complete[share] = walkShare(folders, share, shares, visit, stopped);
                 } catch (...) {
                     errors[share] = std::current_exception();
+                    stopped.store(true, std::memory_order_relaxed);
                 }
             });
         }

@@ -23,13 +23,15 @@ using Visit = std::function<void(unsigned share, const TreeWalker::Item& item)>;
 struct Outcome {
     // The root could be examined and, if it is a folder, read.
     bool started = false;
-    // Every folder the walk met could be opened, so nothing below the root went unseen.
+    // As TreeWalker::complete, for every walk of the shares: false when a folder could not be
+    // opened for a reason other than missing read permission or having gone, and also when a
+    // folder directly below the root could not be read at all.
     bool complete = true;
 };
 
 // Walks below `root` as TreeWalker does, without following links. An exception thrown by `visit`
-// ends that share's walk; once every thread has finished, the exception of the lowest share that
-// threw is passed on.
+// ends that share's walk and stops the other shares at their next item; once every thread has
+// finished, the exception of the lowest share that threw is passed on.
 Outcome walk(const QString& root, const Visit& visit);
 
 } // namespace vondle::SharedWalk

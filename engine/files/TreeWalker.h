@@ -41,7 +41,10 @@ public:
     bool started() const { return m_started; }
     // The next item below the root, or false at the end.
     bool next(Item& item);
-    // False when a folder the walk met could not be opened, so its contents were not seen.
+    // False when a folder the walk met could not be opened for a reason other than missing read
+    // permission or having gone (out of descriptors, say). A folder the user may not read, like
+    // one that vanished, leaves the walk complete: it is yielded, and a caller that must see
+    // every item judges it by its own mode.
     bool complete() const { return m_complete; }
 
 private:

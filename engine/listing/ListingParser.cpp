@@ -1,6 +1,7 @@
 #include "engine/listing/ListingParser.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/listing/CollisionKeySet.h"
 
 #include <QString>
@@ -143,7 +144,8 @@ void lowerAscii(std::string& text) {
     }
 }
 
-// Writes the collision key of `path` into `key`, reusing its storage.
+// Writes into `key`, reusing its storage, the key under which two members land on the same file:
+// separators unified, empty and "." pieces dropped, NFC, full lower-casing. UTF-8 in and out.
 void buildCollisionKey(std::string_view path, std::string& key) {
     key.clear();
     bool ascii = true;
@@ -197,6 +199,10 @@ bool isSafePath(std::string_view path) {
 
 [[noreturn]] void refuse(const char* message) {
     throw EngineError::invalidInput(QString::fromUtf8(message));
+}
+
+[[noreturn]] void refuse(const QString& message) {
+    throw EngineError::invalidInput(message);
 }
 
 // 7zz prints a few hundred bytes per member; guessing low only costs a regrowth.
@@ -330,9 +336,9 @@ private:
             refuse("压缩包大小格式异常");
         if (__builtin_add_overflow(m_result.totalBytes, size, &m_result.totalBytes) ||
             m_result.totalBytes > ListingParser::byteLimit)
-            refuse("压缩包解压后过大");
+            refuse(EngineMessages::unpacksTooLarge());
         if (m_result.entries.size() >= ListingParser::entryLimit)
-            refuse("条目过多");
+            refuse(EngineMessages::tooManyEntries());
         // The collision rule has made every path unique in the listing, so the path itself is the
         // entry's identity; sharing one string saves an allocation per member.
         const QString text = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
@@ -360,12 +366,6 @@ ParsedListing ListingParser::parse(QByteArrayView text) {
 
 bool ListingParser::isSafe(QByteArrayView path) {
     return isSafePath(std::string_view(path.data(), static_cast<std::size_t>(path.size())));
-}
-
-QByteArray ListingParser::collisionKey(QByteArrayView path) {
-    std::string key;
-    buildCollisionKey(std::string_view(path.data(), static_cast<std::size_t>(path.size())), key);
-    return QByteArray(key.data(), static_cast<qsizetype>(key.size()));
 }
 
 } // namespace vondle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineLimits.h"
 #include "records/ArchiveEntry.h"
 
 #include <QByteArray>
@@ -27,18 +28,14 @@ struct ParsedListing {
 // nothing.
 class ListingParser {
 public:
-    static constexpr qsizetype entryLimit = 100'000;
-    static constexpr qint64 byteLimit = 68'719'476'736; // 64 GiB
+    static constexpr qsizetype entryLimit = EngineLimits::entryLimit;
+    static constexpr qint64 byteLimit = EngineLimits::unpackedByteLimit;
 
     static ParsedListing parse(QByteArrayView text);
 
     // False for a path that is absolute, backslash-rooted, holds a colon or a control character,
     // or climbs with a ".." piece. `path` is UTF-8.
     static bool isSafe(QByteArrayView path);
-
-    // The key under which two members land on the same file: separators unified, empty and "."
-    // pieces dropped, NFC, full lower-casing. UTF-8 in, UTF-8 out.
-    static QByteArray collisionKey(QByteArrayView path);
 };
 
 } // namespace vondle

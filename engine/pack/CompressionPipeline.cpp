@@ -1,6 +1,7 @@
 #include "engine/pack/CompressionPipeline.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/FileError.h"
 #include "engine/files/PathTools.h"
@@ -32,6 +33,10 @@ qint64 fileSize(const QString& path) {
     throw EngineError::invalidInput(QString::fromUtf8(message));
 }
 
+[[noreturn]] void refuse(const QString& message) {
+    throw EngineError::invalidInput(message);
+}
+
 } // namespace
 
 CompressionPipeline::CompressionPipeline(CompressorSession& session)
@@ -61,7 +66,7 @@ QStringList CompressionPipeline::compress(const QStringList& givenInputs,
         inputs << QDir::cleanPath(input);
     SourceChecks::rejectDestinationInsideInputs(destination, inputs);
     if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
-        refuse("目标已存在，不会覆盖");
+        refuse(EngineMessages::targetExists());
 
     const StageFolder stage = StageFolder::make(PathTools::parentPath(destination));
     const Job job{inputs,
@@ -152,7 +157,7 @@ void CompressionPipeline::pack(const Job& job, const Survey& survey,
         // packs); the user is told of the change, whatever the compressor made of it.
         if (error.kind() == EngineError::Kind::CommandFailed &&
             SourceChecks::snapshotSources(job.inputs, job.poll) != survey.sources.snapshot)
-            refuse("压缩期间源文件发生变化，未发布结果");
+            refuse(EngineMessages::sourcesChanged());
         throw;
     }
     if (!twoSteps)
@@ -176,7 +181,7 @@ QStringList CompressionPipeline::publish(const Job& job, const Survey& survey) c
     const qint64 total = survey.sources.totalBytes;
     m_session.check(job.operation);
     if (SourceChecks::snapshotSources(job.inputs, job.poll) != survey.sources.snapshot)
-        refuse("压缩期间源文件发生变化，未发布结果");
+        refuse(EngineMessages::sourcesChanged());
     const QStringList made = PathTools::sortedFolderNames(job.output());
     if (made.isEmpty())
         throw EngineError::failed(QStringLiteral("未生成压缩文件"));

@@ -1,6 +1,7 @@
 #include "engine/pack/FileCopier.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/files/FileError.h"
 #include "engine/files/PathTools.h"
 #include "engine/files/TreeWalker.h"
@@ -126,7 +127,7 @@ QString copyInput(const QString& source, const QString& folder, const Cancellati
     const QByteArray localTarget = QFile::encodeName(target);
     TreeWalker walker(localRoot);
     if (!walker.started())
-        throw EngineError::invalidInput(QStringLiteral("无法读取源文件"));
+        throw EngineError::invalidInput(EngineMessages::cannotReadSource());
     TreeWalker::Item item;
     while (walker.next(item)) {
         poll();

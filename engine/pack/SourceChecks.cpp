@@ -1,6 +1,7 @@
 #include "engine/pack/SourceChecks.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/files/FileError.h"
 #include "engine/files/PathTools.h"
 #include "engine/files/SharedWalk.h"
@@ -39,7 +40,7 @@ QString withTrailingSlash(const QString& path) {
 }
 
 [[noreturn]] void sourcesChanged() {
-    throw EngineError::invalidInput(QStringLiteral("压缩期间源文件发生变化，未发布结果"));
+    throw EngineError::invalidInput(EngineMessages::sourcesChanged());
 }
 
 } // namespace
@@ -126,7 +127,7 @@ void validateSourceTree(const QString& root, const CancellationPoll& poll) {
     }
     TreeWalker walker(root);
     if (!walker.started())
-        throw EngineError::invalidInput(QStringLiteral("无法读取源文件"));
+        throw EngineError::invalidInput(EngineMessages::cannotReadSource());
     rejectStatus(rootStatus);
     TreeWalker::Item item;
     while (walker.next(item)) {

@@ -39,7 +39,6 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    pid_t pid() const { return m_pid; }
     // Readable once the child has ended; for poll().
     int exitFd() const { return m_pidfd.get(); }
 

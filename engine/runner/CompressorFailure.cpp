@@ -1,5 +1,6 @@
 #include "engine/runner/CompressorFailure.h"
 
+#include "engine/EngineMessages.h"
 #include "engine/files/FileError.h"
 #include "engine/runner/CompressorRunner.h"
 
@@ -236,8 +237,7 @@ CompressorFailure CompressorFailure::classify(const FailureContext& context, int
         // Every source was there when packing began.
         if (number == ENOENT && context.operation == FailureContext::Operation::Pack &&
             !error->path.isEmpty() && !context.isStaged(error->path))
-            return {Reason::SourceChanged, QStringLiteral("压缩期间源文件发生变化，未发布结果"),
-                    number};
+            return {Reason::SourceChanged, EngineMessages::sourcesChanged(), number};
         if (const std::optional<QString> reason = fileErrorReason(number)) {
             const QString path =
                 error->path.isEmpty() ? context.subject() : context.userPath(error->path);

@@ -1,6 +1,7 @@
 #include "engine/runner/CompressorRunner.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/runner/ChildProcess.h"
 #include "engine/runner/CompressorFailure.h"
 #include "engine/runner/Confinement.h"
@@ -34,7 +35,7 @@ constexpr auto killDelay = std::chrono::milliseconds(500);
 constexpr std::size_t readChunk = 64 * 1024;
 
 [[noreturn]] void refuseToStart() {
-    throw EngineError::failed(QStringLiteral("无法启动内置压缩器"));
+    throw EngineError::failed(EngineMessages::cannotStartCompressor());
 }
 
 // Only what the compressor needs, so that nothing of the caller's reaches it: not a password

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineLimits.h"
 #include "engine/runner/CompressorCommand.h"
 #include "engine/runner/EngineState.h"
 
@@ -20,7 +21,7 @@ struct ChildLaunch;
 // it to a progress reporter, and turns the outcome into the output bytes or an EngineError.
 class CompressorRunner {
 public:
-    static constexpr qsizetype outputLimit = 64 * 1024 * 1024;
+    static constexpr qsizetype outputLimit = EngineLimits::compressorOutputLimit;
 
     CompressorRunner(QString executable, std::shared_ptr<EngineState> state);
 

@@ -1,6 +1,7 @@
 #include "engine/runner/Confinement.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 
 #include <QFile>
 
@@ -72,7 +73,7 @@ std::uint64_t writeRights(int abi) {
 }
 
 [[noreturn]] void refuseToStart() {
-    throw EngineError::failed(QStringLiteral("无法启动内置压缩器"));
+    throw EngineError::failed(EngineMessages::cannotStartCompressor());
 }
 
 UniqueFd buildRuleset(int abi, const std::optional<QString>& writableRoot) {

@@ -1,6 +1,8 @@
 #include "engine/unpack/ArchiveExtraction.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineLimits.h"
+#include "engine/EngineMessages.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/FileError.h"
 #include "engine/files/PathTools.h"
@@ -26,8 +28,6 @@
 namespace vondle {
 
 namespace {
-
-constexpr qint64 itemLimit = 100'000;
 
 void removeFolder(const QString& path) {
     std::filesystem::remove_all(toFsPath(path));
@@ -74,7 +74,7 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
                                    std::stop_token stop, NameCollision collision) {
     const OperationToken operation = m_session.begin(std::move(stop));
     if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
-        throw EngineError::invalidInput(QStringLiteral("目标已存在，不会覆盖"));
+        throw EngineError::invalidInput(EngineMessages::targetExists());
     const ParsedListing contents =
         ArchiveListing(m_session, m_probe).inspect(archive, password, operation);
     const qint64 total = contents.totalBytes;
@@ -155,8 +155,8 @@ struct Tally {
 
 void addTally(Tally& tally, const Tally& part, std::optional<qint64> byteLimit) {
     tally.count += part.count;
-    if (tally.count > itemLimit)
-        throw EngineError::invalidInput(QStringLiteral("条目过多"));
+    if (tally.count > EngineLimits::entryLimit)
+        throw EngineError::invalidInput(EngineMessages::tooManyEntries());
     if (byteLimit &&
         (__builtin_add_overflow(tally.bytes, part.bytes, &tally.bytes) || tally.bytes > *byteLimit))
         UnpackBudget::refuseTooLarge();
@@ -164,8 +164,8 @@ void addTally(Tally& tally, const Tally& part, std::optional<qint64> byteLimit) 
 
 void checkExtractedItem(const TreeWalker::Item& item, Tally& tally,
                         std::optional<qint64> byteLimit) {
-    if (tally.count == itemLimit)
-        throw EngineError::invalidInput(QStringLiteral("条目过多"));
+    if (tally.count == EngineLimits::entryLimit)
+        throw EngineError::invalidInput(EngineMessages::tooManyEntries());
     SourceChecks::rejectStatus(*item.status);
     const mode_t mode = item.status->st_mode;
     // The walk cannot see into a folder it may not read, so nothing inside would be checked.

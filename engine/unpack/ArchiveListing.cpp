@@ -1,6 +1,7 @@
 #include "engine/unpack/ArchiveListing.h"
 
 #include "engine/EngineError.h"
+#include "engine/files/ArchiveNames.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/PathTools.h"
 #include "engine/files/StageFolder.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <array>
 #include <sys/stat.h>
 
 namespace vondle {
@@ -129,24 +129,8 @@ ParsedListing ArchiveListing::inspectInnerTar(const QString& archive, const QStr
     return listing;
 }
 
-QList<ArchiveEntry> ArchiveListing::parseList(QByteArrayView text) {
-    return ListingParser::parse(text).entries;
-}
-
-bool ArchiveListing::isSafe(const QString& path) {
-    return ListingParser::isSafe(path.toUtf8());
-}
-
 bool ArchiveListing::isCompressedTar(const QString& archive) {
-    static const std::array<QString, 6> endings = {
-        QStringLiteral(".tar.gz"), QStringLiteral(".tgz"),    QStringLiteral(".tar.bz2"),
-        QStringLiteral(".tbz2"),   QStringLiteral(".tar.xz"), QStringLiteral(".txz")};
-    const QString name = PathTools::lastComponent(archive).toLower();
-    for (const QString& ending : endings) {
-        if (name.endsWith(ending))
-            return true;
-    }
-    return false;
+    return ArchiveNames::isCompressedTar(archive);
 }
 
 std::optional<QString> ArchiveListing::innerTarIn(const QString& folder, bool knownTar) {

@@ -36,8 +36,6 @@ public:
     ParsedListing inspect(const QString& archive, const QString& password,
                           const OperationToken& operation) const;
 
-    static QList<ArchiveEntry> parseList(QByteArrayView text);
-    static bool isSafe(const QString& path);
     // .tar.gz, .tgz, .tar.bz2, .tbz2, .tar.xz, .txz, in any letter case.
     static bool isCompressedTar(const QString& archive);
     // The TAR that a compressed layer unpacked to in `folder`: the first item directly inside

@@ -1,6 +1,7 @@
 #include "engine/unpack/UnpackBudget.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/TreeWalker.h"
 #include "engine/runner/CompressorSession.h"
@@ -27,7 +28,7 @@ UnpackBudget UnpackBudget::ofFreeSpace(const QString& volume, const CapacityProb
 }
 
 void UnpackBudget::refuseTooLarge() {
-    throw EngineError::invalidInput(QStringLiteral("压缩包解压后过大"));
+    throw EngineError::invalidInput(EngineMessages::unpacksTooLarge());
 }
 
 QByteArray UnpackBudget::run(const CompressorSession& session, CompressorCommand command,

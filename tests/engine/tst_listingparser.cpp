@@ -210,7 +210,6 @@ void TestListingParser::entriesCarryIdsSizesAndFolders() {
         {QStringLiteral("empty"), QStringLiteral("empty"), 0, true}};
     QCOMPARE(parsed.entries, expected);
     QCOMPARE(parsed.totalBytes, 42);
-    QCOMPARE(ArchiveListing::parseList(text), expected);
 }
 
 void TestListingParser::sizeDeclarationsTellWhetherTheyBoundUnpacking_data() {
@@ -279,7 +278,7 @@ void TestListingParser::isSafe_data() {
 void TestListingParser::isSafe() {
     QFETCH(QString, path);
     QFETCH(bool, safe);
-    QCOMPARE(ArchiveListing::isSafe(path), safe);
+    QCOMPARE(ListingParser::isSafe(path.toUtf8()), safe);
 }
 
 void TestListingParser::compressedTarNames_data() {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The engine's user-facing sentences that more than one place says, each spelled once.
+namespace vondle::EngineMessages {
+
+inline QString targetExists() {
+    return QStringLiteral("目标已存在，不会覆盖");
+}
+inline QString sourcesChanged() {
+    return QStringLiteral("压缩期间源文件发生变化，未发布结果");
+}
+inline QString cannotStartCompressor() {
+    return QStringLiteral("无法启动内置压缩器");
+}
+inline QString tooManyEntries() {
+    return QStringLiteral("条目过多");
+}
+inline QString unpacksTooLarge() {
+    return QStringLiteral("压缩包解压后过大");
+}
+inline QString cannotReadSource() {
+    return QStringLiteral("无法读取源文件");
+}
+
+} // namespace vondle::EngineMessages
