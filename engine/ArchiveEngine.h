@@ -31,7 +31,7 @@ public:
     const QString& executableURL() const { return m_session.executable(); }
     CompressorSession& session() { return m_session; }
 
-    // One run of the compressor outside the operations below, as CompressorSession does it.
+    // Single compressor runs outside the operations below, as CompressorSession does them.
     OperationToken beginOperation(std::stop_token stop = {}) {
         return m_session.begin(std::move(stop));
     }
@@ -42,6 +42,8 @@ public:
     QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const {
         return m_session.runSync(command, operation);
     }
+
+    // Makes the running operation, whichever it is, fail as cancelled; from any thread.
     void cancel() const { m_session.cancel(); }
 
     // Packs the inputs into a new archive at `destination`, or under the next free name when
