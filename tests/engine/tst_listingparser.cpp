@@ -3,6 +3,7 @@
 #include "engine/listing/ListingParser.h"
 #include "engine/unpack/ArchiveListing.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace vondle;
@@ -46,6 +47,75 @@ const QString badSize = QStringLiteral("压缩包大小格式异常");
 const QString malformed = QStringLiteral("压缩包列表格式异常");
 const QString tooLarge = QStringLiteral("压缩包解压后过大");
 
+// What the bundled 7zz listed for one small archive of each format (data/listings/record.sh).
+QString recordings() {
+    return QFINDTESTDATA("data/listings");
+}
+
+QByteArray recording(const QString& name) {
+    return test::readFile(recordings() + QLatin1Char('/') + name + QStringLiteral(".out"));
+}
+
+// What the parser must read from each recording. An entry is "<size> <path>", a folder's path
+// ending in "/", so that a mismatch reads at a glance.
+struct RecordedListing {
+    const char* name;
+    const char* type;
+    bool declaresAllSizes;
+    QStringList entries;
+    qint64 totalBytes;
+};
+
+// The same folder in ZIP, 7z and TAR: folders are flagged by "Folder = +" (ZIP, TAR) or only by
+// the "D" attribute (7z shows no Folder line), the empty one named in Chinese. TAR lists empty
+// link lines for every member: they are no links.
+const QStringList docs = {QStringLiteral("0 docs/"), QStringLiteral("6 docs/readme.txt"),
+                          QStringLiteral("0 docs/空/"), QStringLiteral("20 docs/说明.txt")};
+
+const RecordedListing listingTable[] = {
+    {"zip", "zip", true, docs, 26},
+    {"7z",
+     "7z",
+     true,
+     {QStringLiteral("0 docs/"), QStringLiteral("0 docs/空/"), QStringLiteral("6 docs/readme.txt"),
+      QStringLiteral("20 docs/说明.txt")},
+     26},
+    {"tar", "tar", true, docs, 26},
+    // The outer layer of a .tar.gz: one member, the TAR, whose size gzip only claims.
+    {"tar-gz-layer", "gzip", false, {QStringLiteral("4096 docs.tar")}, 4096},
+    {"gz", "gzip", false, {QStringLiteral("240 notes.txt")}, 240},
+    // bzip2 states no size and xz no path: neither makes an entry, both unpack unbounded.
+    {"bz2", "bzip2", false, {}, 0},
+    {"xz", "xz", false, {}, 0},
+    // The first volume of a split 7z: the volume set's own block comes first and names the type.
+    {"7z-volume", "Split", true, {QStringLiteral("3000 noise.bin")}, 3000},
+    // Windows attributes only ("A", "D"); a shortcut is an ordinary file.
+    {"rar4",
+     "Rar",
+     true,
+     {QStringLiteral("16 testdir/test.txt"), QStringLiteral("16 test.txt"),
+      QStringLiteral("441 testshortcut.lnk"), QStringLiteral("0 testdir/"),
+      QStringLiteral("0 testemptydir/")},
+     473},
+    {"rar5",
+     "Rar5",
+     true,
+     {QStringLiteral("0 testdir/"), QStringLiteral("1200 test.bin"),
+      QStringLiteral("4096 test1.bin"), QStringLiteral("4096 test2.bin"),
+      QStringLiteral("4096 test3.bin"), QStringLiteral("4096 test4.bin"),
+      QStringLiteral("4096 test5.bin"), QStringLiteral("4096 test6.bin")},
+     25776},
+};
+
+QStringList summary(const QList<ArchiveEntry>& entries) {
+    QStringList result;
+    for (const ArchiveEntry& entry : entries) {
+        result << QString::number(entry.size) + QLatin1Char(' ') + entry.path +
+                      (entry.isDirectory ? QStringLiteral("/") : QString());
+    }
+    return result;
+}
+
 } // namespace
 
 class TestListingParser : public QObject {
@@ -63,6 +133,9 @@ private Q_SLOTS:
     void isSafe();
     void compressedTarNames_data();
     void compressedTarNames();
+    void recordedListings_data();
+    void recordedListings();
+    void everyRecordingHasARow();
 };
 
 void TestListingParser::rules_data() {
@@ -299,6 +372,47 @@ void TestListingParser::compressedTarNames() {
     QFETCH(QString, name);
     QFETCH(bool, compressedTar);
     QCOMPARE(ArchiveListing::isCompressedTar(name), compressedTar);
+}
+
+void TestListingParser::recordedListings_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("declaresAllSizes");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<qint64>("totalBytes");
+    for (const RecordedListing& row : listingTable) {
+        QTest::newRow(row.name) << QString::fromUtf8(row.name) << QByteArray(row.type)
+                                << row.declaresAllSizes << row.entries << row.totalBytes;
+    }
+}
+
+void TestListingParser::recordedListings() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, type);
+    QFETCH(bool, declaresAllSizes);
+    QFETCH(QStringList, entries);
+    QFETCH(qint64, totalBytes);
+    const QByteArray text = recording(name);
+    QVERIFY2(!text.isEmpty(), qPrintable(name));
+    const ParsedListing parsed = ListingParser::parse(text);
+    QCOMPARE(parsed.type, type);
+    QCOMPARE(parsed.declaresAllSizes, declaresAllSizes);
+    QCOMPARE(summary(parsed.entries), entries);
+    QCOMPARE(parsed.totalBytes, totalBytes);
+}
+
+// A recording without a row would be checked by nothing.
+void TestListingParser::everyRecordingHasARow() {
+    QStringList recorded;
+    for (const QString& file :
+         QDir(recordings()).entryList({QStringLiteral("*.out")}, QDir::Files, QDir::Name))
+        recorded << file.chopped(4);
+    recorded.sort();
+    QStringList rows;
+    for (const RecordedListing& row : listingTable)
+        rows << QString::fromUtf8(row.name);
+    rows.sort();
+    QCOMPARE(recorded, rows);
 }
 
 QTEST_GUILESS_MAIN(TestListingParser)
