@@ -25,10 +25,6 @@ using namespace vondle::test;
 
 namespace {
 
-QString cli() {
-    return testBinDir() + QStringLiteral("/vondle-cli");
-}
-
 // Stands in for 7zz: lists a bzip2-like stream, then unpacks one file and waits to be stopped.
 const QString slowCompressor = QStringLiteral(R"(
 case "$1" in
@@ -86,7 +82,7 @@ public:
         ::posix_spawnattr_setsigdefault(&attributes, &all);
         ::posix_spawnattr_setsigmask(&attributes, &none);
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        QList<QByteArray> encoded = {QFile::encodeName(cli())};
+        QList<QByteArray> encoded = {QFile::encodeName(cliProgram())};
         for (const QString& argument : arguments)
             encoded << QFile::encodeName(argument);
         std::vector<char*> argv;
@@ -167,14 +163,14 @@ private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     SplitProcessResult run(const QStringList& arguments) {
-        return runProcessSplit(cli(), arguments);
+        return runProcessSplit(cliProgram(), arguments);
     }
 
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(QFileInfo(cli()).isExecutable());
+        QVERIFY(QFileInfo(cliProgram()).isExecutable());
         QVERIFY(m_dir.isValid());
         QVERIFY(runPython(QStringLiteral(R"(
 import os, shutil, zipfile
@@ -275,7 +271,8 @@ shutil.copy('good.zip', 'copy.zip')
             QVERIFY(QDir().mkdir(folder));
             std::array<QProcess, 2> runs;
             for (QProcess& run : runs)
-                run.start(cli(), {QStringLiteral("extract"), QStringLiteral("--to"), folder, good});
+                run.start(cliProgram(),
+                          {QStringLiteral("extract"), QStringLiteral("--to"), folder, good});
             QStringList printed;
             for (QProcess& run : runs) {
                 QVERIFY(run.waitForFinished(60000));

@@ -31,6 +31,10 @@ QString testBinDir() {
     return QStringLiteral(VONDLE_TEST_BIN_DIR);
 }
 
+QString cliProgram() {
+    return testBinDir() + QStringLiteral("/vondle-cli");
+}
+
 void writeFile(const QString& path, const QByteArray& contents) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -220,6 +224,23 @@ int openDescriptorCount() {
                    .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
                    .size()) -
            1; // the descriptor that lists the folder
+}
+
+QList<qint64> childProcessesOf(qint64 pid) {
+    QList<qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        const QByteArray stat =
+            readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        // "pid (name) state ppid …": the name may hold spaces, so count from its closing ')'.
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid && fields.at(0) != "Z")
+            children << entry.toLongLong();
+    }
+    return children;
 }
 
 bool runWithFilePermissionsEnforced(const std::function<void()>& work) {

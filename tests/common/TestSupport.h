@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ QString bundled7zz();
 QString fixturesDir();
 // The folder holding the test programs (and helper programs such as fake compressors).
 QString testBinDir();
+// The built vondle-cli, beside the test programs.
+QString cliProgram();
 
 // Writes a file, creating missing folders; fails the test (QFAIL-style abort) on error.
 void writeFile(const QString& path, const QByteArray& contents);
@@ -84,6 +87,9 @@ std::optional<E> thrownBy(Work&& work) {
 
 // How many file descriptors this process holds open now.
 int openDescriptorCount();
+
+// The live (not yet reaped and not zombie) processes whose parent is `pid`.
+QList<qint64> childProcessesOf(qint64 pid);
 
 // Runs `work` on a thread that lacks the capabilities with which root ignores file permissions,
 // so that read-only and unreadable folders stop it as they would stop an ordinary user. An

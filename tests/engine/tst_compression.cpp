@@ -1,4 +1,5 @@
 #include "common/EngineTestSupport.h"
+#include "common/PackingFixture.h"
 #include "common/TestSupport.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
@@ -33,26 +34,8 @@ Q_DECLARE_METATYPE(vondle::NameCollision)
 
 namespace {
 
-constexpr qint64 bigFileBytes = 32 * 1024 * 1024;
-
 QString invalid(const char* message) {
     return QStringLiteral("invalidInput: ") + QString::fromUtf8(message);
-}
-
-// What unpacking the inputs' archive must give: each input under its own name, with everything
-// below it.
-QMap<QString, QString> expectedTree(const QStringList& inputs) {
-    QMap<QString, QString> result;
-    for (const QString& input : inputs) {
-        const QFileInfo info(input);
-        const QString name = info.fileName();
-        const QMap<QString, QString> parent = treeFingerprint(info.absolutePath());
-        for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
-            if (it.key() == name || it.key().startsWith(name + QLatin1Char('/')))
-                result.insert(it.key(), it.value());
-        }
-    }
-    return result;
 }
 
 bool isMacMetadata(const QString& relativePath) {
@@ -61,44 +44,12 @@ bool isMacMetadata(const QString& relativePath) {
            parts.contains(QStringLiteral("__MACOSX"));
 }
 
-// True once any process has `pid` as its parent.
-bool hasChildProcess(qint64 pid) {
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        const QByteArray stat =
-            readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        // "pid (name) state ppid …": the name may hold spaces, so count from its closing ')'.
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
-            return true;
-    }
-    return false;
-}
-
-QString cliPath() {
-    return testBinDir() + QStringLiteral("/vondle-cli");
-}
-
 } // namespace
 
-class TestCompression final : public QObject {
+class TestCompression final : public QObject, private PackingFixture {
     Q_OBJECT
 
 private:
-    QString src(const QString& relative) const { return m_src + QLatin1Char('/') + relative; }
-    QString out(const QString& relative) const { return m_out + QLatin1Char('/') + relative; }
-    QString work(const QString& relative) const { return m_work + QLatin1Char('/') + relative; }
-    QString bigInput() const { return m_big + QStringLiteral("/payload"); }
-
-    // Adds files to the sources and makes them part of what must stay unchanged.
-    void addSource(const QString& relative, const QByteArray& contents) {
-        writeFile(src(relative), contents);
-        m_sourcePrint = treeFingerprint(m_src);
-    }
-
     QStringList compress(ArchiveEngine& engine, const QStringList& inputs,
                          const QString& destination, const ArchiveOptions& options,
                          QString& outcome, const ProgressCallback& progress = {},
@@ -110,57 +61,10 @@ private:
         return published;
     }
 
-    std::unique_ptr<QTemporaryDir> m_root;
-    QString m_src;
-    QString m_out;
-    QString m_work;
-    QMap<QString, QString> m_sourcePrint;
-
-    QTemporaryDir m_shared;
-    QString m_big;
-    QMap<QString, QString> m_bigPrint;
-
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(QFileInfo(bundled7zz()).isExecutable());
-        QVERIFY(m_shared.isValid());
-        // Big and incompressible, so that a 7z run at level 9 lasts seconds and a GZIP step
-        // prints percentages.
-        m_big = m_shared.filePath(QStringLiteral("big"));
-        writeFile(m_big + QStringLiteral("/payload/big.bin"), randomBytes(bigFileBytes, 42));
-        m_bigPrint = treeFingerprint(m_big);
-    }
-
-    void init() {
-        m_root = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_root->isValid());
-        m_src = m_root->filePath(QStringLiteral("src"));
-        m_out = m_root->filePath(QStringLiteral("out"));
-        m_work = m_root->filePath(QStringLiteral("work"));
-        QVERIFY(QDir().mkpath(m_out));
-        QVERIFY(QDir().mkpath(m_work));
-        QByteArray text;
-        for (int i = 0; i < 1200; ++i)
-            text += "一行可以压缩的文字 line " + QByteArray::number(i % 7) + '\n';
-        writeFile(src(QStringLiteral("素材/readme.txt")), text);
-        writeFile(src(QStringLiteral("素材/空文件.txt")), {});
-        writeFile(src(QStringLiteral("素材/.hidden")), "h");
-        writeFile(src(QStringLiteral("素材/with space.txt")), "space");
-        writeFile(src(QStringLiteral("素材/sub/deeper/data.bin")), randomBytes(64 * 1024, 1));
-        QVERIFY(QDir().mkpath(src(QStringLiteral("素材/empty-folder"))));
-        writeFile(src(QStringLiteral("-notes.txt")), "a name that looks like a switch");
-        writeFile(src(QStringLiteral("star*.txt")), "a name that looks like a wildcard");
-        writeFile(src(QStringLiteral("star-other.txt")),
-                  "matched only if the star were a wildcard");
-        m_sourcePrint = treeFingerprint(m_src);
-    }
-
-    void cleanup() {
-        // Whatever a test did, the sources are byte-identical and no staging folder is left.
-        QCOMPARE(treeFingerprint(m_src), m_sourcePrint);
-        QCOMPARE(stagingFoldersBelow(m_root->path()), QStringList());
-        m_root.reset();
-    }
+    void initTestCase() { prepareProgram(); }
+    void init() { prepareTest(); }
+    void cleanup() { verifyAndClearTest(); }
 
     void packingArguments_data() {
         QTest::addColumn<ArchiveOptions>("options");
@@ -305,7 +209,7 @@ private Q_SLOTS:
             QCOMPARE(inner.size(), 1);
             archive = work(QStringLiteral("gunzipped/")) + inner.first();
         }
-        const QMap<QString, QString> expected = expectedTree(inputs);
+        const QMap<QString, QString> expected = packedTree(inputs);
         const std::optional<ArchiveMembers> members = listWith7zz(archive, password);
         QVERIFY(members);
         QCOMPARE(members->keys(), expected.keys());
@@ -460,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(log.snapshots().last().phase, QStringLiteral("分卷压缩完成"));
         QVERIFY(extractWith7zz(expected.first(), work(QStringLiteral("unpacked"))));
         QCOMPARE(treeFingerprint(work(QStringLiteral("unpacked"))),
-                 expectedTree({src(QStringLiteral("vol"))}));
+                 packedTree({src(QStringLiteral("vol"))}));
     }
 
     void splitRefusedWhenVolumeFolderTaken_data() {
@@ -592,7 +496,7 @@ private Q_SLOTS:
             QVERIFY(extractWith7zz(unpacked + u'/' + layer.first(), work(QStringLiteral("tar"))));
             unpacked = work(QStringLiteral("tar"));
         }
-        QCOMPARE(treeFingerprint(unpacked), expectedTree({src(QStringLiteral("pkg"))}));
+        QCOMPARE(treeFingerprint(unpacked), packedTree({src(QStringLiteral("pkg"))}));
     }
 
     void sameNamedInputsFromDifferentFolders() {
@@ -652,7 +556,7 @@ private Q_SLOTS:
             archive = work(QStringLiteral("gunzipped/")) +
                       folderNames(work(QStringLiteral("gunzipped"))).value(0);
         }
-        QMap<QString, QString> expected = expectedTree({src(QStringLiteral("mac"))});
+        QMap<QString, QString> expected = packedTree({src(QStringLiteral("mac"))});
         if (exclude) {
             for (const QString& path : expected.keys()) {
                 if (isMacMetadata(path))
@@ -775,193 +679,6 @@ private Q_SLOTS:
         }
         QCOMPARE(snapshots.last(), (ArchiveProgress{1.0, QStringLiteral("压缩完成"), bigFileBytes,
                                                     bigFileBytes, std::nullopt, std::nullopt}));
-        QCOMPARE(treeFingerprint(m_big), m_bigPrint);
-    }
-
-    void cliNumbersTakenNames() {
-        const QStringList arguments = {QStringLiteral("compress"), QStringLiteral("--to"), m_out,
-                                       src(QStringLiteral("素材"))};
-        const SplitProcessResult first = runProcessSplit(cliPath(), arguments);
-        QCOMPARE(first.exitCode, 0);
-        QCOMPARE(QString::fromUtf8(first.standardOutput), out(QStringLiteral("素材.zip\n")));
-        const SplitProcessResult second = runProcessSplit(cliPath(), arguments);
-        QCOMPARE(second.exitCode, 0);
-        QCOMPARE(QString::fromUtf8(second.standardOutput), out(QStringLiteral("素材 (2).zip\n")));
-        QCOMPARE(folderNames(m_out).size(), 2);
-        const QMap<QString, QString> expected = expectedTree({src(QStringLiteral("素材"))});
-        for (const QString& name : {QStringLiteral("素材.zip"), QStringLiteral("素材 (2).zip")}) {
-            const std::optional<ArchiveMembers> members = listWith7zz(out(name));
-            QVERIFY(members);
-            QCOMPARE(members->keys(), expected.keys());
-        }
-    }
-
-    // Two runs packing same-named folders into one folder at once both publish: the one that
-    // comes second to the name takes the next number. With --output the user named the exact
-    // file: one run publishes, the other refuses in plain words.
-    void cliRunsRacingForOneName_data() {
-        QTest::addColumn<bool>("exact");
-        QTest::newRow("--to: the second numbers its archive") << false;
-        QTest::newRow("--output: the second refuses") << true;
-    }
-    void cliRunsRacingForOneName() {
-        QFETCH(bool, exact);
-        addSource(QStringLiteral("left/pkg/left.txt"), randomBytes(300'000, 1));
-        addSource(QStringLiteral("right/pkg/right.txt"), randomBytes(300'000, 2));
-        const QStringList inputs = {src(QStringLiteral("left/pkg")),
-                                    src(QStringLiteral("right/pkg"))};
-        const QStringList members = {QStringLiteral("left.txt"), QStringLiteral("right.txt")};
-        for (int round = 0; round < 5; ++round) {
-            const QString folder = out(QStringLiteral("round%1").arg(round));
-            QVERIFY(QDir().mkpath(folder));
-            const QString exactFile = folder + QStringLiteral("/pkg.zip");
-            std::array<QProcess, 2> runs;
-            for (int i = 0; i < 2; ++i) {
-                const QStringList where = exact ? QStringList{QStringLiteral("--output"), exactFile}
-                                                : QStringList{QStringLiteral("--to"), folder};
-                runs[i].start(cliPath(), QStringList{QStringLiteral("compress")} + where +
-                                             QStringList{inputs[i]});
-            }
-            QStringList printed;
-            int refused = 0;
-            for (int i = 0; i < 2; ++i) {
-                QVERIFY(runs[i].waitForFinished(60000));
-                const QString output = QString::fromUtf8(runs[i].readAllStandardOutput());
-                const QString errors = QString::fromUtf8(runs[i].readAllStandardError());
-                QVERIFY2(!errors.contains(QStringLiteral(".varnholt")), qPrintable(errors));
-                if (runs[i].exitCode() != 0) {
-                    QVERIFY(exact);
-                    QCOMPARE(runs[i].exitCode(), 1);
-                    QVERIFY2(errors.contains(QStringLiteral("目标已存在，不会覆盖")),
-                             qPrintable(errors));
-                    QCOMPARE(output, QString());
-                    ++refused;
-                    continue;
-                }
-                const QString archive = output.trimmed();
-                printed << archive;
-                // Each run's archive holds its own input.
-                const std::optional<ArchiveMembers> listed = listWith7zz(archive);
-                QVERIFY(listed);
-                QCOMPARE(listed->keys(),
-                         (QStringList{QStringLiteral("pkg"), QStringLiteral("pkg/") + members[i]}));
-            }
-            printed.sort();
-            if (exact) {
-                QCOMPARE(refused, 1);
-                QCOMPARE(printed, QStringList{exactFile});
-                QCOMPARE(folderNames(folder), QStringList{QStringLiteral("pkg.zip")});
-            } else {
-                QCOMPARE(printed, (QStringList{folder + QStringLiteral("/pkg (2).zip"),
-                                               folder + QStringLiteral("/pkg.zip")}));
-                QCOMPARE(folderNames(folder),
-                         (QStringList{QStringLiteral("pkg (2).zip"), QStringLiteral("pkg.zip")}));
-            }
-        }
-    }
-
-    void cliRefusals_data() {
-        QTest::addColumn<QStringList>("arguments"); // %SRC and %OUT stand for the folders
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("message");
-        const QString input = QStringLiteral("%SRC/素材");
-        const QString output = QStringLiteral("%OUT/a.zip");
-        const QString command = QStringLiteral("compress");
-        const QString usage = QStringLiteral("用法: vondle-cli");
-        QTest::newRow("level out of range") << QStringList{command,
-                                                           QStringLiteral("--level"),
-                                                           QStringLiteral("10"),
-                                                           QStringLiteral("--output"),
-                                                           output,
-                                                           input}
-                                            << 1 << QStringLiteral("压缩等级应为 0–9");
-        QTest::newRow("output inside the input")
-            << QStringList{command, QStringLiteral("--output"), QStringLiteral("%SRC/素材/a.zip"),
-                           input}
-            << 1 << QStringLiteral("输出不能位于待压缩目录内");
-        QTest::newRow("name that climbs out of the folder")
-            << QStringList{command,
-                           QStringLiteral("--to"),
-                           QStringLiteral("%OUT"),
-                           QStringLiteral("--name"),
-                           QStringLiteral("../escape"),
-                           input}
-            << 1 << QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。");
-        // --output names the file itself, under the rule that --name and the window follow.
-        const std::pair<const char*, QString> outputNames[] = {
-            {"--output name with a line break", QStringLiteral("line\nbreak.zip")},
-            {"--output name with a colon", QStringLiteral("a:b.zip")},
-            {"--output name of a blank and the extension", QStringLiteral(" .zip")}};
-        for (const auto& [tag, name] : outputNames)
-            QTest::newRow(tag) << QStringList{command, QStringLiteral("--output"),
-                                              QStringLiteral("%OUT/") + name, input}
-                               << 1
-                               << QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。");
-        QTest::newRow("level is not a number") << QStringList{command,
-                                                              QStringLiteral("--level"),
-                                                              QStringLiteral("high"),
-                                                              QStringLiteral("--output"),
-                                                              output,
-                                                              input}
-                                               << 2 << usage;
-        QTest::newRow("no output location") << QStringList{command, input} << 2 << usage;
-        QTest::newRow("two output locations") << QStringList{command,
-                                                             QStringLiteral("--output"),
-                                                             output,
-                                                             QStringLiteral("--to"),
-                                                             QStringLiteral("%OUT"),
-                                                             input}
-                                              << 2 << usage;
-        QTest::newRow("unknown format") << QStringList{command,
-                                                       QStringLiteral("--format"),
-                                                       QStringLiteral("rar"),
-                                                       QStringLiteral("--output"),
-                                                       output,
-                                                       input}
-                                        << 2 << usage;
-        QTest::newRow("unknown option") << QStringList{command, QStringLiteral("--fast"),
-                                                       QStringLiteral("--output"), output, input}
-                                        << 2 << usage;
-    }
-    void cliRefusals() {
-        QFETCH(QStringList, arguments);
-        QFETCH(int, exitCode);
-        QFETCH(QString, message);
-        arguments.replaceInStrings(QStringLiteral("%SRC"), m_src);
-        arguments.replaceInStrings(QStringLiteral("%OUT"), m_out);
-        const SplitProcessResult result = runProcessSplit(cliPath(), arguments);
-        QCOMPARE(result.exitCode, exitCode);
-        QVERIFY2(QString::fromUtf8(result.standardError).contains(message),
-                 result.standardError.constData());
-        QCOMPARE(result.standardOutput, QByteArray());
-        QCOMPARE(folderNames(m_out), QStringList());
-        QCOMPARE(
-            folderNames(m_root->path()),
-            (QStringList{QStringLiteral("out"), QStringLiteral("src"), QStringLiteral("work")}));
-    }
-
-    void cliInterruptCancels() {
-        QProcess process;
-        process.start(cliPath(),
-                      {QStringLiteral("compress"), QStringLiteral("--format"), QStringLiteral("7z"),
-                       QStringLiteral("--level"), QStringLiteral("9"), QStringLiteral("--output"),
-                       out(QStringLiteral("big.7z")), bigInput()});
-        QVERIFY(process.waitForStarted());
-        // Interrupt once the compressor child runs.
-        QDeadlineTimer deadline(30000);
-        bool running = false;
-        while (!(running = hasChildProcess(process.processId())) && !deadline.hasExpired() &&
-               process.state() == QProcess::Running)
-            QThread::msleep(10);
-        QVERIFY(running);
-        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 130);
-        QVERIFY(QString::fromUtf8(process.readAllStandardError())
-                    .contains(QStringLiteral("操作已取消")));
-        QCOMPARE(process.readAllStandardOutput(), QByteArray());
-        QCOMPARE(folderNames(m_out), QStringList());
         QCOMPARE(treeFingerprint(m_big), m_bigPrint);
     }
 };

@@ -31,10 +31,6 @@ QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
-QString cli() {
-    return testBinDir() + QStringLiteral("/vondle-cli");
-}
-
 QString stageName(QUuid::StringFormat format = QUuid::WithoutBraces, bool upper = true) {
     const QString uuid = QUuid::createUuid().toString(format);
     return QStringLiteral(".varnholt-") + (upper ? uuid.toUpper() : uuid.toLower());
@@ -66,23 +62,6 @@ QStringList stagesIn(const QString& folder) {
     return stages;
 }
 
-// The process ids whose parent is `pid`.
-QList<qint64> childrenOf(qint64 pid) {
-    QList<qint64> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        const QByteArray stat =
-            readFile(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == pid && fields.at(0) != "Z")
-            children << entry.toLongLong();
-    }
-    return children;
-}
-
 bool processGone(qint64 pid) {
     const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype close = stat.lastIndexOf(')');
@@ -110,7 +89,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(QFileInfo(cli()).isExecutable());
+        QVERIFY(QFileInfo(cliProgram()).isExecutable());
         QVERIFY(m_data.isValid());
         // Inputs that keep the compressor busy for a while: incompressible bytes packed at level
         // 9, and a quarter gigabyte of zeros packed into a few kilobytes.
@@ -320,7 +299,7 @@ private Q_SLOTS:
 
         QProcess killed;
         killed.setProcessEnvironment(environment);
-        killed.start(cli(), command(true));
+        killed.start(cliProgram(), command(true));
         QVERIFY(killed.waitForStarted());
         // Killed once its staging folder is locked and the compressor works in it.
         QDeadlineTimer deadline(60000);
@@ -328,7 +307,7 @@ private Q_SLOTS:
         while (!deadline.hasExpired() && killed.state() == QProcess::Running) {
             const QStringList stages = stagesIn(folder);
             if (stages.size() == 1 && lockIsHeld(folder + u'/' + stages.first()) &&
-                !(compressor = childrenOf(killed.processId())).isEmpty())
+                !(compressor = childProcessesOf(killed.processId())).isEmpty())
                 break;
             QThread::msleep(1);
         }
@@ -347,7 +326,7 @@ private Q_SLOTS:
         writeFile(live->filePath(QStringLiteral("output/partial")), "a live run's work");
         QProcess next;
         next.setProcessEnvironment(environment);
-        next.start(cli(), command(false));
+        next.start(cliProgram(), command(false));
         QVERIFY(next.waitForFinished(60000));
         QVERIFY2(next.exitCode() == 0, next.readAllStandardError().constData());
 
