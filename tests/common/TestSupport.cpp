@@ -31,6 +31,21 @@ QString testBinDir() {
     return QStringLiteral(VONDLE_TEST_BIN_DIR);
 }
 
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+struct ::stat statusOf(const QString& path) {
+    struct ::stat status {};
+    ::lstat(encoded(path).constData(), &status);
+    return status;
+}
+
+void setModified(const QString& path, qint64 seconds, long nanoseconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    QCOMPARE(::utimensat(AT_FDCWD, encoded(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
 QString cliProgram() {
     return testBinDir() + QStringLiteral("/vondle-cli");
 }

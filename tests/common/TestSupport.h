@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 
 // Helpers shared by the test programs. Add to them rather than writing a second copy.
@@ -21,6 +22,13 @@ QString fixturesDir();
 QString testBinDir();
 // The built vondle-cli, beside the test programs.
 QString cliProgram();
+
+// A path in the file system's encoding, for the system calls.
+QByteArray encoded(const QString& path);
+// The item's own status (links are not followed); zeroed when it cannot be read.
+struct ::stat statusOf(const QString& path);
+// Sets the item's modification time (links are not followed) and fails the test when it cannot.
+void setModified(const QString& path, qint64 seconds, long nanoseconds);
 
 // Writes a file, creating missing folders; fails the test (QFAIL-style abort) on error.
 void writeFile(const QString& path, const QByteArray& contents);

@@ -1,37 +1,21 @@
 #include "common/EngineTestSupport.h"
 #include "common/TestSupport.h"
+#include "common/UnpackFixture.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
-#include "engine/files/DiskSpace.h"
 #include "engine/files/OutputNaming.h"
-#include "engine/runner/EngineState.h"
-#include "engine/unpack/ArchiveExtraction.h"
 #include "engine/unpack/ArchiveListing.h"
 #include "records/ArchiveOptions.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <memory>
-#include <sys/mount.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace vondle;
 using namespace vondle::test;
@@ -40,46 +24,6 @@ Q_DECLARE_METATYPE(vondle::ArchiveFormat)
 Q_DECLARE_METATYPE(vondle::NameCollision)
 
 namespace {
-
-// Shared by every archive-making script: small writers for hostile ZIP and TAR members.
-const QString pythonPrelude = QStringLiteral(R"(
-import bz2, gzip, io, os, shutil, subprocess, tarfile, zipfile
-def zipped(name, members):
-    with zipfile.ZipFile(name, 'w') as z:
-        for member, data in members:
-            z.writestr(member, data)
-def zip_symlink(name):
-    info = zipfile.ZipInfo(name)
-    info.external_attr = 0o120777 << 16
-    return info
-def member(name, kind=tarfile.REGTYPE, link='', data=b''):
-    info = tarfile.TarInfo(name)
-    info.type, info.linkname, info.size, info.mtime = kind, link, len(data), 1700000000
-    return info, data
-def tarred(name, members, mode='w', **options):
-    with tarfile.open(name, mode, **options) as t:
-        for info, data in members:
-            t.addfile(info, io.BytesIO(data) if info.isreg() else None)
-)");
-
-// Stands in for 7zz: lists a bzip2-like stream that declares nothing, then writes 1 MiB files
-// into the output folder until it is stopped (or 300 have been written).
-const QString fakeCompressor = QStringLiteral(R"(
-case "$1" in
-l) printf '%s\n' '--' 'Path = a.bz2' 'Type = bzip2' '' '----------' 'Size = ' 'Packed Size = ' ''
-   exit 0 ;;
-x) for a in "$@"; do case "$a" in -o*) out="${a#-o}" ;; esac; done
-   i=0
-   while [ $i -lt 300 ]; do head -c 1048576 /dev/zero > "$out/f$i" || exit 3; i=$((i + 1)); done
-   exit 0 ;;
-esac
-exit 9)");
-
-const QString tooLarge = QStringLiteral("invalidInput: 压缩包解压后过大");
-
-QByteArray sha256(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
 
 // "path=contents" for files, "path/" for folders, as treeFingerprint shows them.
 QMap<QString, QString> expectedTree(const QStringList& items) {
@@ -104,108 +48,14 @@ QStringList stagingFoldersIn(const QString& folder) {
     return found;
 }
 
-// Pretends that the volume has only `spare` bytes beyond the space reserve left, and shrinks
-// as the real volume fills.
-CapacityProbe scarceVolume(const QString& at, qint64 spare) {
-    const qint64 offset = DiskSpace::availableCapacity(at) - (DiskSpace::reserveBytes + spare);
-    return [offset](const QString& path) {
-        return DiskSpace::availableCapacity(path) - offset;
-    };
-}
-
-// A 64 MiB tmpfs mounted on `path` for one test row and unmounted again however the row ends.
-class SmallVolume {
-public:
-    static constexpr qint64 bytes = 64 << 20;
-
-    explicit SmallVolume(QString path)
-        : m_path(std::move(path)) {
-        QDir().mkpath(m_path);
-        if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=64m") != 0)
-            m_problem = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~SmallVolume() {
-        if (m_problem.isEmpty())
-            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
-    }
-    SmallVolume(const SmallVolume&) = delete;
-    SmallVolume& operator=(const SmallVolume&) = delete;
-
-    const QString& path() const { return m_path; }
-    // Why the volume could not be mounted; empty when it was.
-    const QString& problem() const { return m_problem; }
-
-private:
-    QString m_path;
-    QString m_problem;
-};
-
-// The least free space a volume showed while this object lived, read every 100 µs.
-class LowestFreeSpace {
-public:
-    explicit LowestFreeSpace(const QString& volume)
-        : m_lowest(DiskSpace::availableCapacity(volume))
-        , m_thread([this, volume](std::stop_token stop) {
-            while (!stop.stop_requested()) {
-                const qint64 now = DiskSpace::availableCapacity(volume);
-                m_lowest.store(std::min(m_lowest.load(), now));
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
-        }) {}
-
-    qint64 stop() {
-        m_thread.request_stop();
-        m_thread.join();
-        return m_lowest.load();
-    }
-
-private:
-    std::atomic<qint64> m_lowest;
-    std::jthread m_thread;
-};
-
 } // namespace
 
-class TestExtraction final : public QObject {
+// Unpacking, listing and testing archives through the engine: what they give, what they refuse,
+// and that a refusal, a failure or a cancel leaves nothing behind.
+class TestExtraction final : public QObject, private UnpackFixture {
     Q_OBJECT
 
 private:
-    // A fresh, empty folder for one test row.
-    QString freshFolder() {
-        const QString folder = m_root.filePath(QStringLiteral("row%1").arg(++m_rows));
-        QDir().mkpath(folder);
-        return folder;
-    }
-
-    // Notes an archive that `script` will make in a fresh folder of its own and returns its
-    // future path; makePendingArchives() makes every noted archive in one Python run, because
-    // Python's start-up costs more than most of these tests.
-    QString pendingArchive(const QString& script, const QString& name) {
-        const QString folder = freshFolder();
-        QString full = pythonPrelude + script;
-        full.replace(QStringLiteral("$7ZZ"), bundled7zz());
-        full.replace(QStringLiteral("$FIXTURES"), fixturesDir() + QStringLiteral("/rar"));
-        m_pending.append(
-            QJsonObject{{QStringLiteral("folder"), folder}, {QStringLiteral("script"), full}});
-        return folder + QLatin1Char('/') + name;
-    }
-
-    // A data row whose first column, "archive", is the path of an archive `script` makes.
-    QTestData& archiveRow(const char* tag, const QString& script, const QString& name) {
-        return QTest::newRow(tag) << pendingArchive(script, name);
-    }
-
-    // A failure leaves the archives missing, which the tests using them notice.
-    void makePendingArchives() {
-        const QString driver = QStringLiteral("import json, os, sys\n"
-                                              "for job in json.load(sys.stdin):\n"
-                                              "    os.chdir(job['folder'])\n"
-                                              "    exec(job['script'], {'__name__': 'archive'})\n");
-        runPython(driver, m_root.path(), QJsonDocument(m_pending).toJson());
-        m_pending = QJsonArray();
-    }
-
     QString extractOutcome(const QString& archive, const QString& destination,
                            const QString& password = {}, const ProgressCallback& progress = {}) {
         return outcomeOf([&] {
@@ -213,34 +63,12 @@ private:
         });
     }
 
-    // After a refusal or failure: only the archive, unchanged, is left in its folder, and no
-    // staging folder anywhere.
-    void verifyNothingLeft(const QString& archive, const QByteArray& archiveHash) {
-        const QFileInfo info(archive);
-        QCOMPARE(folderNames(info.absolutePath()), QStringList{info.fileName()});
-        QCOMPARE(sha256(readFile(archive)), archiveHash);
-        QCOMPARE(stagingFoldersBelow(m_tmp), QStringList());
-    }
-
-    QTemporaryDir m_root;
-    QString m_tmp;
     QString m_source;
-    int m_rows = 0;
-    QJsonArray m_pending;
     QMap<QString, QString> m_archives; // made once for the tests that need one archive each
-    std::unique_ptr<ArchiveEngine> m_engine;
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(QFileInfo(bundled7zz()).isExecutable());
-        QVERIFY(m_root.isValid());
-        // The listing of compressed TARs stages in the system's temporary folder: give this test
-        // its own, so that leftovers are seen and other tests' staging folders are not.
-        m_tmp = m_root.filePath(QStringLiteral("tmp"));
-        QVERIFY(QDir().mkpath(m_tmp));
-        qputenv("TMPDIR", QFile::encodeName(m_tmp));
-        QCOMPARE(QDir::tempPath(), m_tmp);
-        m_engine = std::make_unique<ArchiveEngine>(bundled7zz());
+        prepareProgram();
 
         m_source = m_root.filePath(QStringLiteral("source"));
         QByteArray text;
@@ -276,7 +104,7 @@ tarred('big.tar.xz', [member('f%02d' % i, data=zeros) for i in range(12)], 'w:xz
         makePendingArchives();
     }
 
-    void cleanup() { QCOMPARE(stagingFoldersBelow(m_tmp), QStringList()); }
+    void cleanup() { verifyTest(); }
 
     // Every archive the listing must refuse: nothing may be unpacked, staged or published, and
     // the listing itself says the same.
@@ -605,6 +433,7 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
             << QStringList() << QStringList{stem + u'/'} << NameCollision::Refuse << QString();
         makePendingArchives();
     }
+
     void nameTakenWhileExtracting() {
         QFETCH(QString, archive);
         QFETCH(QStringList, takenBefore);
@@ -667,236 +496,6 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
         QCOMPARE(gz.first().path, QStringLiteral("backup.TGZ"));
     }
 
-    // Free space demanded at the destination's folder: the declared bytes (twice for a
-    // compressed TAR) plus the reserve, nothing for an archive declaring nothing.
-    void demandsSpaceForTheDeclaredBytes_data() {
-        QTest::addColumn<QString>("archive");
-        QTest::addColumn<qint64>("capacity");
-        QTest::addColumn<bool>("enough");
-
-        const QString empty = QStringLiteral("zipped('a.zip', [('empty', '')])");
-        const QString oneByte = QStringLiteral("zipped('a.zip', [('one', 'x')])");
-        const QString tarGz = QStringLiteral(
-            "tarred('a.tar.gz', [member('a', data=b'a' * 400), member('b', data=b'b' * 600)], "
-            "'w:gz')");
-        archiveRow("zero-bytes-no-space", empty, QStringLiteral("a.zip")) << qint64(0) << true;
-        archiveRow("one-byte-short", oneByte, QStringLiteral("a.zip"))
-            << qint64(16'777'216) << false;
-        archiveRow("one-byte-exact", oneByte, QStringLiteral("a.zip"))
-            << qint64(16'777'217) << true;
-        archiveRow("tar-gz-1000-short", tarGz, QStringLiteral("a.tar.gz"))
-            << qint64(16'779'215) << false;
-        archiveRow("tar-gz-1000-exact", tarGz, QStringLiteral("a.tar.gz"))
-            << qint64(16'779'216) << true;
-        makePendingArchives();
-    }
-
-    void demandsSpaceForTheDeclaredBytes() {
-        QFETCH(QString, archive);
-        QFETCH(qint64, capacity);
-        QFETCH(bool, enough);
-        QVERIFY(QFileInfo::exists(archive));
-        const QString parent = QFileInfo(archive).absolutePath();
-        // Only the destination's folder is short of space; the staging folder below it is not.
-        ArchiveExtraction extraction(m_engine->session(), [&](const QString& at) {
-            return at == parent ? capacity : DiskSpace::availableCapacity(at);
-        });
-        const QString outcome = outcomeOf(
-            [&] { extraction.extract(archive, parent + QStringLiteral("/out"), {}, {}); });
-        if (enough) {
-            QCOMPARE(outcome, QStringLiteral("ok"));
-            return;
-        }
-        QVERIFY2(outcome.startsWith(QStringLiteral("invalidInput: 磁盘空间不足：至少需要 ")),
-                 qPrintable(outcome));
-        verifyNothingLeft(archive, sha256(readFile(archive)));
-    }
-
-    // Streams whose size is undeclared or forged may write only what the volume can spare: the
-    // run is stopped, nothing is left, here and in the temporary folder the listing uses.
-    void unboundedUnpackingIsStopped_data() {
-        QTest::addColumn<QString>("archive");
-        QTest::addColumn<QString>("operation");
-
-        archiveRow("bzip2-stream-extract", QStringLiteral(R"(
-c = bz2.BZ2Compressor(1)
-parts = [c.compress(b'\0' * (1 << 20)) for _ in range(48)] + [c.flush()]
-open('bomb.bin.bz2', 'wb').write(b''.join(parts)))"),
-                   QStringLiteral("bomb.bin.bz2"))
-            << QStringLiteral("extract");
-        // The gzip trailer claims 100 bytes; 48 MiB follow.
-        archiveRow("gzip-forged-size-extract", QStringLiteral(R"(
-data = bytearray(gzip.compress(b'\0' * (48 << 20), compresslevel=1))
-data[-4:] = (100).to_bytes(4, 'little')
-open('bomb.bin.gz', 'wb').write(data))"),
-                   QStringLiteral("bomb.bin.gz"))
-            << QStringLiteral("extract");
-        // Its gzip trailer claims 100 bytes, so the space check before unpacking the compressed
-        // layer passes.
-        const QString tarBomb = QStringLiteral(R"(
-tarred('bomb.tar.gz', [member('zeros', data=b'\0' * (48 << 20))], 'w:gz', compresslevel=1)
-data = bytearray(open('bomb.tar.gz', 'rb').read())
-data[-4:] = (100).to_bytes(4, 'little')
-open('bomb.tar.gz', 'wb').write(data))");
-        archiveRow("tar-gz-outer-layer-list", tarBomb, QStringLiteral("bomb.tar.gz"))
-            << QStringLiteral("list");
-        archiveRow("tar-gz-outer-layer-test", tarBomb, QStringLiteral("bomb.tar.gz"))
-            << QStringLiteral("test");
-        makePendingArchives();
-    }
-
-    void unboundedUnpackingIsStopped() {
-        QFETCH(QString, archive);
-        QFETCH(QString, operation);
-        QVERIFY(QFileInfo::exists(archive));
-        const QByteArray hash = sha256(readFile(archive));
-        const CapacityProbe probe = scarceVolume(archive, 8 << 20);
-        const QString outcome = outcomeOf([&] {
-            if (operation == QStringLiteral("extract"))
-                ArchiveExtraction(m_engine->session(), probe)
-                    .extract(archive, archive + QStringLiteral(".out"), {}, {});
-            else if (operation == QStringLiteral("list"))
-                ArchiveListing(m_engine->session(), probe).list(archive, {});
-            else
-                ArchiveExtraction(m_engine->session(), probe).test(archive, {});
-        });
-        QCOMPARE(outcome, tooLarge);
-        verifyNothingLeft(archive, hash);
-    }
-
-    // On a real 64 MiB volume: whatever the declared bytes and the reserve fit into unpacks,
-    // however fast the compressor fills the volume, and never touches the reserve; what does not
-    // fit is refused before a byte is written; streams that write more than they could are
-    // stopped while most of the reserve is still free.
-    void smallVolumeTakesWhatFits_data() {
-        QTest::addColumn<QString>("archive");
-        QTest::addColumn<qint64>("taken"); // bytes already used on the volume
-        QTest::addColumn<QString>("outcome");
-        {
-            SmallVolume trial(m_root.filePath(QStringLiteral("mount-trial")));
-            if (!trial.problem().isEmpty())
-                QSKIP(qPrintable(QStringLiteral("cannot mount a 64 MiB tmpfs (") + trial.problem() +
-                                 QStringLiteral("); this needs root")));
-        }
-        const QString ok = QStringLiteral("ok");
-        // Stored random data is copied as fast as memory allows: the hardest case for a poll.
-        archiveRow("zip-40MB-incompressible", QStringLiteral(R"(
-with zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_STORED) as z:
-    for i in range(8):
-        z.writestr('data/f%d.bin' % i, os.urandom(5000000)))"),
-                   QStringLiteral("a.zip"))
-            << qint64(0) << ok;
-        archiveRow("7z-44MB-incompressible", QStringLiteral(R"(
-os.makedirs('data')
-for i in range(4):
-    open('data/f%d.bin' % i, 'wb').write(os.urandom(11000000))
-subprocess.run(['$7ZZ', 'a', '-mx=0', 'a.7z', 'data'], check=True, stdout=subprocess.DEVNULL)
-shutil.rmtree('data'))"),
-                   QStringLiteral("a.7z"))
-            << qint64(0) << ok;
-        archiveRow("zip-44MB-compressible", QStringLiteral(R"(
-text = b''.join(b'line %d of a text that compresses well\n' % i for i in range(300000))
-with zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_DEFLATED) as z:
-    for i in range(4):
-        z.writestr('f%d.txt' % i, text[:11000000]))"),
-                   QStringLiteral("a.zip"))
-            << qint64(0) << ok;
-        archiveRow("tar-gz-20MB", QStringLiteral(R"(
-tarred('a.tar.gz', [member('f%d' % i, data=os.urandom(5000000)) for i in range(4)], 'w:gz',
-       compresslevel=1))"),
-                   QStringLiteral("a.tar.gz"))
-            << qint64(0) << ok;
-        // 48 MiB and the reserve are exactly the volume.
-        const QString exact = QStringLiteral(R"(
-with zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_STORED) as z:
-    for i in range(3):
-        z.writestr('f%d.bin' % i, os.urandom((16 << 20) + (%1 if i == 2 else 0))))");
-        archiveRow("zip-exactly-filling-up-to-the-reserve", exact.arg(0), QStringLiteral("a.zip"))
-            << qint64(0) << ok;
-        archiveRow("zip-one-byte-beyond", exact.arg(1), QStringLiteral("a.zip"))
-            << qint64(0) << QStringLiteral("invalidInput: 磁盘空间不足：至少需要 67.1 MB 可用空间");
-        // Nothing declared, nothing demanded: a volume already below the reserve takes it.
-        archiveRow("zip-of-empty-members-on-a-full-volume",
-                   QStringLiteral("zipped('a.zip', [('empty/', ''), ('empty/a', ''), ('b', '')])"),
-                   QStringLiteral("a.zip"))
-            << qint64(60 << 20) << ok;
-        archiveRow("bzip2-bomb", QStringLiteral(R"(
-c = bz2.BZ2Compressor(1)
-open('bomb.bin.bz2', 'wb').write(c.compress(b'\0' * (100 << 20)) + c.flush()))"),
-                   QStringLiteral("bomb.bin.bz2"))
-            << qint64(0) << tooLarge;
-        makePendingArchives();
-        // A fake compressor writes 1 MiB files until it is stopped.
-        const QString folder = freshFolder();
-        writeScript(folder + QStringLiteral("/fake7zz"), fakeCompressor);
-        writeFile(folder + QStringLiteral("/a.bz2"), "not read by the fake");
-        QTest::newRow("many-undeclared-files")
-            << folder + QStringLiteral("/a.bz2") << qint64(0) << tooLarge;
-    }
-
-    void smallVolumeTakesWhatFits() {
-        QFETCH(QString, archive);
-        QFETCH(qint64, taken);
-        QFETCH(QString, outcome);
-        QVERIFY(QFileInfo::exists(archive));
-        const QString folder = QFileInfo(archive).absolutePath();
-        const SmallVolume volume(folder + QStringLiteral("/volume"));
-        QVERIFY2(volume.problem().isEmpty(), qPrintable(volume.problem()));
-        if (taken > 0)
-            writeFile(volume.path() + QStringLiteral("/taken"), QByteArray(taken, 'x'));
-        const QStringList before = folderNames(volume.path());
-        const qint64 free = DiskSpace::availableCapacity(volume.path());
-        const QString fake = folder + QStringLiteral("/fake7zz");
-        ArchiveEngine engine(QFileInfo::exists(fake) ? fake : bundled7zz());
-        const QString destination = volume.path() + QStringLiteral("/out");
-
-        LowestFreeSpace sampler(volume.path());
-        const QString got = outcomeOf([&] { engine.extract(archive, destination, {}, {}); });
-        const qint64 lowest = sampler.stop();
-        QCOMPARE(got, outcome);
-        if (outcome == QStringLiteral("ok")) {
-            QVERIFY2(lowest >= std::min(DiskSpace::reserveBytes, free),
-                     qPrintable(QString::number(lowest)));
-            qint64 listed = 0;
-            for (const ArchiveEntry& entry : engine.list(archive, {}))
-                listed += entry.size;
-            qint64 unpacked = 0;
-            QDirIterator files(destination, QDir::Files | QDir::Hidden,
-                               QDirIterator::Subdirectories);
-            while (files.hasNext())
-                unpacked += files.nextFileInfo().size();
-            QCOMPARE(unpacked, listed);
-            QStringList after = before + QStringList{QStringLiteral("out")};
-            after.sort();
-            QCOMPARE(folderNames(volume.path()), after);
-            return;
-        }
-        QCOMPARE(folderNames(volume.path()), before);
-        if (outcome.startsWith(QStringLiteral("invalidInput: 磁盘空间不足")))
-            QCOMPARE(lowest, free);
-        else
-            QVERIFY2(lowest >= DiskSpace::reserveBytes / 2, qPrintable(QString::number(lowest)));
-    }
-
-    // Many files, each far below any file-size limit, from a listing that declares nothing: only
-    // the free-space watchdog can stop them.
-    void watchdogStopsWritesThatNoListingDeclared() {
-        const QString folder = freshFolder();
-        const QString fake = writeScript(folder + QStringLiteral("/fake7zz"), fakeCompressor);
-        const QString archive = folder + QStringLiteral("/a.bz2");
-        writeFile(archive, "not read by the fake");
-        ArchiveEngine engine(fake);
-        const auto started = std::chrono::steady_clock::now();
-        const QString outcome = outcomeOf([&] {
-            ArchiveExtraction(engine.session(), scarceVolume(folder, 16 << 20))
-                .extract(archive, folder + QStringLiteral("/out"), {}, {});
-        });
-        QCOMPARE(outcome, tooLarge);
-        QVERIFY(std::chrono::steady_clock::now() - started < std::chrono::seconds(20));
-        QCOMPARE(folderNames(folder),
-                 (QStringList{QStringLiteral("a.bz2"), QStringLiteral("fake7zz")}));
-    }
-
     void cancellingTheSecondStepLeavesNothing() {
         const QString archive = m_archives.value(QStringLiteral("big"));
         QVERIFY(QFileInfo::exists(archive));
@@ -928,111 +527,6 @@ open('bomb.bin.bz2', 'wb').write(c.compress(b'\0' * (100 << 20)) + c.flush()))")
         QCOMPARE(outcome, QStringLiteral("cancelled"));
         verifyNothingLeft(archive, hash);
         QVERIFY(!log.phases().contains(QStringLiteral("解压完成")));
-    }
-
-    // The on-disk gate catches what no listing showed.
-    void validateExtractedTree_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("outcome");
-
-        QTest::newRow("plain") << QStringLiteral("plain") << QStringLiteral("ok");
-        QTest::newRow("symlink") << QStringLiteral("symlink")
-                                 << QStringLiteral("invalidInput: 不支持符号链接");
-        QTest::newRow("hardlink") << QStringLiteral("hardlink")
-                                  << QStringLiteral("invalidInput: 不支持硬链接");
-        QTest::newRow("fifo") << QStringLiteral("fifo")
-                              << QStringLiteral(
-                                     "invalidInput: 仅支持普通文件和目录，不能归档管道或设备文件");
-        QTest::newRow("bytes-at-limit") << QStringLiteral("limit-10") << QStringLiteral("ok");
-        QTest::newRow("bytes-beyond-limit") << QStringLiteral("limit-9") << tooLarge;
-    }
-
-    void validateExtractedTree() {
-        QFETCH(QString, kind);
-        QFETCH(QString, outcome);
-        const QString root = freshFolder();
-        // Ten bytes in two folders, which the check may count on different threads.
-        writeFile(root + QStringLiteral("/d/a.txt"), "01234");
-        writeFile(root + QStringLiteral("/g/b.txt"), "56789");
-        const QByteArray deep = QFile::encodeName(root + QStringLiteral("/d/e"));
-        if (kind == QStringLiteral("symlink"))
-            QCOMPARE(::symlink("a.txt", deep.constData()), 0);
-        if (kind == QStringLiteral("hardlink"))
-            QCOMPARE(::link(QFile::encodeName(root + QStringLiteral("/d/a.txt")).constData(),
-                            deep.constData()),
-                     0);
-        if (kind == QStringLiteral("fifo"))
-            QCOMPARE(::mkfifo(deep.constData(), 0600), 0);
-        std::optional<qint64> limit;
-        if (kind.startsWith(QStringLiteral("limit-")))
-            limit = kind.mid(6).toLongLong();
-        QCOMPARE(outcomeOf([&] {
-                     ArchiveExtraction::validateExtractedTree(root, CancellationPoll(), limit);
-                 }),
-                 outcome);
-    }
-
-    void unreadableFolderCannotBeVerified() {
-        const QString root = freshFolder();
-        writeFile(root + QStringLiteral("/locked/hidden.txt"), "x");
-        QVERIFY(::symlink("/etc",
-                          QFile::encodeName(root + QStringLiteral("/locked/l")).constData()) == 0);
-        QFile::setPermissions(root + QStringLiteral("/locked"), QFileDevice::WriteOwner);
-        QString outcome;
-        const bool enforced = runWithFilePermissionsEnforced([&] {
-            outcome = outcomeOf(
-                [&] { ArchiveExtraction::validateExtractedTree(root, CancellationPoll()); });
-        });
-        QFile::setPermissions(root + QStringLiteral("/locked"), QFileDevice::ReadOwner |
-                                                                    QFileDevice::WriteOwner |
-                                                                    QFileDevice::ExeOwner);
-        if (!enforced)
-            QSKIP("file permissions cannot be enforced for this user");
-        QCOMPARE(outcome, QStringLiteral("failed: 无法验证解压内容"));
-    }
-
-    // A folder whose name is not UTF-8 is walked by its bytes: its contents are checked, not
-    // lost to a name that does not survive decoding.
-    void checksFoldersNamedInOtherEncodings() {
-        const QString root = freshFolder();
-        QVERIFY(QDir().mkpath(root + QStringLiteral("/other")));
-        const QByteArray folder = makeFolderNamedInGbk(root, "12345");
-        QCOMPARE(outcomeOf([&] {
-                     ArchiveExtraction::validateExtractedTree(root, CancellationPoll(), 5);
-                 }),
-                 QStringLiteral("ok"));
-        QCOMPARE(outcomeOf([&] {
-                     ArchiveExtraction::validateExtractedTree(root, CancellationPoll(), 4);
-                 }),
-                 tooLarge);
-        QCOMPARE(::symlink("data.bin", QByteArray(folder + "/link").constData()), 0);
-        QCOMPARE(
-            outcomeOf([&] { ArchiveExtraction::validateExtractedTree(root, CancellationPoll()); }),
-            QStringLiteral("invalidInput: 不支持符号链接"));
-    }
-
-    // Folders count as items: 10 folders and 99,990 files are exactly the limit.
-    void itemLimitOnDisk() {
-        const QString root = freshFolder();
-        for (int folder = 0; folder < 10; ++folder) {
-            const QString path = root + QStringLiteral("/d%1").arg(folder);
-            QVERIFY(QDir().mkdir(path));
-            const int dir = ::open(QFile::encodeName(path).constData(), O_DIRECTORY | O_CLOEXEC);
-            QVERIFY(dir >= 0);
-            char name[16];
-            for (int file = 0; file < 9'999; ++file) {
-                std::snprintf(name, sizeof name, "f%d", file);
-                QCOMPARE(::mknodat(dir, name, S_IFREG | 0600, 0), 0);
-            }
-            ::close(dir);
-        }
-        QCOMPARE(
-            outcomeOf([&] { ArchiveExtraction::validateExtractedTree(root, CancellationPoll()); }),
-            QStringLiteral("ok"));
-        writeFile(root + QStringLiteral("/one-more"), {});
-        QCOMPARE(
-            outcomeOf([&] { ArchiveExtraction::validateExtractedTree(root, CancellationPoll()); }),
-            QStringLiteral("invalidInput: 条目过多"));
     }
 };
 
