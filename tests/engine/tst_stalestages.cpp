@@ -27,10 +27,6 @@ using namespace vondle::test;
 
 namespace {
 
-QByteArray encoded(const QString& path) {
-    return QFile::encodeName(path);
-}
-
 QString stageName(QUuid::StringFormat format = QUuid::WithoutBraces, bool upper = true) {
     const QString uuid = QUuid::createUuid().toString(format);
     return QStringLiteral(".varnholt-") + (upper ? uuid.toUpper() : uuid.toLower());
