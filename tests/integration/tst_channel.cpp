@@ -1,3 +1,4 @@
+#include "common/ChannelTestSupport.h"
 #include "common/TestSupport.h"
 #include "engine/files/UniqueFd.h"
 #include "integration/ChannelClaim.h"
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 #include <chrono>
 #include <cstring>
@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 using namespace vondle;
+using namespace vondle::test;
 using namespace std::chrono_literals;
 using Kind = ChannelRequest::Kind;
 
@@ -43,28 +44,12 @@ char* toString(const std::optional<ChannelAnswer>& answer) {
 } // namespace vondle
 
 Q_DECLARE_METATYPE(ChannelRequest)
-Q_DECLARE_METATYPE(std::optional<ChannelRequest>)
 
 namespace {
 
 constexpr int kClientTimeoutMs = 5000;
 const QString kExtractRefusal =
     QStringLiteral("快速解压仅支持 ZIP、7z、RAR、TAR 等压缩文件；分卷请选择第一卷。");
-
-bool isRoot() {
-    return ::getuid() == 0;
-}
-
-QByteArray encoded(const QString& path) {
-    return QFile::encodeName(path);
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat info {};
-    if (::lstat(encoded(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
 
 // Runs the event loop (and so any channel this thread serves) until `done` holds.
 template <class Done>
@@ -143,25 +128,6 @@ RawExchange exchangeRaw(const QString& socketPath, const QByteArray& bytes, bool
     return result;
 }
 
-QByteArray json(const char* text) {
-    return QByteArray(text);
-}
-
-// A request of exactly `count` items, written by hand so that it can break the bounds.
-QByteArray extractPayload(int count) {
-    QByteArray payload = "{\"kind\":\"extract\",\"items\":[";
-    for (int i = 0; i < count; ++i)
-        payload += (i ? ",\"/a/" : "\"/a/") + QByteArray::number(i) + ".zip\"";
-    return payload + "]}";
-}
-
-ChannelRequest extractRequest(int count) {
-    ChannelRequest request{Kind::Extract, {}};
-    for (int i = 0; i < count; ++i)
-        request.items << QStringLiteral("/a/%1.zip").arg(i);
-    return request;
-}
-
 // One channel served by this test's thread, recording what its handler was given.
 struct Served {
     QTemporaryDir dir;
@@ -184,32 +150,6 @@ struct Served {
     }
 };
 
-// Saves and restores the variables that decide where the channel goes.
-class EnvironmentGuard {
-public:
-    EnvironmentGuard() {
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
-            m_saved.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
-    }
-    ~EnvironmentGuard() {
-        for (const auto& [name, value, wasSet] : m_saved) {
-            if (wasSet)
-                qputenv(name, value);
-            else
-                qunsetenv(name);
-        }
-    }
-    EnvironmentGuard(const EnvironmentGuard&) = delete;
-    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
-
-private:
-    std::vector<std::tuple<const char*, QByteArray, bool>> m_saved;
-};
-
-QString fallbackIn(const QString& temporary) {
-    return temporary + QStringLiteral("/vondle-") + QString::number(::getuid());
-}
-
 QString peerProgram() {
     return test::testBinDir() + QStringLiteral("/channel_peer");
 }
@@ -225,66 +165,6 @@ class TestChannel final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Only the exact request shape decodes; anything else is refused whole.
-    void decodesOnlyWellFormedRequests_data() {
-        QTest::addColumn<QByteArray>("payload");
-        QTest::addColumn<std::optional<ChannelRequest>>("expected");
-        const std::optional<ChannelRequest> refused;
-        QTest::newRow("extract") << json(R"({"kind":"extract","items":["/a.zip","/归档 b.7z"]})")
-                                 << std::optional(ChannelRequest{
-                                        Kind::Extract,
-                                        {QStringLiteral("/a.zip"), QStringLiteral("/归档 b.7z")}});
-        QTest::newRow("open without items") << json(R"({"items":[],"kind":"open"})")
-                                            << std::optional(ChannelRequest{Kind::Open, {}});
-        QTest::newRow("not JSON") << json("extract /a.zip") << refused;
-        QTest::newRow("an array") << json(R"(["extract","/a.zip"])") << refused;
-        QTest::newRow("unknown kind") << json(R"({"kind":"delete","items":["/a"]})") << refused;
-        QTest::newRow("kind in capitals") << json(R"({"kind":"EXTRACT","items":[]})") << refused;
-        QTest::newRow("kind not a string") << json(R"({"kind":2,"items":[]})") << refused;
-        QTest::newRow("items a string")
-            << json(R"({"kind":"extract","items":"/a.zip"})") << refused;
-        QTest::newRow("an item not a string")
-            << json(R"({"kind":"extract","items":[7]})") << refused;
-        QTest::newRow("an empty item")
-            << json(R"({"kind":"extract","items":["/a",""]})") << refused;
-        QTest::newRow("an item with NUL")
-            << json(R"({"kind":"extract","items":["/a\u0000b"]})") << refused;
-        QTest::newRow("items missing") << json(R"({"kind":"open"})") << refused;
-        QTest::newRow("an extra key")
-            << json(R"({"kind":"open","items":[],"command":"rm -rf ~"})") << refused;
-        QTest::newRow("trailing bytes") << json(R"({"kind":"open","items":[]} {})") << refused;
-        QTest::newRow("invalid UTF-8")
-            << QByteArray("{\"kind\":\"open\",\"items\":[\"/\xff\"]}") << refused;
-        QTest::newRow("10,000 items")
-            << extractPayload(10000) << std::optional(extractRequest(10000));
-        QTest::newRow("10,001 items") << extractPayload(10001) << refused;
-    }
-    void decodesOnlyWellFormedRequests() {
-        QFETCH(QByteArray, payload);
-        QFETCH(std::optional<ChannelRequest>, expected);
-        QCOMPARE(ChannelMessage::decodeRequest(payload), expected);
-    }
-
-    // The header alone decides whether a message is read at all.
-    void refusesOutOfBoundsLengths_data() {
-        QTest::addColumn<quint32>("declared");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("zero") << 0u << false;
-        QTest::newRow("one byte") << 1u << true;
-        QTest::newRow("1 MiB") << quint32(ChannelMessage::kMaxPayloadBytes) << true;
-        QTest::newRow("1 MiB and a byte") << quint32(ChannelMessage::kMaxPayloadBytes + 1) << false;
-        QTest::newRow("4 GiB") << 0xffffffffu << false;
-    }
-    void refusesOutOfBoundsLengths() {
-        QFETCH(quint32, declared);
-        QFETCH(bool, accepted);
-        QByteArray header(ChannelMessage::kHeaderBytes, Qt::Uninitialized);
-        qToBigEndian(declared, header.data());
-        QCOMPARE(ChannelMessage::payloadLength(header).has_value(), accepted);
-        if (accepted)
-            QCOMPARE(*ChannelMessage::payloadLength(header), qsizetype(declared));
-    }
-
     // Whatever the handler decides reaches the caller unchanged, Chinese sentences included.
     void answersReachTheClient_data() {
         QTest::addColumn<ChannelRequest>("request");
@@ -299,6 +179,7 @@ private Q_SLOTS:
             << ChannelRequest{Kind::Extract, {QStringLiteral("/home/用户/notes.txt")}} << false
             << kExtractRefusal;
     }
+
     void answersReachTheClient() {
         QFETCH(ChannelRequest, request);
         QFETCH(bool, taken);
@@ -364,6 +245,7 @@ private Q_SLOTS:
         QTest::newRow("length beyond 1 MiB")
             << QByteArray::fromHex("00100001") + QByteArray(64, '{') << false;
     }
+
     void badPeersAreDroppedAndServingGoesOn() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, closeWriting);
@@ -529,6 +411,7 @@ private Q_SLOTS:
         QTest::newRow("instance killed") << true;
         QTest::newRow("socket file left behind") << false;
     }
+
     void staleSocketIsTakenOver() {
         QFETCH(bool, killInstance);
         QTemporaryDir dir;
@@ -604,111 +487,6 @@ private Q_SLOTS:
         first.reset();
         QVERIFY(!QFileInfo::exists(location.socketPath()));
         QVERIFY(ChannelClaim::take(location, &error));
-    }
-
-    void locatesTheRuntimeFolder() {
-        EnvironmentGuard guard;
-        QTemporaryDir runtime;
-        qputenv("XDG_RUNTIME_DIR", encoded(runtime.path()));
-        for (int i = 0; i < 2; ++i) {
-            QString note = QStringLiteral("stale");
-            const std::optional<ChannelLocation> location = ChannelLocation::locate(&note);
-            QVERIFY(location);
-            QCOMPARE(location->folder(), runtime.path() + QStringLiteral("/vondle"));
-            QCOMPARE(modeOf(location->folder()), mode_t(0700));
-            QCOMPARE(note, QString());
-        }
-    }
-
-    // An unusable $XDG_RUNTIME_DIR sends the channel to a private folder in the temporary
-    // folder, and the note says where.
-    void fallsBackToPrivateTemporaryFolder_data() {
-        QTest::addColumn<QString>("runtime");
-        QTest::addColumn<QString>("setUp");
-        QTest::newRow("unset") << QString() << QString();
-        QTest::newRow("relative") << QStringLiteral("run/user/1000") << QString();
-        QTest::newRow("missing") << QStringLiteral("@/missing") << QString();
-        QTest::newRow("a file") << QStringLiteral("@/file") << QStringLiteral("file");
-        QTest::newRow("writable by others") << QStringLiteral("@/open") << QStringLiteral("open");
-        QTest::newRow("another user's") << QStringLiteral("@/theirs") << QStringLiteral("theirs");
-        QTest::newRow("its vondle folder a link")
-            << QStringLiteral("@/linked") << QStringLiteral("linked");
-    }
-    void fallsBackToPrivateTemporaryFolder() {
-        QFETCH(QString, runtime);
-        QFETCH(QString, setUp);
-        if (setUp == QStringLiteral("theirs") && !isRoot())
-            QSKIP("needs root to make a folder of another user");
-        EnvironmentGuard guard;
-        QTemporaryDir scratch;
-        QTemporaryDir temporary;
-        runtime.replace(QLatin1Char('@'), scratch.path());
-        const QByteArray path = encoded(runtime);
-        if (setUp == QStringLiteral("file")) {
-            test::writeFile(runtime, "x");
-        } else if (setUp == QStringLiteral("open")) {
-            QVERIFY(::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), 0777) == 0);
-        } else if (setUp == QStringLiteral("theirs")) {
-            QVERIFY(::mkdir(path.constData(), 0700) == 0 &&
-                    ::chown(path.constData(), 65534, 65534) == 0);
-        } else if (setUp == QStringLiteral("linked")) {
-            QVERIFY(::mkdir(path.constData(), 0700) == 0);
-            QVERIFY(QFile::link(scratch.path(), runtime + QStringLiteral("/vondle")));
-        }
-        if (runtime.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", path);
-        qputenv("TMPDIR", encoded(temporary.path()));
-        QString note;
-        const std::optional<ChannelLocation> location = ChannelLocation::locate(&note);
-        QVERIFY(location);
-        const QString fallback = fallbackIn(temporary.path());
-        QCOMPARE(location->folder(), fallback);
-        QCOMPARE(modeOf(fallback), mode_t(0700));
-        QVERIFY2(note.contains(fallback), qPrintable(note));
-        QVERIFY2(note.contains(QStringLiteral("XDG_RUNTIME_DIR")) ||
-                     note.contains(QStringLiteral("/vondle")),
-                 qPrintable(note));
-    }
-
-    // A fallback folder that someone may have made first is refused, never adopted; so is a
-    // temporary folder in which others could swap it.
-    void refusesUnsafeFallback_data() {
-        QTest::addColumn<QString>("setUp");
-        QTest::newRow("a link to a private folder") << QStringLiteral("link");
-        QTest::newRow("another user's folder") << QStringLiteral("theirs");
-        QTest::newRow("open to others") << QStringLiteral("open");
-        QTest::newRow("a file") << QStringLiteral("file");
-        QTest::newRow("in a shared folder that is not sticky") << QStringLiteral("shared");
-    }
-    void refusesUnsafeFallback() {
-        QFETCH(QString, setUp);
-        if (setUp == QStringLiteral("theirs") && !isRoot())
-            QSKIP("needs root to make a folder of another user");
-        EnvironmentGuard guard;
-        QTemporaryDir temporary;
-        QTemporaryDir elsewhere;
-        const QString fallback = fallbackIn(temporary.path());
-        const QByteArray path = encoded(fallback);
-        if (setUp == QStringLiteral("link")) {
-            QVERIFY(QFile::link(elsewhere.path(), fallback));
-        } else if (setUp == QStringLiteral("theirs")) {
-            QVERIFY(::mkdir(path.constData(), 0700) == 0 &&
-                    ::chown(path.constData(), 65534, 65534) == 0);
-        } else if (setUp == QStringLiteral("open")) {
-            QVERIFY(::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), 0755) == 0);
-        } else if (setUp == QStringLiteral("file")) {
-            test::writeFile(fallback, "x");
-        } else if (setUp == QStringLiteral("shared")) {
-            QVERIFY(::chmod(encoded(temporary.path()).constData(), 0777) == 0);
-        }
-        qunsetenv("XDG_RUNTIME_DIR");
-        qputenv("TMPDIR", encoded(temporary.path()));
-        QString note;
-        QVERIFY(!ChannelLocation::locate(&note));
-        QVERIFY2(note.contains(temporary.path()), qPrintable(note));
-        QVERIFY(test::folderNames(elsewhere.path()).isEmpty());
     }
 };
 
