@@ -2,9 +2,9 @@
 // entry is run the way its file manager runs it, against a stand-in `vondle` that records the
 // arguments it got, for names that a careless quoting would split or change.
 
+#include "common/DesktopFilesFixture.h"
 #include "common/TestSupport.h"
 #include "integration/DesktopIntegration.h"
-#include "integration/ThunarActionMerge.h"
 #include "model/AppModel.h"
 
 #include <QDir>
@@ -19,11 +19,9 @@
 #include <QTest>
 #include <QTextStream>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <optional>
-#include <sys/stat.h>
 
 using namespace vondle;
 using namespace vondle::test;
@@ -199,56 +197,8 @@ std::optional<QStringList> expandThunarCommand(const GLibShell& shell, const QSt
     return shell.parse(line);
 }
 
-struct ThunarAction {
-    QString uniqueId;
-    QString command;
-    QString patterns;
-    QStringList fileTypes;
-};
-
-QList<ThunarAction> readThunarActions(const QString& path) {
-    QList<ThunarAction> actions;
-    QXmlStreamReader reader(readFile(path));
-    ThunarAction current;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isStartElement()) {
-            const QString name = reader.name().toString();
-            if (name == QStringLiteral("action"))
-                current = ThunarAction{};
-            else if (name == QStringLiteral("unique-id"))
-                current.uniqueId = reader.readElementText();
-            else if (name == QStringLiteral("command"))
-                current.command = reader.readElementText();
-            else if (name == QStringLiteral("patterns"))
-                current.patterns = reader.readElementText();
-            else if (name.endsWith(QStringLiteral("-files")) ||
-                     name == QStringLiteral("directories"))
-                current.fileTypes << name;
-        } else if (reader.isEndElement() && reader.name() == QStringLiteral("action")) {
-            actions << current;
-        }
-    }
-    if (reader.hasError())
-        qWarning("%s: %s", qPrintable(path), qPrintable(reader.errorString()));
-    return actions;
-}
-
-ThunarAction thunarAction(const QString& path, const QString& uniqueId) {
-    for (const ThunarAction& action : readThunarActions(path)) {
-        if (action.uniqueId == uniqueId)
-            return action;
-    }
-    return {};
-}
-
 QStringList splitList(const QString& value) {
     return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
-
-ino_t inodeOf(const QString& path) {
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 // The archive names the program unpacks by extension, in both cases: every one of them must
@@ -261,7 +211,7 @@ const QStringList archiveExtensions = {
 
 } // namespace
 
-class TestDesktopFiles final : public QObject {
+class TestDesktopFiles final : public QObject, private DesktopFilesFixture {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -276,52 +226,18 @@ private Q_SLOTS:
     void entriesListTheMimeTypeOfEveryArchive_data();
     void entriesListTheMimeTypeOfEveryArchive();
 
-    void installPutsEveryFileInPlace();
-    void secondInstallRewritesNothing();
-    void usersOwnFilesAreLeftAlone_data();
-    void usersOwnFilesAreLeftAlone();
-    void olderCopiesOfOursAreRewritten();
-    void thunarKeepsTheUsersActions();
-    void thunarFileThatDoesNotParseIsLeftAlone();
-    void thunarMergeIsStable_data();
-    void thunarMergeIsStable();
-    void programPathsThatCannotBeWrittenAreRefused();
-    void programReference_data();
-    void programReference();
-
 private:
-    struct Installed {
-        DesktopIntegration::Setup setup;
-        int status = -1;
-        QString report;
-    };
-    Installed install(const QString& root, const QString& program,
-                      const QString& sourceFolder = {});
-    QString stubIn(const QString& folder);
     QStringList recordedArguments(const QString& program, const QStringList& arguments,
                                   const QProcessEnvironment& extra = {});
     void addEntryRows(const QString& prefix, const QString& folder, bool userCopies);
 
-    QTemporaryDir m_root;
-    QString m_shipped;
-    QString m_stubFolder;
-    QString m_record;
     Selection m_selection;
     GLibShell m_shell;
-    Installed m_installed;
 };
 
 void TestDesktopFiles::initTestCase() {
-    QVERIFY(m_root.isValid());
     QVERIFY2(m_shell.loaded(), "GLib's shell parser could not be loaded");
-    m_shipped = QFileInfo(bundled7zz()).absolutePath() + QStringLiteral("/desktop");
-    QVERIFY2(QFileInfo(m_shipped + QStringLiteral("/vondle.desktop")).isFile(),
-             qPrintable(m_shipped));
-
-    m_record = m_root.filePath(QStringLiteral("argv"));
-    m_stubFolder = m_root.filePath(QStringLiteral("bin"));
-    stubIn(m_stubFolder);
-    qputenv("PATH", QFile::encodeName(m_stubFolder) + ':' + qgetenv("PATH"));
+    prepareProgram();
 
     const QString items = m_root.filePath(QStringLiteral("items"));
     QDir().mkpath(items);
@@ -334,27 +250,6 @@ void TestDesktopFiles::initTestCase() {
         m_selection.paths << path;
         m_selection.uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     }
-
-    // The user copies start the program by a path that needs every kind of quoting.
-    const QString odd = m_root.filePath(QStringLiteral("程序 \"引号\" it's $HOME \\ 反斜杠"));
-    m_installed = install(m_root.filePath(QStringLiteral("user")), stubIn(odd));
-    QVERIFY2(m_installed.status == 0, qPrintable(m_installed.report));
-}
-
-QString TestDesktopFiles::stubIn(const QString& folder) {
-    return writeScript(folder + QStringLiteral("/vondle"),
-                       QStringLiteral("for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"") +
-                           m_record + QStringLiteral("\""));
-}
-
-TestDesktopFiles::Installed TestDesktopFiles::install(const QString& root, const QString& program,
-                                                      const QString& sourceFolder) {
-    Installed installed;
-    installed.setup = {sourceFolder.isEmpty() ? m_shipped : sourceFolder,
-                       root + QStringLiteral("/data"), root + QStringLiteral("/config"), program};
-    QTextStream report(&installed.report);
-    installed.status = DesktopIntegration::install(installed.setup, report);
-    return installed;
 }
 
 QStringList TestDesktopFiles::recordedArguments(const QString& program,
@@ -387,6 +282,7 @@ void TestDesktopFiles::desktopEntriesValidate_data() {
 
 // desktop-file-validate reads only application entries: Dolphin's Type=Service menus and Nemo's
 // [Nemo Action] files are outside its grammar, so they are checked by running them below.
+
 void TestDesktopFiles::desktopEntriesValidate() {
     QFETCH(QString, path);
     const QString validator =
@@ -447,6 +343,7 @@ void TestDesktopFiles::menuEntriesPassEachItemAsOneArgument_data() {
 // Names with spaces, a leading dash, Chinese, a line break and shell characters each arrive as
 // one argument, unchanged, after "--". The user copies start the program by an absolute path
 // that holds quotes, a dollar sign and a backslash.
+
 void TestDesktopFiles::menuEntriesPassEachItemAsOneArgument() {
     QFETCH(QString, kind);
     QFETCH(QString, path);
@@ -515,6 +412,7 @@ void TestDesktopFiles::extractEntriesAppearForArchivesOnly_data() {
 }
 
 // Nemo and Thunar choose by name; they must agree with the program, which refuses the rest.
+
 void TestDesktopFiles::extractEntriesAppearForArchivesOnly() {
     QFETCH(QString, name);
     QFETCH(bool, archive);
@@ -558,6 +456,7 @@ void TestDesktopFiles::entriesListTheMimeTypeOfEveryArchive_data() {
 
 // The application entry and Dolphin's extract menu choose by type: the type the system gives
 // every archive name must be listed, by its name or by one of its aliases.
+
 void TestDesktopFiles::entriesListTheMimeTypeOfEveryArchive() {
     QFETCH(QString, name);
     const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
@@ -574,284 +473,6 @@ void TestDesktopFiles::entriesListTheMimeTypeOfEveryArchive() {
         QVERIFY2(found,
                  qPrintable(entry + QStringLiteral(" lacks ") + names.join(QLatin1Char(','))));
     }
-}
-
-void TestDesktopFiles::installPutsEveryFileInPlace() {
-    const QString data = m_installed.setup.dataHome;
-    struct Expected {
-        QString target;
-        QString source;
-        bool executable;
-    };
-    const QList<Expected> expected = {
-        {QStringLiteral("/applications/vondle.desktop"), QStringLiteral("vondle.desktop"), false},
-        {QStringLiteral("/icons/hicolor/scalable/apps/vondle.svg"), QStringLiteral("vondle.svg"),
-         false},
-        {QStringLiteral("/icons/hicolor/48x48/apps/vondle.png"), QStringLiteral("vondle-48.png"),
-         false},
-        {QStringLiteral("/icons/hicolor/128x128/apps/vondle.png"), QStringLiteral("vondle-128.png"),
-         false},
-        {QStringLiteral("/kio/servicemenus/vondle-compress.desktop"),
-         QStringLiteral("dolphin/vondle-compress.desktop"), true},
-        {QStringLiteral("/kio/servicemenus/vondle-extract.desktop"),
-         QStringLiteral("dolphin/vondle-extract.desktop"), true},
-        {QStringLiteral("/nemo/actions/vondle-compress.nemo_action"),
-         QStringLiteral("nemo/vondle-compress.nemo_action"), false},
-        {QStringLiteral("/nemo/actions/vondle-extract.nemo_action"),
-         QStringLiteral("nemo/vondle-extract.nemo_action"), false},
-        {QStringLiteral("/nautilus/scripts/用 vondle 压缩"),
-         QStringLiteral("nautilus/用 vondle 压缩"), true},
-        {QStringLiteral("/nautilus/scripts/用 vondle 解压到此处"),
-         QStringLiteral("nautilus/用 vondle 解压到此处"), true},
-    };
-    for (const Expected& file : expected) {
-        const QString target = data + file.target;
-        const QFileInfo info(target);
-        QVERIFY2(info.isFile(), qPrintable(target));
-        QCOMPARE(info.permissions().testFlag(QFileDevice::ExeOwner), file.executable);
-        QVERIFY2(m_installed.report.contains(QStringLiteral("已安装 ") + target),
-                 qPrintable(m_installed.report));
-        const QByteArray shipped = readFile(m_shipped + QLatin1Char('/') + file.source);
-        const QByteArray installed = readFile(target);
-        if (file.target.contains(QStringLiteral("/icons/")))
-            QCOMPARE(installed, shipped);
-        else
-            QVERIFY2(installed.contains("X-Vondle-Installed=true"), qPrintable(target));
-    }
-    const QString thunar = m_installed.setup.configHome + QStringLiteral("/Thunar/uca.xml");
-    QCOMPARE(readThunarActions(thunar).size(), 2);
-    QVERIFY(m_installed.report.contains(m_installed.setup.program));
-}
-
-void TestDesktopFiles::secondInstallRewritesNothing() {
-    const QString root = m_root.filePath(QStringLiteral("twice"));
-    const Installed first = install(root, QStringLiteral("vondle"));
-    QCOMPARE(first.status, 0);
-    const auto before = treeFingerprint(root);
-    QMap<QString, ino_t> inodes;
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        inodes.insert(it.key(), inodeOf(root + QLatin1Char('/') + it.key()));
-
-    const Installed second = install(root, QStringLiteral("vondle"));
-    QCOMPARE(second.status, 0);
-    QCOMPARE(treeFingerprint(root), before);
-    QVERIFY2(!second.report.contains(QStringLiteral("已安装")) &&
-                 !second.report.contains(QStringLiteral("已更新")) &&
-                 !second.report.contains(QStringLiteral("已合并")),
-             qPrintable(second.report));
-    QCOMPARE(second.report.count(QStringLiteral("无需改动 ")), 11);
-    for (auto it = inodes.cbegin(); it != inodes.cend(); ++it) {
-        // The install record and the desktop database are rewritten with the same contents.
-        if (it.key().contains(QStringLiteral("Varnholt/")) ||
-            it.key().endsWith(QStringLiteral(".cache")))
-            continue;
-        QVERIFY2(inodeOf(root + QLatin1Char('/') + it.key()) == it.value(), qPrintable(it.key()));
-    }
-}
-
-void TestDesktopFiles::usersOwnFilesAreLeftAlone_data() {
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<bool>("link");
-    QTest::newRow("application entry")
-        << QStringLiteral("data/applications/vondle.desktop") << false;
-    QTest::newRow("icon") << QStringLiteral("data/icons/hicolor/48x48/apps/vondle.png") << false;
-    QTest::newRow("Dolphin menu") << QStringLiteral("data/kio/servicemenus/vondle-extract.desktop")
-                                  << false;
-    QTest::newRow("Nautilus script")
-        << QStringLiteral("data/nautilus/scripts/用 vondle 压缩") << false;
-    QTest::newRow("link to the user's file")
-        << QStringLiteral("data/nemo/actions/vondle-compress.nemo_action") << true;
-}
-
-void TestDesktopFiles::usersOwnFilesAreLeftAlone() {
-    QFETCH(QString, target);
-    QFETCH(bool, link);
-    QTemporaryDir root;
-    const QString path = root.filePath(target);
-    const QByteArray own = "[Desktop Entry]\nName=mine\n";
-    if (link) {
-        writeFile(root.filePath(QStringLiteral("elsewhere")), own);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere")), path));
-    } else {
-        writeFile(path, own);
-    }
-
-    const Installed installed = install(root.path(), QStringLiteral("vondle"));
-    QCOMPARE(installed.status, 0);
-    QCOMPARE(readFile(path), own);
-    QCOMPARE(QFileInfo(path).isSymLink(), link);
-    QVERIFY2(installed.report.contains(QStringLiteral("已跳过 ") + path),
-             qPrintable(installed.report));
-    QVERIFY(QFileInfo(root.filePath(QStringLiteral("data/applications/vondle.desktop"))).exists());
-
-    // Still the user's on the next run.
-    const Installed again = install(root.path(), QStringLiteral("vondle"));
-    QCOMPARE(readFile(path), own);
-    QVERIFY(again.report.contains(QStringLiteral("已跳过 ") + path));
-}
-
-void TestDesktopFiles::olderCopiesOfOursAreRewritten() {
-    // An older release shipped another icon and another wording.
-    const QString older = m_root.filePath(QStringLiteral("older-release"));
-    QVERIFY(runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), m_shipped, older}).exitCode ==
-            0);
-    writeFile(older + QStringLiteral("/vondle-48.png"), "an older picture");
-    QByteArray entry = readFile(older + QStringLiteral("/vondle.desktop"));
-    entry.replace("GenericName=压缩与解压", "GenericName=旧的说法");
-    writeFile(older + QStringLiteral("/vondle.desktop"), entry);
-
-    const QString root = m_root.filePath(QStringLiteral("upgrade"));
-    QCOMPARE(install(root, QStringLiteral("vondle"), older).status, 0);
-    const Installed current = install(root, QStringLiteral("vondle"));
-    QCOMPARE(current.status, 0);
-    const QString icon = root + QStringLiteral("/data/icons/hicolor/48x48/apps/vondle.png");
-    const QString application = root + QStringLiteral("/data/applications/vondle.desktop");
-    QCOMPARE(readFile(icon), readFile(m_shipped + QStringLiteral("/vondle-48.png")));
-    QVERIFY(readFile(application).contains("GenericName=压缩与解压"));
-    QVERIFY2(current.report.contains(QStringLiteral("已更新 ") + icon) &&
-                 current.report.contains(QStringLiteral("已更新 ") + application),
-             qPrintable(current.report));
-
-    // Once the user changed our icon, it is theirs.
-    writeFile(icon, "the user's own picture");
-    const Installed later = install(root, QStringLiteral("vondle"));
-    QCOMPARE(readFile(icon), QByteArray("the user's own picture"));
-    QVERIFY(later.report.contains(QStringLiteral("已跳过 ") + icon));
-}
-
-void TestDesktopFiles::thunarKeepsTheUsersActions() {
-    QTemporaryDir root;
-    const QString path = root.filePath(QStringLiteral("config/Thunar/uca.xml"));
-    const QByteArray users =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<actions>\n"
-        "<action>\n"
-        "\t<icon>utilities-terminal</icon>\n"
-        "\t<name>在这里打开终端</name>\n"
-        "\t<unique-id>1600000000000000-1</unique-id>\n"
-        "\t<command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
-        "\t<description>终端 &amp; 其他</description>\n"
-        "\t<patterns>*</patterns>\n"
-        "\t<startup-notify/>\n"
-        "\t<directories/>\n"
-        "</action>\n"
-        "<!-- kept by hand -->\n"
-        "<action>\n"
-        "\t<icon></icon>\n"
-        "\t<name>Checksum</name>\n"
-        "\t<unique-id>1600000000000000-2</unique-id>\n"
-        "\t<command>sha256sum %F</command>\n"
-        "\t<description></description>\n"
-        "\t<patterns>*</patterns>\n"
-        "\t<other-files/>\n"
-        "</action>\n"
-        // An action of ours from an older release: replaced, not kept beside the new one.
-        "<action>\n"
-        "\t<icon>vondle</icon>\n"
-        "\t<name>旧的压缩</name>\n"
-        "\t<unique-id>vondle-compress</unique-id>\n"
-        "\t<command>vondle --compress %F</command>\n"
-        "\t<patterns>*</patterns>\n"
-        "\t<other-files/>\n"
-        "</action>\n"
-        "</actions>\n";
-    writeFile(path, users);
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-
-    const Installed installed = install(root.path(), QStringLiteral("vondle"));
-    QCOMPARE(installed.status, 0);
-    const QByteArray merged = readFile(path);
-    const qsizetype firstEnd = users.indexOf("</action>\n<action>\n\t<icon>vondle") + 10;
-    QVERIFY2(merged.startsWith(users.left(firstEnd)), merged.constData());
-    QVERIFY(!merged.contains("旧的压缩"));
-    QStringList ids;
-    for (const ThunarAction& action : readThunarActions(path))
-        ids << action.uniqueId;
-    QCOMPARE(ids, QStringList(
-                      {QStringLiteral("1600000000000000-1"), QStringLiteral("1600000000000000-2"),
-                       QStringLiteral("vondle-compress"), QStringLiteral("vondle-extract")}));
-    QCOMPARE(thunarAction(path, QStringLiteral("vondle-compress")).command,
-             QStringLiteral("vondle --compress -- %F"));
-    QVERIFY2(installed.report.contains(QStringLiteral("保留你自己的 2 个动作")),
-             qPrintable(installed.report));
-    QCOMPARE(QFileInfo(path).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
-
-    const Installed again = install(root.path(), QStringLiteral("vondle"));
-    QCOMPARE(readFile(path), merged);
-    QVERIFY(again.report.contains(QStringLiteral("无需改动 ") + path));
-}
-
-void TestDesktopFiles::thunarFileThatDoesNotParseIsLeftAlone() {
-    QTemporaryDir root;
-    const QString path = root.filePath(QStringLiteral("config/Thunar/uca.xml"));
-    const QByteArray broken = "<actions>\n<action>\n<name>half\n</actions>\n";
-    writeFile(path, broken);
-    const Installed installed = install(root.path(), QStringLiteral("vondle"));
-    QCOMPARE(installed.status, 0);
-    QCOMPARE(readFile(path), broken);
-    QVERIFY2(installed.report.contains(QStringLiteral("已跳过 ") + path),
-             qPrintable(installed.report));
-}
-
-void TestDesktopFiles::thunarMergeIsStable_data() {
-    QTest::addColumn<QString>("users");
-    QTest::addColumn<QString>("kept");
-    QTest::newRow("self-closing") << QStringLiteral("<actions/>") << QString();
-    QTest::newRow("one line") << QStringLiteral(
-                                     "<actions><action><unique-id>a</unique-id></action></actions>")
-                              << QStringLiteral("<action><unique-id>a</unique-id></action>");
-    QTest::newRow("indented") << QStringLiteral(
-                                     "<?xml version=\"1.0\"?>\n<actions>\n  <action>\n    "
-                                     "<unique-id>b</unique-id>\n  </action>\n  </actions>\n")
-                              << QStringLiteral(
-                                     "  <action>\n    <unique-id>b</unique-id>\n  </action>\n");
-}
-
-void TestDesktopFiles::thunarMergeIsStable() {
-    QFETCH(QString, users);
-    QFETCH(QString, kept);
-    const QString fragment =
-        QString::fromUtf8(readFile(m_shipped + QStringLiteral("/thunar/uca.xml")));
-    const auto once = ThunarActionMerge::merge(users, fragment);
-    QVERIFY(once);
-    QVERIFY(once->text.contains(kept));
-    QCOMPARE(once->text.count(QStringLiteral("<unique-id>vondle-")), 2);
-    const auto twice = ThunarActionMerge::merge(once->text, fragment);
-    QVERIFY(twice);
-    QCOMPARE(twice->text, once->text);
-    QCOMPARE(twice->keptActions, kept.isEmpty() ? 0 : 1);
-}
-
-void TestDesktopFiles::programPathsThatCannotBeWrittenAreRefused() {
-    QTemporaryDir root;
-    const Installed installed = install(root.path(), root.filePath(QStringLiteral("50%/vondle")));
-    QCOMPARE(installed.status, 1);
-    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("data"))));
-    QVERIFY(installed.report.contains(QStringLiteral("无法写进菜单")));
-}
-
-void TestDesktopFiles::programReference_data() {
-    QTest::addColumn<QString>("onPath");
-    QTest::addColumn<bool>("plain");
-    const QString running = m_root.filePath(QStringLiteral("build/bin/vondle"));
-    writeScript(running, QStringLiteral("exit 0"));
-    const QString link = m_root.filePath(QStringLiteral("path-link/vondle"));
-    QDir().mkpath(QFileInfo(link).absolutePath());
-    QFile::link(running, link);
-    QTest::newRow("not on PATH") << QString() << false;
-    QTest::newRow("this program on PATH") << running << true;
-    QTest::newRow("a link to this program on PATH") << link << true;
-    QTest::newRow("another vondle on PATH") << m_stubFolder + QStringLiteral("/vondle") << false;
-}
-
-void TestDesktopFiles::programReference() {
-    QFETCH(QString, onPath);
-    QFETCH(bool, plain);
-    const QString running = m_root.filePath(QStringLiteral("build/bin/../bin/vondle"));
-    const QString reference = DesktopIntegration::programReference(running, onPath);
-    QCOMPARE(reference, plain ? QStringLiteral("vondle")
-                              : m_root.filePath(QStringLiteral("build/bin/vondle")));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopFiles)
