@@ -1,10 +1,9 @@
-#include "ScriptedDesktop.h"
+#include "common/ModelFixture.h"
 #include "common/TestSupport.h"
 #include "model/AppModel.h"
 #include "model/HistoryStore.h"
 #include "model/Task.h"
 #include "model/UiPoster.h"
-#include "records/ProgressTexts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,29 +69,8 @@ bool groupAlive(qint64 group) {
 
 } // namespace
 
-class TestJobRunner final : public QObject {
+class TestJobRunner final : public QObject, private test::ModelFixture {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    std::shared_ptr<ScriptedDesktop> m_desktop;
-    std::unique_ptr<AppModel> m_model;
-
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
-    QString file(const QString& name, const QByteArray& contents) {
-        test::writeFile(path(name), contents);
-        return path(name);
-    }
-
-    // A real archive of one small file, made by the bundled compressor.
-    QString archive(const QString& name, const QByteArray& contents = "hello archive") {
-        const QString source = file(QStringLiteral("src-%1/inside.txt").arg(name), contents);
-        const auto made = test::runProcess(
-            test::bundled7zz(), {QStringLiteral("a"), QStringLiteral("-y"), path(name), source});
-        if (made.exitCode != 0)
-            qFatal("cannot make %s", qPrintable(name));
-        return path(name);
-    }
 
     // A compressor that waits before unpacking or packing, so that a cancel lands mid-run.
     QString slowCompressor() {
@@ -119,30 +97,14 @@ class TestJobRunner final : public QObject {
         return folder;
     }
 
-    void makeModel(const QString& compressor = test::bundled7zz()) {
-        m_desktop = std::make_shared<ScriptedDesktop>();
-        m_model = std::make_unique<AppModel>(compressor, path(QStringLiteral("state/history.json")),
-                                             m_desktop);
-    }
-
-    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBusy(), 60000); }
-
     QStringList stagingLeftovers(const QString& folder) const {
         return QDir(folder).entryList({QStringLiteral(".varnholt-*")},
                                       QDir::AllEntries | QDir::Hidden | QDir::System);
     }
 
 private Q_SLOTS:
-    void init() {
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-        makeModel();
-    }
-    void cleanup() {
-        if (m_model)
-            QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBusy(), 60000);
-        m_model.reset();
-    }
+    void init() { prepareTest(); }
+    void cleanup() { finishTest(); }
 
     void compressionNamesItsArchive_data() {
         QTest::addColumn<QString>("typed");
@@ -165,6 +127,7 @@ private Q_SLOTS:
             << QStringLiteral("归档") << ArchiveFormat::SevenZip
             << QStringList{QStringLiteral("归档/")} << qint64(1) << QStringLiteral("归档 (2)");
     }
+
     void compressionNamesItsArchive() {
         QFETCH(QString, typed);
         QFETCH(ArchiveFormat, format);
@@ -241,6 +204,7 @@ private Q_SLOTS:
         QTest::newRow("only blanks") << QStringLiteral("   ");
         QTest::newRow("dot dot") << QStringLiteral("..");
     }
+
     void invalidNamesNeverStart() {
         QFETCH(QString, name);
         m_model->addFiles({file(QStringLiteral("a.txt"), "a")}, false);
@@ -401,6 +365,7 @@ private Q_SLOTS:
         QTest::newRow("first volume")
             << QStringLiteral("x.part1.rar") << QStringLiteral("x.part1 已解压");
     }
+
     void extractingAgainNumbersTheFolderAtTheEnd() {
         QFETCH(QString, name);
         QFETCH(QString, folder);
@@ -521,114 +486,6 @@ private Q_SLOTS:
         QCOMPARE(m_model->results().first().name, QStringLiteral("two.zip"));
         QTRY_COMPARE(HistoryStore::load(m_model->historyURL()).value_or(QList<JobResult>()).size(),
                      2);
-    }
-
-    void progressTexts_data() {
-        QTest::addColumn<std::optional<double>>("rate");
-        QTest::addColumn<std::optional<double>>("remaining");
-        QTest::addColumn<QString>("speed");
-        QTest::addColumn<QString>("left");
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        QTest::newRow("nothing yet") << std::optional<double>() << std::optional<double>()
-                                     << QStringLiteral("计算中") << QStringLiteral("计算中");
-        QTest::newRow("zero rate, under a second")
-            << std::optional(0.0) << std::optional(0.4) << QStringLiteral("计算中")
-            << QStringLiteral("即将完成");
-        QTest::newRow("hours") << std::optional(12'500'000.0) << std::optional(3725.0)
-                               << QStringLiteral("约 12.5 MB/s")
-                               << QStringLiteral("约 1 小时 2 分");
-        QTest::newRow("minutes") << std::optional(999.0) << std::optional(125.0)
-                                 << QStringLiteral("约 999 字节/s")
-                                 << QStringLiteral("约 2 分 5 秒");
-        QTest::newRow("not a number") << std::optional(nan) << std::optional(nan)
-                                      << QStringLiteral("计算中") << QStringLiteral("计算中");
-        QTest::newRow("a year or more") << std::optional(1e19) << std::optional(31'536'000.0)
-                                        << QStringLiteral("计算中") << QStringLiteral("计算中");
-    }
-    void progressTexts() {
-        QFETCH(std::optional<double>, rate);
-        QFETCH(std::optional<double>, remaining);
-        QFETCH(QString, speed);
-        QFETCH(QString, left);
-        ArchiveProgress activity;
-        activity.bytesPerSecond = rate;
-        activity.estimatedSecondsRemaining = remaining;
-        QCOMPARE(ProgressTexts::speedText(activity), speed);
-        QCOMPARE(ProgressTexts::remainingText(activity), left);
-    }
-
-    void durationTexts() {
-        QCOMPARE(AppModel::durationText(45.9), QStringLiteral("45 秒"));
-        QCOMPARE(AppModel::durationText(125), QStringLiteral("2 分 5 秒"));
-        QCOMPARE(AppModel::durationText(3660), QStringLiteral("1 小时 1 分"));
-        QCOMPARE(AppModel::durationText(-3), QStringLiteral("0 秒"));
-        QCOMPARE(AppModel::durationText(std::nan("")), QStringLiteral("0 秒"));
-        QCOMPARE(AppModel::durationText(1e12), QStringLiteral("8760 小时 0 分"));
-    }
-
-    void twoCompressRequestsWhileIdle() {
-        const QString first = file(QStringLiteral("first.txt"), "1");
-        const QString second = file(QStringLiteral("second.txt"), "2");
-        m_model->addFiles({file(QStringLiteral("mine.txt"), "m")}, false);
-        m_model->setOutputDirectory(path(QStringLiteral("elsewhere")));
-        m_model->handleFinderAction({first}, FinderAction::Compress);
-        QCOMPARE(m_model->inputs(), QStringList{first});
-        QCOMPARE(m_model->outputDirectory(), std::optional<QString>());
-        QVERIFY(m_model->finderSelectionPending());
-        QCOMPARE(m_desktop->broughtToFront, 1);
-
-        m_model->handleFinderAction({second}, FinderAction::Compress);
-        QCOMPARE(m_model->queuedFinderRequests().size(), 1);
-        QVERIFY(!m_model->canProcessFinderRequest());
-
-        m_model->start();
-        QVERIFY(!m_model->finderSelectionPending());
-        waitIdle();
-        QTRY_COMPARE(m_model->inputs(), QStringList{second});
-        QVERIFY(m_model->queuedFinderRequests().isEmpty());
-        QVERIFY(m_model->finderSelectionPending());
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("first.zip"))));
-
-        // Discarding the pending selection lets the next request wait for the user.
-        m_model->handleFinderAction({first}, FinderAction::Compress);
-        m_model->removeFile(second);
-        QVERIFY(m_model->canProcessFinderRequest());
-        QCOMPARE(m_model->inputs(), QStringList());
-        m_model->processNextFinderRequest();
-        QCOMPARE(m_model->inputs(), QStringList{first});
-    }
-
-    void anExtractRequestDuringABatchWithFailuresWaits() {
-        const QString good = archive(QStringLiteral("good.zip"));
-        const QString bad = file(QStringLiteral("bad.zip"), "garbage");
-        const QString later = archive(QStringLiteral("later.7z"));
-        m_model->setOutputDirectory(path(QStringLiteral("chosen")));
-        QDir().mkpath(path(QStringLiteral("chosen")));
-        m_model->addFiles({good, bad}, true);
-        m_model->start();
-        m_model->handleFinderAction({later}, FinderAction::Extract);
-        QCOMPARE(m_model->queuedFinderRequests().size(), 1);
-        waitIdle();
-        QTest::qWait(100);
-        QCOMPARE(m_model->queuedFinderRequests().size(), 1);
-        QVERIFY(m_model->canProcessFinderRequest());
-
-        m_model->processNextFinderRequest();
-        QCOMPARE(m_model->mode(), WorkMode::Extract);
-        QVERIFY(m_model->isBusy());
-        waitIdle();
-        // Taken requests unpack next to their archives, whatever folder was chosen before.
-        QVERIFY(QFileInfo(path(QStringLiteral("later 已解压/inside.txt"))).isFile());
-        QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
-    }
-
-    void anExtractRequestWithANonArchiveShowsTheErrorAndWaits() {
-        m_model->handleFinderAction(
-            {archive(QStringLiteral("a.zip")), file(QStringLiteral("n.txt"), "n")},
-            FinderAction::Extract);
-        QVERIFY(!m_model->isBusy());
-        QVERIFY(m_model->inputs().isEmpty());
-        QVERIFY(m_model->errorMessage());
     }
 };
 
