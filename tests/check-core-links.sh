@@ -19,5 +19,5 @@ if [ "$checked" -eq 0 ]; then
     echo "no programs in $folder"
     exit 2
 fi
-echo "$checked programs load no Qt module beyond Core and Test"
+[ "$status" -eq 0 ] && echo "$checked programs load no Qt module beyond Core and Test"
 exit $status
