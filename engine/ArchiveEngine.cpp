@@ -2,6 +2,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/EngineMessages.h"
+#include "engine/ZipPassword.h"
 #include "engine/pack/CompressionPipeline.h"
 #include "engine/unpack/ArchiveExtraction.h"
 #include "engine/unpack/ArchiveListing.h"
@@ -16,20 +17,25 @@ ArchiveEngine::ArchiveEngine(QString executableURL)
 QStringList ArchiveEngine::compress(const QStringList& inputs, const QString& destination,
                                     const ArchiveOptions& options, const ProgressCallback& progress,
                                     std::stop_token stop, NameCollision collision) {
+    if (const QString problem = ZipPassword::compressionProblem(options); !problem.isEmpty())
+        throw EngineError::invalidInput(problem);
     return CompressionPipeline(m_session).compress(inputs, destination, options, progress,
                                                    std::move(stop), collision);
 }
 
 QList<ArchiveEntry> ArchiveEngine::list(const QString& archive, const QString& password,
                                         std::stop_token stop) {
-    return ArchiveListing(m_session).list(archive, password, std::move(stop));
+    ArchiveListing listing(m_session);
+    listing.setNameEncoding(m_nameEncoding);
+    return listing.list(archive, password, std::move(stop));
 }
 
 QString ArchiveEngine::extract(const QString& archive, const QString& destination,
                                const QString& password, const ProgressCallback& progress,
                                std::stop_token stop, NameCollision collision) {
-    return ArchiveExtraction(m_session).extract(archive, destination, password, progress,
-                                                std::move(stop), collision);
+    ArchiveExtraction extraction(m_session);
+    extraction.setNameEncoding(m_nameEncoding);
+    return extraction.extract(archive, destination, password, progress, std::move(stop), collision);
 }
 
 void ArchiveEngine::test(const QString& archive, const QString& password, std::stop_token stop) {

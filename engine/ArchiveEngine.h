@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/NameCollision.h"
+#include "engine/listing/NameEncoding.h"
 #include "engine/runner/CompressorCommand.h"
 #include "engine/runner/CompressorSession.h"
 #include "engine/runner/EngineState.h"
@@ -46,6 +47,11 @@ public:
     // Makes the running operation, whichever it is, fail as cancelled; from any thread.
     void cancel() const { m_session.cancel(); }
 
+    // How listings and extractions read the ZIP member names stored without a Unicode mark;
+    // Auto unless the user chose. Set before the operations it is meant for.
+    NameEncoding::Choice nameEncoding() const { return m_nameEncoding; }
+    void setNameEncoding(NameEncoding::Choice choice) { m_nameEncoding = choice; }
+
     // Packs the inputs into a new archive at `destination`, or under the next free name when
     // `collision` allows; returns what it published. See CompressionPipeline.
     QStringList compress(const QStringList& inputs, const QString& destination,
@@ -69,6 +75,7 @@ public:
 
 private:
     CompressorSession m_session;
+    NameEncoding::Choice m_nameEncoding = NameEncoding::Choice::Auto;
 };
 
 } // namespace vondle

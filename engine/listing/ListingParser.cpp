@@ -18,8 +18,18 @@ namespace {
 
 using namespace std::string_view_literals;
 
-enum Key { PathKey, SizeKey, AttributesKey, FolderKey, SymbolicLinkKey, HardLinkKey, ModeKey };
-constexpr int keyCount = 7;
+enum Key {
+    PathKey,
+    SizeKey,
+    AttributesKey,
+    FolderKey,
+    SymbolicLinkKey,
+    HardLinkKey,
+    ModeKey,
+    EncryptedKey,
+    CharacteristicsKey
+};
+constexpr int keyCount = 9;
 
 int keyIndex(std::string_view key) {
     switch (key.size()) {
@@ -34,11 +44,15 @@ int keyIndex(std::string_view key) {
     case 6:
         return key == "Folder"sv ? FolderKey : -1;
     case 9:
-        return key == "Hard Link"sv ? HardLinkKey : -1;
+        if (key == "Hard Link"sv)
+            return HardLinkKey;
+        return key == "Encrypted"sv ? EncryptedKey : -1;
     case 10:
         return key == "Attributes"sv ? AttributesKey : -1;
     case 13:
         return key == "Symbolic Link"sv ? SymbolicLinkKey : -1;
+    case 15:
+        return key == "Characteristics"sv ? CharacteristicsKey : -1;
     default:
         return -1;
     }
@@ -93,6 +107,45 @@ bool holdsControl(std::string_view text) {
             return true;
     }
     return false;
+}
+
+bool isAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A decoded name can hold controls beyond ASCII's (GB18030 encodes every code point).
+bool holdsControl(const QString& text) {
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+// Whether the compressor took a ZIP member's name as Unicode: the name was marked UTF-8, or an
+// Info-ZIP Unicode Path field matched it. The compressor ignores a field whose checksum does not
+// match the name and reports it among the member's errors; the name is then the stored bytes.
+bool namedInUnicode(std::string_view characteristics) {
+    bool unicodeField = false;
+    bool fieldError = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= characteristics.size(); ++i) {
+        if (i < characteristics.size() && characteristics[i] != ' ')
+            continue;
+        const std::string_view word = characteristics.substr(start, i - start);
+        start = i + 1;
+        if (word == "UTF8"sv)
+            return true;
+        if (word == "up"sv)
+            unicodeField = true;
+        else if (word == "Extra_ERROR"sv)
+            fieldError = true;
+    }
+    return unicodeField && !fieldError;
 }
 
 bool isWhitespace(char c) {
@@ -213,9 +266,15 @@ std::size_t expectedEntries(qsizetype textSize) {
 }
 
 class Parser {
+    struct LegacyName {
+        std::string_view bytes;
+        std::uint32_t member = 0;
+    };
+
 public:
-    explicit Parser(QByteArrayView text)
+    Parser(QByteArrayView text, NameEncoding::Choice names)
         : m_text(text.data(), static_cast<std::size_t>(text.size()))
+        , m_names(names)
         , m_keys(expectedEntries(text.size())) {
         m_result.entries.reserve(static_cast<qsizetype>(expectedEntries(text.size())));
     }
@@ -241,6 +300,7 @@ public:
         append();
         if (!m_started)
             refuse("无法可靠读取压缩包目录");
+        admitLegacyNames();
         if (m_streamFormat)
             m_result.declaresAllSizes = false;
         return std::move(m_result);
@@ -307,22 +367,21 @@ private:
             return;
         }
         const std::string_view path = value(PathKey);
+        // A legacy name means nothing until the archive's encoding is known, which takes every
+        // name: its path rules wait for the end. Its bytes below 0x80 are ASCII in every
+        // candidate encoding, so its controls are known now.
+        const bool legacy =
+            m_result.type == "zip" && !isAscii(path) && !namedInUnicode(value(CharacteristicsKey));
         // An empty path or a control character would hide a name from every rule below: a
         // member named with a carriage return loses it to the line-ending step.
-        if (path.empty() || !isSafePath(path) || holdsControl(value(SymbolicLinkKey)) ||
-            holdsControl(value(HardLinkKey)))
+        if (path.empty() || (legacy ? holdsControl(path) : !isSafePath(path)) ||
+            holdsControl(value(SymbolicLinkKey)) || holdsControl(value(HardLinkKey)))
             refuse("压缩包包含不安全路径");
-        buildCollisionKey(path, m_key);
         const auto member = static_cast<std::uint32_t>(m_result.entries.size());
-        if (!m_keys.insert(m_key, member, [this](std::uint32_t earlier) -> const std::string& {
-                const QByteArray earlierPath =
-                    m_result.entries.at(static_cast<qsizetype>(earlier)).path.toUtf8();
-                buildCollisionKey(std::string_view(earlierPath.constData(),
-                                                   static_cast<std::size_t>(earlierPath.size())),
-                                  m_earlierKey);
-                return m_earlierKey;
-            }))
-            refuse("压缩包含有同名或大小写冲突的条目，解压可能覆盖内容");
+        if (!legacy)
+            admitKey(path, member);
+        if (value(EncryptedKey) == "+"sv)
+            m_result.encrypted = true;
         const std::string_view attributes = value(AttributesKey);
         if (nonEmpty(SymbolicLinkKey) || nonEmpty(HardLinkKey) || hasLinkWord(attributes) ||
             hasLinkWord(value(ModeKey)))
@@ -339,6 +398,12 @@ private:
             refuse(EngineMessages::unpacksTooLarge());
         if (m_result.entries.size() >= ListingParser::entryLimit)
             refuse(EngineMessages::tooManyEntries());
+        if (legacy) {
+            m_legacy.append({path, member});
+            m_result.entries.append({QString(), QString(), size, isDirectory});
+            clearRecord();
+            return;
+        }
         // The collision rule has made every path unique in the listing, so the path itself is the
         // entry's identity; sharing one string saves an allocation per member.
         const QString text = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
@@ -346,8 +411,69 @@ private:
         clearRecord();
     }
 
+    void admitKey(std::string_view path, std::uint32_t member) {
+        buildCollisionKey(path, m_key);
+        if (!m_keys.insert(m_key, member, [this](std::uint32_t earlier) -> const std::string& {
+                const QByteArray earlierPath =
+                    m_result.entries.at(static_cast<qsizetype>(earlier)).path.toUtf8();
+                buildCollisionKey(std::string_view(earlierPath.constData(),
+                                                   static_cast<std::size_t>(earlierPath.size())),
+                                  m_earlierKey);
+                return m_earlierKey;
+            }))
+            refuse("压缩包含有同名或大小写冲突的条目，解压可能覆盖内容");
+    }
+
+    // Decodes the legacy names with one encoding for the archive and puts them through the path
+    // rules; a name that keeps its bytes goes through them as every other name does.
+    void admitLegacyNames() {
+        if (m_legacy.isEmpty())
+            return;
+        QList<std::string_view> stored;
+        stored.reserve(m_legacy.size());
+        for (const LegacyName& name : std::as_const(m_legacy))
+            stored.append(name.bytes);
+        const NameEncoding::Decoded decoded = NameEncoding::decode(stored, m_names);
+        m_result.nameEncoding = decoded.encoding;
+        for (qsizetype i = 0; i < m_legacy.size(); ++i) {
+            const LegacyName& name = m_legacy.at(i);
+            const QString& text = decoded.names.at(i);
+            if (text.isNull())
+                admitStored(name);
+            else
+                admitDecoded(name, text);
+        }
+    }
+
+    void admitStored(const LegacyName& name) {
+        if (!isSafePath(name.bytes))
+            refuse("压缩包包含不安全路径");
+        admitKey(name.bytes, name.member);
+        ArchiveEntry& entry = m_result.entries[name.member];
+        entry.path =
+            QString::fromUtf8(name.bytes.data(), static_cast<qsizetype>(name.bytes.size()));
+        entry.id = entry.path;
+    }
+
+    void admitDecoded(const LegacyName& name, const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        const std::string_view path(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        if (!isSafePath(path) || holdsControl(text))
+            refuse("压缩包包含不安全路径");
+        admitKey(path, name.member);
+        ArchiveEntry& entry = m_result.entries[name.member];
+        entry.path = text;
+        entry.id = text;
+        if (path != name.bytes)
+            m_result.storedNames.append(
+                {QByteArray(name.bytes.data(), static_cast<qsizetype>(name.bytes.size())),
+                 static_cast<qsizetype>(name.member)});
+    }
+
     const std::string_view m_text;
+    const NameEncoding::Choice m_names;
     ParsedListing m_result;
+    QList<LegacyName> m_legacy;
     bool m_started = false;
     bool m_streamFormat = false;
     unsigned m_present = 0;
@@ -360,8 +486,8 @@ private:
 
 } // namespace
 
-ParsedListing ListingParser::parse(QByteArrayView text) {
-    return Parser(text).run();
+ParsedListing ListingParser::parse(QByteArrayView text, NameEncoding::Choice names) {
+    return Parser(text, names).run();
 }
 
 bool ListingParser::isSafe(QByteArrayView path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineLimits.h"
+#include "engine/listing/NameEncoding.h"
 #include "records/ArchiveEntry.h"
 
 #include <QByteArray>
@@ -20,6 +21,18 @@ struct ParsedListing {
     // The archive's type as the compressor names it ("zip", "tar", "gzip", …), from the
     // properties before the members; empty when it shows none.
     QByteArray type;
+    // A ZIP member's name that was stored in a legacy encoding and decoded: the bytes under
+    // which the compressor writes it, and the entry that carries the decoded name.
+    struct StoredName {
+        QByteArray bytes;
+        qsizetype entry = 0;
+    };
+    // What the ZIP's legacy names were read as (UTF-8 when they keep their bytes), and each
+    // name the decoding changed.
+    NameEncoding::Choice nameEncoding = NameEncoding::Choice::Utf8;
+    QList<StoredName> storedNames;
+    // A member is encrypted.
+    bool encrypted = false;
 };
 
 // The gatekeeper for everything the program unpacks: turns a technical listing into entries and
@@ -31,7 +44,10 @@ public:
     static constexpr qsizetype entryLimit = EngineLimits::entryLimit;
     static constexpr qint64 byteLimit = EngineLimits::unpackedByteLimit;
 
-    static ParsedListing parse(QByteArrayView text);
+    // `names` says how a ZIP's members that carry no Unicode mark are named; the rules apply
+    // to the decoded names.
+    static ParsedListing parse(QByteArrayView text,
+                               NameEncoding::Choice names = NameEncoding::Choice::Auto);
 
     // False for a path that is absolute, backslash-rooted, holds a colon or a control character,
     // or climbs with a ".." piece. `path` is UTF-8.

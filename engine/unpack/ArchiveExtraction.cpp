@@ -3,6 +3,7 @@
 #include "engine/EngineError.h"
 #include "engine/EngineLimits.h"
 #include "engine/EngineMessages.h"
+#include "engine/ZipPassword.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/FileError.h"
 #include "engine/files/PathTools.h"
@@ -14,6 +15,7 @@
 #include "engine/runner/CompressorArguments.h"
 #include "engine/runner/CompressorSession.h"
 #include "engine/unpack/ArchiveListing.h"
+#include "engine/unpack/LegacyNameRenamer.h"
 #include "engine/unpack/UnpackBudget.h"
 
 #include <QDir>
@@ -65,6 +67,12 @@ ArchiveExtraction::ArchiveExtraction(CompressorSession& session, CapacityProbe p
     : m_session(session)
     , m_probe(std::move(probe)) {}
 
+ArchiveListing ArchiveExtraction::listing() const {
+    ArchiveListing listing(m_session, m_probe);
+    listing.setNameEncoding(m_nameEncoding);
+    return listing;
+}
+
 CapacityProbe ArchiveExtraction::defaultProbe() {
     return ArchiveListing::defaultProbe();
 }
@@ -75,8 +83,7 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     const OperationToken operation = m_session.begin(std::move(stop));
     if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
         throw EngineError::invalidInput(EngineMessages::targetExists());
-    const ParsedListing contents =
-        ArchiveListing(m_session, m_probe).inspect(archive, password, operation);
+    const ParsedListing contents = listing().inspect(archive, password, operation);
     const qint64 total = contents.totalBytes;
     const bool compressedTar = ArchiveListing::isCompressedTar(archive);
     const QString parent = PathTools::parentPath(destination);
@@ -110,6 +117,7 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     else if (budget.declared())
         byteLimit = budget.bytes();
 
+    LegacyNameRenamer::apply(extracted, contents, m_session.cancellationPoll(operation));
     validateExtractedTree(extracted, m_session.cancellationPoll(operation), byteLimit);
     m_session.check(operation);
     const QString published = Publication::publishFolder(extracted, destination, collision);
@@ -202,8 +210,9 @@ void ArchiveExtraction::test(const QString& archive, const QString& password,
     ArchiveListing::requireArchiveFile(archive);
     const bool compressedTar = ArchiveListing::isCompressedTar(archive);
     ParsedListing contents;
-    if (compressedTar)
-        contents = ArchiveListing(m_session, m_probe).inspect(archive, password, operation);
+    // The listing refuses a password that an encrypted ZIP cannot take.
+    if (compressedTar || !ZipPassword::fits(password))
+        contents = listing().inspect(archive, password, operation);
     m_session.check(operation);
     m_session.run(testCommand(CompressorArguments::test(archive), password, testing(archive)),
                   operation);

@@ -5,6 +5,7 @@
 #include "engine/runner/EngineState.h"
 #include "engine/runner/FailureContext.h"
 #include "engine/runner/ProgressReporter.h"
+#include "engine/unpack/ArchiveListing.h"
 #include "engine/unpack/UnpackWatchdog.h"
 
 #include <QString>
@@ -25,6 +26,10 @@ class StageFolder;
 class ArchiveExtraction {
 public:
     explicit ArchiveExtraction(CompressorSession& session, CapacityProbe probe = defaultProbe());
+
+    // How a ZIP's names stored without a Unicode mark are read; Auto unless set. Unpacked
+    // members get the decoded names before the on-disk check.
+    void setNameEncoding(NameEncoding::Choice choice) { m_nameEncoding = choice; }
 
     // Returns the published folder: `destination`, which must not exist yet, or with Renumber
     // the next free name when it is or becomes taken.
@@ -54,8 +59,11 @@ private:
                                          const ProgressCallback& progress,
                                          const FailureContext& context) const;
 
+    ArchiveListing listing() const;
+
     CompressorSession& m_session;
     const CapacityProbe m_probe;
+    NameEncoding::Choice m_nameEncoding = NameEncoding::Choice::Auto;
 };
 
 } // namespace vondle

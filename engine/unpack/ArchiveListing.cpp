@@ -1,6 +1,7 @@
 #include "engine/unpack/ArchiveListing.h"
 
 #include "engine/EngineError.h"
+#include "engine/ZipPassword.h"
 #include "engine/files/ArchiveNames.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/PathTools.h"
@@ -62,8 +63,13 @@ ParsedListing ArchiveListing::inspect(const QString& archive, const QString& pas
     requireArchiveFile(archive);
     if (isCompressedTar(archive))
         return inspectCompressedTar(archive, operation);
-    return ListingParser::parse(
-        runListing(CompressorArguments::list(archive), password, operation, listingOf(archive)));
+    ParsedListing listing = ListingParser::parse(
+        runListing(CompressorArguments::list(archive), password, operation, listingOf(archive)),
+        m_nameEncoding);
+    // The compressor would call such a password wrong, which it may not be.
+    if (listing.type == "zip" && listing.encrypted && !ZipPassword::fits(password))
+        throw EngineError::invalidInput(ZipPassword::readingRefusal());
+    return listing;
 }
 
 void ArchiveListing::requireArchiveFile(const QString& archive) {

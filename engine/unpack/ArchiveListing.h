@@ -26,6 +26,9 @@ class ArchiveListing {
 public:
     explicit ArchiveListing(CompressorSession& session, CapacityProbe probe = defaultProbe());
 
+    // How a ZIP's names stored without a Unicode mark are read; Auto unless set.
+    void setNameEncoding(NameEncoding::Choice choice) { m_nameEncoding = choice; }
+
     // One operation of its own.
     QList<ArchiveEntry> list(const QString& archive, const QString& password,
                              std::stop_token stop = {});
@@ -62,6 +65,7 @@ private:
 
     CompressorSession& m_session;
     const CapacityProbe m_probe;
+    NameEncoding::Choice m_nameEncoding = NameEncoding::Choice::Auto;
 };
 
 } // namespace vondle

@@ -1,0 +1,216 @@
+#include "engine/listing/NameEncoding.h"
+
+#include <QByteArrayView>
+#include <QChar>
+#include <QStringDecoder>
+
+namespace vondle {
+
+namespace {
+
+const char* codecName(NameEncoding::Choice choice) {
+    switch (choice) {
+    case NameEncoding::Choice::Gb18030:
+        return "GB18030";
+    case NameEncoding::Choice::Big5:
+        return "Big5";
+    case NameEncoding::Choice::Cp437:
+        return "IBM437";
+    case NameEncoding::Choice::Auto:
+    case NameEncoding::Choice::Utf8:
+        break;
+    }
+    return "UTF-8";
+}
+
+QByteArrayView view(std::string_view bytes) {
+    return QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool isPrivateUse(char32_t c) {
+    return (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000;
+}
+
+// False for anything a person would not have typed into a file name: private-use code points
+// (where GB18030 and Big5 put their user-defined and unassigned codes), controls, unassigned
+// code points and the replacement character.
+bool readsAsText(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        if (c == 0xFFFD || isPrivateUse(c) || QChar::isNonCharacter(c))
+            return false;
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_NotAssigned ||
+            category == QChar::Other_Surrogate)
+            return false;
+    }
+    return true;
+}
+
+// How common the characters of a GB18030 name are, from where their codes lie: GB2312's first
+// level holds the 3,755 most used Simplified characters, its second level and its symbols the
+// rest of everyday text; GBK's additions and the four-byte codes are rare in names.
+int gb18030Score(std::string_view bytes) {
+    int score = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= bytes.size())
+            break;
+        const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+        if (trail >= 0x30 && trail <= 0x39) {
+            i += 4;
+            continue;
+        }
+        i += 2;
+        if (trail < 0xA1)
+            continue;
+        if (lead >= 0xB0 && lead <= 0xD7)
+            score += 2;
+        else if ((lead >= 0xD8 && lead <= 0xF7) || (lead >= 0xA1 && lead <= 0xA9))
+            score += 1;
+    }
+    return score;
+}
+
+// The same for Big5: its frequently used characters, then the less frequent ones and symbols.
+int big5Score(std::string_view bytes) {
+    int score = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= bytes.size())
+            break;
+        const unsigned code = (unsigned{lead} << 8) | static_cast<unsigned char>(bytes[i + 1]);
+        i += 2;
+        if (code >= 0xA440 && code <= 0xC67E)
+            score += 2;
+        else if ((code >= 0xC940 && code <= 0xF9D5) || (code >= 0xA140 && code <= 0xA3BF))
+            score += 1;
+    }
+    return score;
+}
+
+class Reading {
+public:
+    explicit Reading(NameEncoding::Choice choice)
+        : m_choice(choice)
+        , m_decoder(codecName(choice)) {}
+
+    // The decoded name, or a null string when the bytes hold an error in this encoding.
+    QString decode(std::string_view bytes) {
+        m_decoder.resetState();
+        QString text = m_decoder.decode(view(bytes));
+        if (m_decoder.hasError() || !m_decoder.isValid())
+            return {};
+        return text;
+    }
+
+    // Every name decoded into plain text, with the names' total score; nullopt when one is not.
+    std::optional<int> readAll(const QList<std::string_view>& names, QList<QString>& into) {
+        into.clear();
+        into.reserve(names.size());
+        int score = 0;
+        for (std::string_view bytes : names) {
+            QString text = decode(bytes);
+            if (text.isNull() || !readsAsText(text))
+                return std::nullopt;
+            score +=
+                m_choice == NameEncoding::Choice::Big5 ? big5Score(bytes) : gb18030Score(bytes);
+            into.append(std::move(text));
+        }
+        return score;
+    }
+
+private:
+    const NameEncoding::Choice m_choice;
+    QStringDecoder m_decoder;
+};
+
+NameEncoding::Decoded keptAsStored(qsizetype count) {
+    NameEncoding::Decoded result;
+    result.encoding = NameEncoding::Choice::Utf8;
+    result.names.resize(count);
+    return result;
+}
+
+NameEncoding::Decoded guess(const QList<std::string_view>& names) {
+    bool allUtf8 = true;
+    for (std::string_view bytes : names) {
+        if (!view(bytes).isValidUtf8()) {
+            allUtf8 = false;
+            break;
+        }
+    }
+    if (allUtf8)
+        return keptAsStored(names.size());
+    NameEncoding::Decoded gb{NameEncoding::Choice::Gb18030, {}};
+    NameEncoding::Decoded big5{NameEncoding::Choice::Big5, {}};
+    const std::optional<int> gbScore = Reading(gb.encoding).readAll(names, gb.names);
+    const std::optional<int> big5Score = Reading(big5.encoding).readAll(names, big5.names);
+    // Simplified Chinese wins a tie: a short name often reads as both.
+    if (gbScore && (!big5Score || *gbScore >= *big5Score))
+        return gb;
+    if (big5Score)
+        return big5;
+    return keptAsStored(names.size());
+}
+
+} // namespace
+
+std::optional<NameEncoding::Choice> NameEncoding::named(QStringView name) {
+    const QString lower = name.toString().toLower();
+    if (lower == QStringLiteral("auto"))
+        return Choice::Auto;
+    if (lower == QStringLiteral("utf-8") || lower == QStringLiteral("utf8"))
+        return Choice::Utf8;
+    if (lower == QStringLiteral("gb18030"))
+        return Choice::Gb18030;
+    if (lower == QStringLiteral("big5"))
+        return Choice::Big5;
+    if (lower == QStringLiteral("cp437"))
+        return Choice::Cp437;
+    return std::nullopt;
+}
+
+QString NameEncoding::nameOf(Choice choice) {
+    switch (choice) {
+    case Choice::Auto:
+        return QStringLiteral("auto");
+    case Choice::Utf8:
+        return QStringLiteral("utf-8");
+    case Choice::Gb18030:
+        return QStringLiteral("gb18030");
+    case Choice::Big5:
+        return QStringLiteral("big5");
+    case Choice::Cp437:
+        return QStringLiteral("cp437");
+    }
+    return {};
+}
+
+NameEncoding::Decoded NameEncoding::decode(const QList<std::string_view>& names, Choice choice) {
+    if (choice == Choice::Auto)
+        return guess(names);
+    if (choice == Choice::Utf8)
+        return keptAsStored(names.size());
+    Decoded result{choice, {}};
+    result.names.reserve(names.size());
+    Reading reading(choice);
+    for (std::string_view bytes : names)
+        result.names.append(reading.decode(bytes));
+    return result;
+}
+
+} // namespace vondle

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <string_view>
+
+namespace vondle {
+
+// How the member names of a ZIP that were stored without a Unicode mark are read. Older Windows
+// tools wrote them in the system's code page: GBK/GB18030 on the mainland, Big5 in Taiwan and
+// Hong Kong; many others write UTF-8 without saying so.
+class NameEncoding {
+public:
+    enum class Choice { Auto, Utf8, Gb18030, Big5, Cp437 };
+
+    // What the guess or the user's choice made of one archive's names.
+    struct Decoded {
+        // Utf8 also when nothing decoded cleanly and the names keep their bytes.
+        Choice encoding = Choice::Utf8;
+        // One per input name; a null string where the name keeps its bytes.
+        QList<QString> names;
+    };
+
+    // "auto", "utf-8" (or "utf8"), "gb18030", "big5", "cp437", in any letter case.
+    static std::optional<Choice> named(QStringView name);
+    static QString nameOf(Choice choice);
+
+    // Reads `names`, all of one archive. With Auto the encoding is chosen once for all of them:
+    // UTF-8 when every name is valid UTF-8; otherwise GB18030 or Big5, whichever decodes every
+    // name cleanly into ordinary text and reads more like common Chinese, GB18030 when they read
+    // alike; otherwise none, and every name keeps its bytes. With a chosen encoding, each name
+    // that decodes without an error is decoded and any other keeps its bytes.
+    static Decoded decode(const QList<std::string_view>& names, Choice choice);
+};
+
+} // namespace vondle

@@ -1,0 +1,154 @@
+#include "engine/unpack/LegacyNameRenamer.h"
+
+#include "engine/EngineError.h"
+#include "engine/files/FileError.h"
+#include "engine/files/UniqueFd.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QList>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <utility>
+
+namespace vondle {
+
+namespace {
+
+[[noreturn]] void cannotVerify() {
+    throw EngineError::failed(QStringLiteral("无法验证解压内容"));
+}
+
+struct Move {
+    QByteArray stored;
+    QByteArray decoded;
+};
+
+// Per folder, named by its stored path below the root ("" for the root itself), the items in
+// it whose name changes.
+using MovesByFolder = QHash<QByteArray, QList<Move>>;
+
+// Every piece of every decoded path whose name changes, under the stored path of its folder:
+// folders that the archive only implies by its members' paths need their names too.
+MovesByFolder plannedMoves(const ParsedListing& listing) {
+    MovesByFolder moves;
+    QHash<QByteArray, QByteArray> seen;
+    for (const ParsedListing::StoredName& name : listing.storedNames) {
+        const QByteArray decoded = listing.entries.at(name.entry).path.toUtf8();
+        const QList<QByteArray> storedPieces = name.bytes.split('/');
+        const QList<QByteArray> decodedPieces = decoded.split('/');
+        // A slash is never part of a multi-byte character in the candidate encodings.
+        if (storedPieces.size() != decodedPieces.size())
+            cannotVerify();
+        QByteArray folder;
+        for (qsizetype i = 0; i < storedPieces.size(); ++i) {
+            const QByteArray& stored = storedPieces.at(i);
+            const QByteArray& wanted = decodedPieces.at(i);
+            const QByteArray path = folder.isEmpty() && i == 0 ? stored : folder + '/' + stored;
+            if (stored != wanted) {
+                const auto known = seen.constFind(path);
+                // One stored piece always decodes alike; anything else is not the listing's tree.
+                if (known != seen.cend() && *known != wanted)
+                    cannotVerify();
+                if (known == seen.cend()) {
+                    seen.insert(path, wanted);
+                    moves[folder].append({stored, wanted});
+                }
+            }
+            folder = path;
+        }
+    }
+    return moves;
+}
+
+qsizetype depthOf(const QByteArray& folder) {
+    return folder.isEmpty() ? 0 : folder.count('/') + 1;
+}
+
+// The folder at `stored` below `root`, entered piece by piece without following a link.
+UniqueFd openFolder(int root, const QByteArray& stored) {
+    UniqueFd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    if (!current)
+        cannotVerify();
+    if (stored.isEmpty())
+        return current;
+    for (const QByteArray& piece : stored.split('/')) {
+        if (piece.isEmpty())
+            continue;
+        UniqueFd next(::openat(current.get(), piece.constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next)
+            cannotVerify();
+        current = std::move(next);
+    }
+    return current;
+}
+
+bool renameIn(int folder, const QByteArray& from, const QByteArray& to) {
+    return ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0;
+}
+
+// A name in `folder` that nothing has, for an item whose decoded name is still taken by another
+// item's stored name, which is about to change in turn.
+QByteArray parkingName(int folder, const QByteArray& stored, qsizetype& counter) {
+    for (;;) {
+        const QByteArray name = ".vondle-name-" + QByteArray::number(++counter);
+        if (renameIn(folder, stored, name))
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+}
+
+void moveAll(int folder, const QList<Move>& moves, const QString& root, qsizetype& counter) {
+    QList<Move> parked;
+    for (const Move& move : moves) {
+        if (renameIn(folder, move.stored, move.decoded))
+            continue;
+        if (errno == ENOENT)
+            cannotVerify();
+        if (errno != EEXIST)
+            throwFileError("rename", root);
+        const QByteArray name = parkingName(folder, move.stored, counter);
+        if (name.isEmpty())
+            throwFileError("rename", root);
+        parked.append({name, move.decoded});
+    }
+    for (const Move& move : std::as_const(parked)) {
+        // Still taken once every stored name here changed: an item the listing did not name.
+        if (!renameIn(folder, move.stored, move.decoded))
+            cannotVerify();
+    }
+}
+
+} // namespace
+
+void LegacyNameRenamer::apply(const QString& root, const ParsedListing& listing,
+                              const CancellationPoll& poll) {
+    if (listing.storedNames.isEmpty())
+        return;
+    const MovesByFolder moves = plannedMoves(listing);
+    QList<QByteArray> folders = moves.keys();
+    // Deepest first: a folder's own stored name is still valid while its contents move.
+    std::sort(folders.begin(), folders.end(), [](const QByteArray& a, const QByteArray& b) {
+        const qsizetype depthA = depthOf(a);
+        const qsizetype depthB = depthOf(b);
+        return depthA != depthB ? depthA > depthB : a < b;
+    });
+    const UniqueFd top(::open(QFile::encodeName(root).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!top)
+        cannotVerify();
+    qsizetype counter = 0;
+    for (const QByteArray& folder : std::as_const(folders)) {
+        poll();
+        const UniqueFd opened = openFolder(top.get(), folder);
+        moveAll(opened.get(), moves.value(folder), root, counter);
+    }
+}
+
+} // namespace vondle

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/listing/ListingParser.h"
+#include "engine/runner/EngineState.h"
+
+#include <QString>
+
+namespace vondle {
+
+// Gives the members that the compressor wrote under their legacy ZIP names (GBK or Big5 bytes,
+// which no UTF-8 desktop shows) their decoded names, inside an unpacked tree that is not yet
+// checked or published. Every folder is entered without following links, the deepest first so
+// that the stored names above stay valid, and nothing is ever replaced.
+class LegacyNameRenamer {
+public:
+    // Throws "无法验证解压内容" when the tree does not hold what the listing named, and the
+    // platform's error when a rename fails otherwise.
+    static void apply(const QString& root, const ParsedListing& listing,
+                      const CancellationPoll& poll);
+};
+
+} // namespace vondle
