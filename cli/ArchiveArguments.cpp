@@ -29,6 +29,13 @@ QString ArchiveArguments::parse(QStringList arguments, int allowed, ArchiveArgum
             if (arguments.isEmpty())
                 return QStringLiteral("--to 需要一个目录");
             request.folder = absolute(arguments.takeFirst());
+        } else if (argument == QStringLiteral("--name-encoding") &&
+                   (allowed & NameEncodingOption)) {
+            const std::optional<NameEncoding::Choice> choice =
+                arguments.isEmpty() ? std::nullopt : NameEncoding::named(arguments.takeFirst());
+            if (!choice)
+                return QStringLiteral("--name-encoding 应为 auto、gb18030、big5、utf-8 或 cp437");
+            request.nameEncoding = *choice;
         } else if (argument == QStringLiteral("--password-env")) {
             request.passwordFromEnvironment = true;
         } else if (argument == QStringLiteral("--password-prompt")) {

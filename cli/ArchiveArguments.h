@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/listing/NameEncoding.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +12,13 @@ namespace vondle {
 // The command line of list, extract and test: archives, the password source and the options
 // the command allows.
 struct ArchiveArguments {
-    enum Option { JsonOption = 1, ToOption = 2 };
+    enum Option { JsonOption = 1, ToOption = 2, NameEncodingOption = 4 };
 
     QStringList archives; // absolute paths
     QString folder;       // --to, absolute; empty when not given
     bool json = false;
+    // --name-encoding: how ZIP names stored without a Unicode mark are read.
+    NameEncoding::Choice nameEncoding = NameEncoding::Choice::Auto;
     bool passwordFromEnvironment = false;
     bool passwordPrompt = false;
 

@@ -15,8 +15,11 @@ namespace {
 
 QString synopsis() {
     return QStringLiteral(
-        "用法: vondle-cli extract [--to 目录] [--password-env | --password-prompt] 压缩包…\n"
+        "用法: vondle-cli extract [--to 目录] [--name-encoding 编码]\n"
+        "                         [--password-env | --password-prompt] 压缩包…\n"
         "每个压缩包解压到一个新目录“名称 已解压”（已存在时编号），默认位于压缩包旁。\n"
+        "--name-encoding auto|gb18030|big5|utf-8|cp437：ZIP 中未标明编码的文件名按此读取"
+        "（默认 auto，自动判断）。\n"
         "密码来自环境变量 VONDLE_PASSWORD（--password-env）或终端输入（--password-prompt）。");
 }
 
@@ -28,14 +31,15 @@ int ExtractCommand::run(CliSession& session, const QStringList& arguments) {
         return CliSession::Success;
     }
     ArchiveArguments request;
-    if (const QString problem =
-            ArchiveArguments::parse(arguments, ArchiveArguments::ToOption, request);
+    if (const QString problem = ArchiveArguments::parse(
+            arguments, ArchiveArguments::ToOption | ArchiveArguments::NameEncodingOption, request);
         !problem.isEmpty())
         return session.usage(problem, synopsis());
     const std::optional<QString> password = request.password();
     if (!password)
         return session.usage(QStringLiteral("没有得到密码"), synopsis());
 
+    session.engine().setNameEncoding(request.nameEncoding);
     qsizetype succeeded = 0;
     qsizetype failed = 0;
     for (const QString& archive : request.archives) {

@@ -13,8 +13,12 @@ namespace {
 
 QString synopsis() {
     return QStringLiteral(
-        "用法: vondle-cli list [--json] [--password-env | --password-prompt] 压缩包\n"
+        "用法: vondle-cli list [--json] [--name-encoding 编码] [--password-env | "
+        "--password-prompt]\n"
+        "                      压缩包\n"
         "每行一个条目：大小（目录为 -）和路径，目录以 / 结尾。\n"
+        "--name-encoding auto|gb18030|big5|utf-8|cp437：ZIP 中未标明编码的文件名按此读取"
+        "（默认 auto，自动判断）。\n"
         "密码来自环境变量 VONDLE_PASSWORD（--password-env）或终端输入（--password-prompt）。");
 }
 
@@ -48,8 +52,9 @@ int ListCommand::run(CliSession& session, const QStringList& arguments) {
         return CliSession::Success;
     }
     ArchiveArguments request;
-    if (const QString problem =
-            ArchiveArguments::parse(arguments, ArchiveArguments::JsonOption, request);
+    if (const QString problem = ArchiveArguments::parse(
+            arguments, ArchiveArguments::JsonOption | ArchiveArguments::NameEncodingOption,
+            request);
         !problem.isEmpty())
         return session.usage(problem, synopsis());
     if (request.archives.size() != 1)
@@ -58,6 +63,7 @@ int ListCommand::run(CliSession& session, const QStringList& arguments) {
     if (!password)
         return session.usage(QStringLiteral("没有得到密码"), synopsis());
 
+    session.engine().setNameEncoding(request.nameEncoding);
     try {
         const QList<ArchiveEntry> entries =
             session.engine().list(request.archives.first(), *password, session.stopToken());

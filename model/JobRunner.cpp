@@ -8,6 +8,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/FailureText.h"
+#include "engine/ZipPassword.h"
 #include "engine/files/FileError.h"
 #include "engine/files/OutputNaming.h"
 #include "engine/files/PathTools.h"
@@ -52,6 +53,13 @@ void JobRunner::start() {
                                       supportsPassword(format) ? m_model.password() : QString(),
                                       supportsVolumes(format) ? m_model.volumeMB() : 0,
                                       m_model.excludeMacMetadata());
+    if (snapshot.mode == WorkMode::Compress) {
+        if (const QString problem = ZipPassword::compressionProblem(snapshot.options);
+            !problem.isEmpty()) {
+            m_model.setErrorMessage(problem);
+            return;
+        }
+    }
     if (snapshot.mode == WorkMode::Extract) {
         qint64 total = 0;
         for (const QString& archive : snapshot.inputs)
