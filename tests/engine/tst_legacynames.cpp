@@ -1,0 +1,408 @@
+#include "common/EngineTestSupport.h"
+#include "common/TestSupport.h"
+#include "engine/ArchiveEngine.h"
+#include "engine/EngineError.h"
+#include "engine/listing/ListingParser.h"
+#include "engine/listing/NameEncoding.h"
+#include "engine/unpack/LegacyNameRenamer.h"
+
+#include <QByteArrayList>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <unistd.h>
+
+using namespace vondle;
+using namespace vondle::test;
+
+Q_DECLARE_METATYPE(vondle::NameEncoding::Choice)
+
+namespace {
+
+using Choice = NameEncoding::Choice;
+
+// ZIPs as older Windows tools write them: names in a legacy code page, without the UTF-8 mark.
+// Python's zipfile would mark any non-ASCII name, so the info below hands it the bytes as they
+// are. Each member holds its intended name in UTF-8, so the published tree shows which stored
+// name went where.
+const QString archivesScript = QStringLiteral(R"(
+import struct, zlib, zipfile
+class Raw(zipfile.ZipInfo):
+    def __init__(self, raw, utf8=False, extra=b'', deflate=False):
+        super().__init__(raw.decode('latin-1'))
+        self.raw, self.utf8, self.extra = raw, utf8, extra
+        self.external_attr = 0o644 << 16
+        if deflate:
+            self.compress_type = zipfile.ZIP_DEFLATED
+    def _encodeFilenameFlags(self):
+        return self.raw, (self.flag_bits & ~0x800) | (0x800 if self.utf8 else 0)
+def unicode_path(raw, name, crc=None):
+    body = struct.pack('<BI', 1, zlib.crc32(raw) if crc is None else crc) + name.encode('utf-8')
+    return struct.pack('<HH', 0x7075, len(body)) + body
+def zipped(path, members):
+    with zipfile.ZipFile(path, 'w') as z:
+        for info, data in members:
+            z.writestr(info, data)
+def named(text, codec, **options):
+    return (Raw(text.encode(codec), **options), text.encode('utf-8'))
+def gbk(*names):
+    return [named(n, 'gbk') for n in names]
+zipped('gbk.zip', gbk('报告/说明.txt', '报告/数据.csv', '目录.txt'))
+zipped('one.zip', gbk('说明.txt'))
+zipped('big5.zip', [named(n, 'big5') for n in ('許功蓋/說明.txt', '功課.txt', '資料.csv')])
+zipped('utf8-unmarked.zip', [named(n, 'utf-8') for n in ('中文/文件.txt', '说明.txt')])
+zipped('mixed.zip', [named('中文说明.txt', 'utf-8', utf8=True)] + gbk('报告/说明.txt', '数据.csv'))
+zipped('unicode-field.zip', [
+    (Raw('说明.txt'.encode('gbk'), extra=unicode_path('说明.txt'.encode('gbk'), '說明.txt')),
+     '說明.txt'.encode()),
+    (Raw('数据.csv'.encode('gbk'), extra=unicode_path('数据.csv'.encode('gbk'), 'no.csv', 1)),
+     '数据.csv'.encode())])
+zipped('garbled-alike.zip', gbk('报告.txt', '报表.txt'))
+zipped('utf8-bytes-and-gbk.zip', gbk('说明.txt') + [named('说明.txt', 'utf-8')])
+zipped('decoded-collision.zip', gbk('说明.txt') + [named('说明.TXT', 'utf-8', utf8=True)])
+zipped('decoded-climbing.zip', gbk('报告.txt', '../说明.txt'))
+zipped('decoded-control.zip', gbk('说明.txt') + [(Raw(b'\x81\x30\x81\x30.txt'), b'c1')])
+zipped('undecodable.zip', gbk('说明.txt') + [(Raw(b'\xff\xfe\x80.txt'), b'ff')])
+# The central directory states 10 bytes for a member that inflates to 300,000.
+zipped('lying-sizes.zip', [(Raw('报告/说明.txt'.encode('gbk'), deflate=True), b'\0' * 300000),
+                           named('数据.csv', 'gbk')])
+data = bytearray(open('lying-sizes.zip', 'rb').read())
+struct.pack_into('<I', data, 22, 10)
+struct.pack_into('<I', data, data.find(b'PK\x01\x02') + 24, 10)
+open('lying-sizes.zip', 'wb').write(data)
+)");
+
+const QString unsafe = QStringLiteral("invalidInput: 压缩包包含不安全路径");
+const QString collision =
+    QStringLiteral("invalidInput: 压缩包含有同名或大小写冲突的条目，解压可能覆盖内容");
+
+QByteArray gbk(const char* utf8) {
+    return QStringEncoder("GB18030").encode(QString::fromUtf8(utf8));
+}
+
+QByteArray big5(const char* utf8) {
+    return QStringEncoder("Big5").encode(QString::fromUtf8(utf8));
+}
+
+// Everything below `root` by its stored bytes: "path/" for a folder, "path=contents" for a file.
+QByteArrayList storedTree(const QString& root) {
+    namespace fs = std::filesystem;
+    const fs::path base(QFile::encodeName(root).toStdString());
+    QByteArrayList items;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base)) {
+        const std::string relative = entry.path().lexically_relative(base).native();
+        QByteArray item(relative.data(), static_cast<qsizetype>(relative.size()));
+        if (entry.is_directory() && !entry.is_symlink()) {
+            items << item + '/';
+            continue;
+        }
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string contents{std::istreambuf_iterator<char>(file), {}};
+        items << item + '=' + QByteArray(contents.data(), static_cast<qsizetype>(contents.size()));
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+QByteArrayList sorted(QByteArrayList items) {
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+QStringList listedPaths(const QList<ArchiveEntry>& entries) {
+    QStringList paths;
+    for (const ArchiveEntry& entry : entries)
+        paths << (entry.id == entry.path ? entry.path : QStringLiteral("id differs: ") + entry.id);
+    paths.sort();
+    return paths;
+}
+
+void writeStored(const QByteArray& path, const QByteArray& contents) {
+    std::ofstream(path.toStdString(), std::ios::binary)
+        .write(contents.constData(), static_cast<std::streamsize>(contents.size()));
+}
+
+// What a name that keeps its bytes looks like in a listing.
+QString asStored(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+class TestLegacyNames final : public QObject {
+    Q_OBJECT
+
+private:
+    QString archive(const char* name) const {
+        return m_archives + QLatin1Char('/') + QString::fromUtf8(name);
+    }
+
+    QString freshFolder() {
+        const QString folder = m_root.filePath(QStringLiteral("row%1").arg(++m_rows));
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    QTemporaryDir m_root;
+    QString m_archives;
+    int m_rows = 0;
+    std::unique_ptr<ArchiveEngine> m_engine;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(QFileInfo(bundled7zz()).isExecutable());
+        QVERIFY(m_root.isValid());
+        m_archives = m_root.filePath(QStringLiteral("archives"));
+        QVERIFY(QDir().mkpath(m_archives));
+        QVERIFY(runPython(archivesScript, m_archives));
+        m_engine = std::make_unique<ArchiveEngine>(bundled7zz());
+    }
+
+    // Qt cannot remove names that are not UTF-8; the tests leave such names behind on purpose.
+    void cleanupTestCase() {
+        std::filesystem::remove_all(QFile::encodeName(m_root.path()).toStdString());
+    }
+
+    void cleanup() {
+        m_engine->setNameEncoding(Choice::Auto);
+        QCOMPARE(stagingFoldersBelow(m_root.path()), QStringList());
+    }
+
+    // The guess on its own, name by name: what wins, what loses, and what keeps its bytes.
+    void guessingTheEncoding_data() {
+        QTest::addColumn<QByteArrayList>("names");
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<Choice>("encoding");
+        QTest::addColumn<QStringList>("decoded"); // empty strings where a name keeps its bytes
+
+        QTest::newRow("a-single-short-gbk-name")
+            << QByteArrayList{gbk("说明.txt")} << Choice::Auto << Choice::Gb18030
+            << QStringList{QStringLiteral("说明.txt")};
+        QTest::newRow("gbk-names")
+            << QByteArrayList{gbk("报告/说明.txt"), gbk("目录.txt")} << Choice::Auto
+            << Choice::Gb18030
+            << QStringList{QStringLiteral("报告/说明.txt"), QStringLiteral("目录.txt")};
+        QTest::newRow("big5-names")
+            << QByteArrayList{big5("報告/說明.txt"), big5("資料.csv")} << Choice::Auto
+            << Choice::Big5
+            << QStringList{QStringLiteral("報告/說明.txt"), QStringLiteral("資料.csv")};
+        QTest::newRow("a-single-big5-name-with-backslash-bytes")
+            << QByteArrayList{big5("許功蓋.txt")} << Choice::Auto << Choice::Big5
+            << QStringList{QStringLiteral("許功蓋.txt")};
+        // C3 F7 is a common character in both tables: the tie goes to Simplified Chinese.
+        QTest::newRow("a-tie-goes-to-gb18030")
+            << QByteArrayList{QByteArray("\xc3\xf7")} << Choice::Auto << Choice::Gb18030
+            << QStringList{QStringLiteral("明")};
+        QTest::newRow("valid-utf-8-is-taken-as-it-is")
+            << QByteArrayList{QByteArray("中文.txt"), QByteArray("plain")} << Choice::Auto
+            << Choice::Utf8 << QStringList{QString(), QString()};
+        QTest::newRow("invalid-in-every-candidate-keeps-the-bytes")
+            << QByteArrayList{gbk("说明.txt"), QByteArray("\xff\xfe\x80.txt")} << Choice::Auto
+            << Choice::Utf8 << QStringList{QString(), QString()};
+        // U+0080 in GB18030, invalid in Big5: no candidate reads as plain text.
+        QTest::newRow("a-control-character-keeps-the-bytes")
+            << QByteArrayList{gbk("说明.txt"), QByteArray("\x81\x30\x81\x30")} << Choice::Auto
+            << Choice::Utf8 << QStringList{QString(), QString()};
+        QTest::newRow("private-use-code-points-are-not-text")
+            << QByteArrayList{QByteArray("\xfa\xa1.txt")} << Choice::Auto << Choice::Utf8
+            << QStringList{QString()};
+        QTest::newRow("chosen-big5-reads-a-gbk-name-as-big5")
+            << QByteArrayList{gbk("说明.txt")} << Choice::Big5 << Choice::Big5
+            << QStringList{QStringLiteral("佽隴.txt")};
+        QTest::newRow("chosen-cp437") << QByteArrayList{gbk("说明.txt")} << Choice::Cp437
+                                      << Choice::Cp437 << QStringList{QStringLiteral("╦╡├≈.txt")};
+        QTest::newRow("chosen-gb18030-keeps-what-it-cannot-decode")
+            << QByteArrayList{gbk("说明.txt"), QByteArray("\xff.txt")} << Choice::Gb18030
+            << Choice::Gb18030 << QStringList{QStringLiteral("说明.txt"), QString()};
+        QTest::newRow("chosen-utf-8-keeps-every-name")
+            << QByteArrayList{gbk("说明.txt")} << Choice::Utf8 << Choice::Utf8
+            << QStringList{QString()};
+    }
+
+    void guessingTheEncoding() {
+        QFETCH(QByteArrayList, names);
+        QFETCH(Choice, choice);
+        QFETCH(Choice, encoding);
+        QFETCH(QStringList, decoded);
+        QList<std::string_view> views;
+        for (const QByteArray& name : std::as_const(names))
+            views << std::string_view(name.constData(), static_cast<std::size_t>(name.size()));
+        const NameEncoding::Decoded result = NameEncoding::decode(views, choice);
+        QCOMPARE(result.encoding, encoding);
+        QCOMPARE(result.names.size(), decoded.size());
+        for (qsizetype i = 0; i < decoded.size(); ++i) {
+            QCOMPARE(result.names.at(i).isNull(), decoded.at(i).isEmpty());
+            QCOMPARE(result.names.at(i), decoded.at(i).isEmpty() ? QString() : decoded.at(i));
+        }
+    }
+
+    void optionNames() {
+        QCOMPARE(NameEncoding::named(u"GB18030"), Choice::Gb18030);
+        QCOMPARE(NameEncoding::named(u"utf8"), Choice::Utf8);
+        QCOMPARE(NameEncoding::named(u"gbk"), std::nullopt);
+        for (Choice choice :
+             {Choice::Auto, Choice::Utf8, Choice::Gb18030, Choice::Big5, Choice::Cp437})
+            QCOMPARE(NameEncoding::named(NameEncoding::nameOf(choice)), choice);
+    }
+
+    // What the listing (and so the preview and `list`) shows, through the real compressor.
+    void listingShowsDecodedNames_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<QStringList>("paths");
+
+        QTest::newRow("gbk") << archive("gbk.zip") << Choice::Auto
+                             << QStringList{QStringLiteral("报告/数据.csv"),
+                                            QStringLiteral("报告/说明.txt"),
+                                            QStringLiteral("目录.txt")};
+        QTest::newRow("one-short-gbk-name")
+            << archive("one.zip") << Choice::Auto << QStringList{QStringLiteral("说明.txt")};
+        QTest::newRow("big5") << archive("big5.zip") << Choice::Auto
+                              << QStringList{QStringLiteral("功課.txt"),
+                                             QStringLiteral("許功蓋/說明.txt"),
+                                             QStringLiteral("資料.csv")};
+        QTest::newRow("utf-8-without-the-mark")
+            << archive("utf8-unmarked.zip") << Choice::Auto
+            << QStringList{QStringLiteral("中文/文件.txt"), QStringLiteral("说明.txt")};
+        // The marked UTF-8 name is never read as GB18030, though its bytes would decode.
+        QTest::newRow("one-marked-member-among-gbk")
+            << archive("mixed.zip") << Choice::Auto
+            << QStringList{QStringLiteral("中文说明.txt"), QStringLiteral("报告/说明.txt"),
+                           QStringLiteral("数据.csv")};
+        // A matching Unicode Path field names its member; one whose checksum does not match the
+        // stored name is ignored and the name is decoded.
+        QTest::newRow("unicode-path-field")
+            << archive("unicode-field.zip") << Choice::Auto
+            << QStringList{QStringLiteral("数据.csv"), QStringLiteral("說明.txt")};
+        QTest::newRow("chosen-big5-overrides-the-guess")
+            << archive("one.zip") << Choice::Big5 << QStringList{QStringLiteral("佽隴.txt")};
+        QTest::newRow("chosen-utf-8-shows-the-bytes")
+            << archive("one.zip") << Choice::Utf8 << QStringList{asStored(gbk("说明.txt"))};
+        QTest::newRow("undecodable-keeps-the-bytes")
+            << archive("undecodable.zip") << Choice::Auto
+            << QStringList{asStored(QByteArray("\xff\xfe\x80.txt")), asStored(gbk("说明.txt"))};
+    }
+
+    void listingShowsDecodedNames() {
+        QFETCH(QString, archive);
+        QFETCH(Choice, choice);
+        QFETCH(QStringList, paths);
+        m_engine->setNameEncoding(choice);
+        paths.sort();
+        QCOMPARE(listedPaths(m_engine->list(archive, {})), paths);
+    }
+
+    // The published tree carries the decoded names, folders the archive only implies included.
+    void extractionPublishesDecodedNames_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<QByteArrayList>("tree");
+
+        QTest::newRow("gbk") << archive("gbk.zip") << Choice::Auto
+                             << QByteArrayList{"报告/", "报告/说明.txt=报告/说明.txt",
+                                               "报告/数据.csv=报告/数据.csv", "目录.txt=目录.txt"};
+        QTest::newRow("big5-with-backslash-bytes")
+            << archive("big5.zip") << Choice::Auto
+            << QByteArrayList{"許功蓋/", "許功蓋/說明.txt=許功蓋/說明.txt", "功課.txt=功課.txt",
+                              "資料.csv=資料.csv"};
+        QTest::newRow("mixed") << archive("mixed.zip") << Choice::Auto
+                               << QByteArrayList{"中文说明.txt=中文说明.txt", "报告/",
+                                                 "报告/说明.txt=报告/说明.txt",
+                                                 "数据.csv=数据.csv"};
+        QTest::newRow("unicode-path-field")
+            << archive("unicode-field.zip") << Choice::Auto
+            << QByteArrayList{"說明.txt=說明.txt", "数据.csv=数据.csv"};
+        // Both names show as "����.txt" when read as UTF-8; decoded they differ.
+        QTest::newRow("names-that-garble-alike")
+            << archive("garbled-alike.zip") << Choice::Auto
+            << QByteArrayList{"报告.txt=报告.txt", "报表.txt=报表.txt"};
+        // The GBK member's decoded name is the other member's stored name: one must wait.
+        QTest::newRow("a-decoded-name-taken-by-a-stored-one")
+            << archive("utf8-bytes-and-gbk.zip") << Choice::Auto
+            << QByteArrayList{"说明.txt=说明.txt", "璇存槑.txt=说明.txt"};
+        QTest::newRow("chosen-big5")
+            << archive("one.zip") << Choice::Big5 << QByteArrayList{"佽隴.txt=说明.txt"};
+        QTest::newRow("undecodable-keeps-the-bytes")
+            << archive("undecodable.zip") << Choice::Auto
+            << sorted({"\xff\xfe\x80.txt=ff", gbk("说明.txt") + "=说明.txt"});
+        QTest::newRow("a-control-character-keeps-the-bytes")
+            << archive("decoded-control.zip") << Choice::Auto
+            << sorted({"\x81\x30\x81\x30.txt=c1", gbk("说明.txt") + "=说明.txt"});
+    }
+
+    void extractionPublishesDecodedNames() {
+        QFETCH(QString, archive);
+        QFETCH(Choice, choice);
+        QFETCH(QByteArrayList, tree);
+        m_engine->setNameEncoding(choice);
+        tree = sorted(tree);
+        const QString destination = freshFolder() + QStringLiteral("/out");
+        QCOMPARE(outcomeOf([&] { m_engine->extract(archive, destination, {}, {}); }),
+                 QStringLiteral("ok"));
+        QCOMPARE(storedTree(destination), tree);
+    }
+
+    // Refused with the usual sentences by the listing, so nothing is unpacked or left behind.
+    void decodedNamesGoThroughTheRules_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<QString>("outcome");
+
+        QTest::newRow("decoded-collision-with-a-marked-name")
+            << archive("decoded-collision.zip") << Choice::Auto << collision;
+        QTest::newRow("decoded-name-climbs")
+            << archive("decoded-climbing.zip") << Choice::Auto << unsafe;
+        QTest::newRow("chosen-gb18030-decodes-a-control-character")
+            << archive("decoded-control.zip") << Choice::Gb18030 << unsafe;
+        QTest::newRow("central-directory-lies-about-sizes")
+            << archive("lying-sizes.zip") << Choice::Auto
+            << QStringLiteral("commandFailed: 压缩包已损坏，或不是支持的格式。");
+    }
+
+    void decodedNamesGoThroughTheRules() {
+        QFETCH(QString, archive);
+        QFETCH(Choice, choice);
+        QFETCH(QString, outcome);
+        m_engine->setNameEncoding(choice);
+        const QString folder = freshFolder();
+        QCOMPARE(
+            outcomeOf([&] { m_engine->extract(archive, folder + QStringLiteral("/out"), {}, {}); }),
+            outcome);
+        QCOMPARE(folderNames(folder), QStringList());
+        if (outcome.startsWith(QStringLiteral("invalidInput")))
+            QCOMPARE(outcomeOf([&] { m_engine->list(archive, {}); }), outcome);
+    }
+
+    // The renames never leave the unpacked tree: a stored folder name that is a link (which the
+    // on-disk check would refuse only later) is not entered.
+    void renamesNeverFollowLinks() {
+        const QString root = freshFolder() + QStringLiteral("/tree");
+        const QString outside = freshFolder();
+        QVERIFY(QDir().mkpath(root));
+        const QByteArray folder = gbk("报告");
+        const QByteArray file = gbk("说明.txt");
+        writeStored(QFile::encodeName(outside) + '/' + file, "x");
+        QCOMPARE(::symlink(QFile::encodeName(outside).constData(),
+                           QByteArray(QFile::encodeName(root) + '/' + folder).constData()),
+                 0);
+        ParsedListing listing;
+        listing.entries = {
+            {QStringLiteral("报告/说明.txt"), QStringLiteral("报告/说明.txt"), 1, false}};
+        listing.storedNames = {{folder + '/' + file, 0}};
+        QCOMPARE(outcomeOf([&] { LegacyNameRenamer::apply(root, listing, CancellationPoll()); }),
+                 QStringLiteral("failed: 无法验证解压内容"));
+        QCOMPARE(storedTree(outside), QByteArrayList{file + "=x"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLegacyNames)
+#include "tst_legacynames.moc"
