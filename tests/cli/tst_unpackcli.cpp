@@ -186,10 +186,93 @@ data = bytearray(open('damaged.zip', 'rb').read())
 data[4000] ^= 0xFF
 open('damaged.zip', 'wb').write(data)
 shutil.copy('good.zip', 'copy.zip')
+class Gbk(zipfile.ZipInfo):
+    def _encodeFilenameFlags(self):
+        return '说明.txt'.encode('gbk'), self.flag_bits & ~0x800
+with zipfile.ZipFile('legacy.zip', 'w') as z:
+    z.writestr(Gbk('legacy'), 'x')
+open('secret.txt', 'w').write('secret')
 )"),
                           m_dir.path()));
         QVERIFY(QFile::copy(fixturesDir() + QStringLiteral("/rar/rar4_encrypted_headers.rar"),
                             path(QStringLiteral("locked.rar"))));
+        QCOMPARE(run7zz({QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-p"),
+                         path(QStringLiteral("locked.zip")), path(QStringLiteral("secret.txt"))},
+                        QStringLiteral("abc"))
+                     .exitCode,
+                 0);
+    }
+
+    // A ZIP name stored in GBK is guessed right; --name-encoding reads it otherwise.
+    void nameEncodingOverridesTheGuess() {
+        const QString legacy = path(QStringLiteral("legacy.zip"));
+        const SplitProcessResult guessed = run({QStringLiteral("list"), legacy});
+        QCOMPARE(guessed.exitCode, 0);
+        QCOMPARE(guessed.standardOutput, QByteArray("             1  说明.txt\n"));
+        const SplitProcessResult chosen =
+            run({QStringLiteral("list"), QStringLiteral("--name-encoding"), QStringLiteral("big5"),
+                 legacy});
+        QCOMPARE(chosen.standardOutput, QByteArray("             1  佽隴.txt\n"));
+
+        const QString folder = path(QStringLiteral("big5-out"));
+        QVERIFY(QDir().mkpath(folder));
+        const SplitProcessResult extracted =
+            run({QStringLiteral("extract"), QStringLiteral("--name-encoding"),
+                 QStringLiteral("BIG5"), QStringLiteral("--to"), folder, legacy});
+        QCOMPARE(extracted.exitCode, 0);
+        QCOMPARE(folderNames(folder + QStringLiteral("/legacy 已解压")),
+                 QStringList{QStringLiteral("佽隴.txt")});
+
+        const SplitProcessResult wrong =
+            run({QStringLiteral("list"), QStringLiteral("--name-encoding"), QStringLiteral("gbk"),
+                 legacy});
+        QCOMPARE(wrong.exitCode, 2);
+        QVERIFY(QString::fromUtf8(wrong.standardError)
+                    .contains(QStringLiteral(
+                        "--name-encoding 应为 auto、gb18030、big5、utf-8 或 cp437")));
+    }
+
+    // The compressor cannot take such a password for ZIP: packing is refused before anything
+    // is written, reading gets its own sentence instead of "wrong password".
+    void zipPasswordsOutsideAsciiAreRefused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+
+        const QString locked = path(QStringLiteral("locked.zip"));
+        const QString reading =
+            QStringLiteral("ZIP 密码只能使用英文字母、数字和符号，无法用这个密码打开 ZIP 压缩包。");
+        QTest::newRow("compress")
+            << QStringList{QStringLiteral("compress"),
+                           QStringLiteral("--format"),
+                           QStringLiteral("zip"),
+                           QStringLiteral("--password-env"),
+                           QStringLiteral("--output"),
+                           path(QStringLiteral("new.zip")),
+                           path(QStringLiteral("secret.txt"))}
+            << QStringLiteral("ZIP 密码只能使用英文字母、数字和符号；中文密码请选择 7z 格式。");
+        QTest::newRow("extract") << QStringList{QStringLiteral("extract"),
+                                                QStringLiteral("--password-env"), locked}
+                                 << locked + QStringLiteral("：") + reading;
+        QTest::newRow("test") << QStringList{QStringLiteral("test"),
+                                             QStringLiteral("--password-env"), locked}
+                              << locked + QStringLiteral("：") + reading;
+        QTest::newRow("list") << QStringList{QStringLiteral("list"),
+                                             QStringLiteral("--password-env"), locked}
+                              << reading;
+    }
+
+    void zipPasswordsOutsideAsciiAreRefused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QStringList before = folderNames(m_dir.path());
+        qputenv("VONDLE_PASSWORD", "密码123");
+        const SplitProcessResult result = run(arguments);
+        qunsetenv("VONDLE_PASSWORD");
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(QString::fromUtf8(result.standardError).contains(message),
+                 result.standardError.constData());
+        QVERIFY(!result.standardError.contains("密码不正确"));
+        QCOMPARE(folderNames(m_dir.path()), before);
     }
 
     void listPrintsMembers() {

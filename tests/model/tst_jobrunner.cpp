@@ -215,6 +215,43 @@ private Q_SLOTS:
                  std::optional(QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。")));
     }
 
+    // The compressor cannot take such a password for ZIP: the job is refused before it starts,
+    // with a sentence that names the way out; 7z takes the same password.
+    void zipPasswordsOutsideAsciiNeverStart_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("zip chinese") << ArchiveFormat::Zip << QStringLiteral("密码123") << true;
+        QTest::newRow("zip accent") << ArchiveFormat::Zip << QStringLiteral("café") << true;
+        QTest::newRow("zip tab") << ArchiveFormat::Zip << QStringLiteral("a\tb") << true;
+        QTest::newRow("zip symbols")
+            << ArchiveFormat::Zip << QStringLiteral("p@ss w0rd!~") << false;
+        QTest::newRow("7z chinese")
+            << ArchiveFormat::SevenZip << QStringLiteral("密码123") << false;
+    }
+    void zipPasswordsOutsideAsciiNeverStart() {
+        QFETCH(ArchiveFormat, format);
+        QFETCH(QString, password);
+        QFETCH(bool, refused);
+        m_model->addFiles({file(QStringLiteral("in/a.txt"), "a")}, false);
+        m_model->setFormat(format);
+        m_model->setPassword(password);
+        m_model->start();
+        if (refused) {
+            QVERIFY(!m_model->isBusy());
+            QCOMPARE(m_model->errorMessage(),
+                     std::optional(QStringLiteral(
+                         "ZIP 密码只能使用英文字母、数字和符号；中文密码请选择 7z 格式。")));
+            QCOMPARE(test::folderNames(path(QStringLiteral("in"))),
+                     QStringList{QStringLiteral("a.txt")});
+            QVERIFY(m_model->results().isEmpty());
+            return;
+        }
+        waitIdle();
+        QCOMPARE(m_model->errorMessage(), std::optional<QString>());
+        QCOMPARE(m_model->results().size(), 1);
+    }
+
     void aStemThatReducesToNothingEndsAtOnce() {
         m_model->addFiles({file(QStringLiteral("a.txt"), "a")}, false);
         m_model->setArchiveName(QStringLiteral(".zip"));
