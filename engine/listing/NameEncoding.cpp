@@ -105,8 +105,7 @@ int big5Score(std::string_view bytes) {
 class Reading {
 public:
     explicit Reading(NameEncoding::Choice choice)
-        : m_choice(choice)
-        , m_decoder(codecName(choice)) {}
+        : m_decoder(codecName(choice)) {}
 
     // The decoded name, or a null string when the bytes hold an error in this encoding.
     QString decode(std::string_view bytes) {
@@ -117,24 +116,20 @@ public:
         return text;
     }
 
-    // Every name decoded into plain text, with the names' total score; nullopt when one is not.
-    std::optional<int> readAll(const QList<std::string_view>& names, QList<QString>& into) {
+    // Every name decoded into plain text; false when one is not.
+    bool readAll(const QList<std::string_view>& names, QList<QString>& into) {
         into.clear();
         into.reserve(names.size());
-        int score = 0;
         for (std::string_view bytes : names) {
             QString text = decode(bytes);
             if (text.isNull() || !readsAsText(text))
-                return std::nullopt;
-            score +=
-                m_choice == NameEncoding::Choice::Big5 ? big5Score(bytes) : gb18030Score(bytes);
+                return false;
             into.append(std::move(text));
         }
-        return score;
+        return true;
     }
 
 private:
-    const NameEncoding::Choice m_choice;
     QStringDecoder m_decoder;
 };
 
@@ -147,23 +142,27 @@ NameEncoding::Decoded keptAsStored(qsizetype count) {
 
 NameEncoding::Decoded guess(const QList<std::string_view>& names) {
     bool allUtf8 = true;
+    qint64 gbPoints = 0;
+    qint64 big5Points = 0;
+    // The scores come from the bytes alone, so that the slower decoding runs only where it can
+    // change the outcome.
     for (std::string_view bytes : names) {
-        if (!view(bytes).isValidUtf8()) {
-            allUtf8 = false;
-            break;
-        }
+        allUtf8 = allUtf8 && view(bytes).isValidUtf8();
+        gbPoints += gb18030Score(bytes);
+        big5Points += big5Score(bytes);
     }
     if (allUtf8)
         return keptAsStored(names.size());
     NameEncoding::Decoded gb{NameEncoding::Choice::Gb18030, {}};
-    NameEncoding::Decoded big5{NameEncoding::Choice::Big5, {}};
-    const std::optional<int> gbScore = Reading(gb.encoding).readAll(names, gb.names);
-    const std::optional<int> big5Score = Reading(big5.encoding).readAll(names, big5.names);
+    const bool gbReads = Reading(gb.encoding).readAll(names, gb.names);
     // Simplified Chinese wins a tie: a short name often reads as both.
-    if (gbScore && (!big5Score || *gbScore >= *big5Score))
+    if (gbReads && gbPoints >= big5Points)
         return gb;
-    if (big5Score)
+    NameEncoding::Decoded big5{NameEncoding::Choice::Big5, {}};
+    if (Reading(big5.encoding).readAll(names, big5.names))
         return big5;
+    if (gbReads)
+        return gb;
     return keptAsStored(names.size());
 }
 
