@@ -399,7 +399,8 @@ private:
         if (m_result.entries.size() >= ListingParser::entryLimit)
             refuse(EngineMessages::tooManyEntries());
         if (legacy) {
-            m_legacy.append({path, member});
+            m_legacy.append(path);
+            m_legacyMembers.append(member);
             m_result.entries.append({QString(), QString(), size, isDirectory});
             clearRecord();
             return;
@@ -429,14 +430,17 @@ private:
     void admitLegacyNames() {
         if (m_legacy.isEmpty())
             return;
-        QList<std::string_view> stored;
-        stored.reserve(m_legacy.size());
-        for (const LegacyName& name : std::as_const(m_legacy))
-            stored.append(name.bytes);
-        const NameEncoding::Decoded decoded = NameEncoding::decode(stored, m_names);
+        const NameEncoding::Decoded decoded = NameEncoding::decode(m_legacy, m_names);
         m_result.nameEncoding = decoded.encoding;
+        if (decoded.encoding != NameEncoding::Choice::Utf8) {
+            qsizetype bytes = 0;
+            for (std::string_view name : std::as_const(m_legacy))
+                bytes += static_cast<qsizetype>(name.size());
+            m_result.storedNames.reserve(m_legacy.size());
+            m_result.storedNameBytes.reserve(bytes);
+        }
         for (qsizetype i = 0; i < m_legacy.size(); ++i) {
-            const LegacyName& name = m_legacy.at(i);
+            const LegacyName name{m_legacy.at(i), m_legacyMembers.at(i)};
             const QString& text = decoded.names.at(i);
             if (text.isNull())
                 admitStored(name);
@@ -464,16 +468,20 @@ private:
         ArchiveEntry& entry = m_result.entries[name.member];
         entry.path = text;
         entry.id = text;
-        if (path != name.bytes)
-            m_result.storedNames.append(
-                {QByteArray(name.bytes.data(), static_cast<qsizetype>(name.bytes.size())),
-                 static_cast<qsizetype>(name.member)});
+        if (path == name.bytes)
+            return;
+        const auto size = static_cast<qsizetype>(name.bytes.size());
+        m_result.storedNames.append(
+            {static_cast<qsizetype>(name.member), m_result.storedNameBytes.size(), size});
+        m_result.storedNameBytes.append(name.bytes.data(), size);
     }
 
     const std::string_view m_text;
     const NameEncoding::Choice m_names;
     ParsedListing m_result;
-    QList<LegacyName> m_legacy;
+    // The stored bytes of the names that wait for the archive's encoding, and their entries.
+    QList<std::string_view> m_legacy;
+    QList<std::uint32_t> m_legacyMembers;
     bool m_started = false;
     bool m_streamFormat = false;
     unsigned m_present = 0;

@@ -21,16 +21,23 @@ struct ParsedListing {
     // The archive's type as the compressor names it ("zip", "tar", "gzip", …), from the
     // properties before the members; empty when it shows none.
     QByteArray type;
-    // A ZIP member's name that was stored in a legacy encoding and decoded: the bytes under
-    // which the compressor writes it, and the entry that carries the decoded name.
+    // A ZIP member's name that was stored in a legacy encoding and decoded: the entry that
+    // carries the decoded name, and where in `storedNameBytes` the bytes lie under which the
+    // compressor writes it.
     struct StoredName {
-        QByteArray bytes;
         qsizetype entry = 0;
+        qsizetype offset = 0;
+        qsizetype size = 0;
     };
     // What the ZIP's legacy names were read as (UTF-8 when they keep their bytes), and each
-    // name the decoding changed.
+    // name the decoding changed, its bytes kept in one block rather than one string each.
     NameEncoding::Choice nameEncoding = NameEncoding::Choice::Utf8;
     QList<StoredName> storedNames;
+    QByteArray storedNameBytes;
+
+    QByteArrayView storedBytes(const StoredName& name) const {
+        return QByteArrayView(storedNameBytes).sliced(name.offset, name.size);
+    }
     // A member is encrypted.
     bool encrypted = false;
 };

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 namespace vondle {
 
@@ -107,13 +108,23 @@ public:
     explicit Reading(NameEncoding::Choice choice)
         : m_decoder(codecName(choice)) {}
 
-    // The decoded name, or a null string when the bytes hold an error in this encoding.
-    QString decode(std::string_view bytes) {
+    // The decoded name, or nothing when the bytes hold an error in this encoding. The view lasts
+    // until the next call.
+    std::optional<QStringView> decode(std::string_view bytes) {
         m_decoder.resetState();
-        QString text = m_decoder.decode(view(bytes));
+        // The decoder asks for room for the worst case; a string of that size per name would
+        // hold several times the memory the names need.
+        m_buffer.resize(m_decoder.requiredSpace(static_cast<qsizetype>(bytes.size())));
+        const QChar* end = m_decoder.appendToBuffer(m_buffer.data(), view(bytes));
         if (m_decoder.hasError() || !m_decoder.isValid())
-            return {};
-        return text;
+            return std::nullopt;
+        return QStringView(m_buffer.data(), end);
+    }
+
+    // The decoded name as a string of its own; a null string when the bytes hold an error.
+    QString decodeCopy(std::string_view bytes) {
+        const std::optional<QStringView> text = decode(bytes);
+        return text ? text->toString() : QString();
     }
 
     // Every name decoded into plain text; false when one is not.
@@ -121,16 +132,17 @@ public:
         into.clear();
         into.reserve(names.size());
         for (std::string_view bytes : names) {
-            QString text = decode(bytes);
-            if (text.isNull() || !readsAsText(text))
+            const std::optional<QStringView> text = decode(bytes);
+            if (!text || !readsAsText(*text))
                 return false;
-            into.append(std::move(text));
+            into.append(text->toString());
         }
         return true;
     }
 
 private:
     QStringDecoder m_decoder;
+    QVarLengthArray<QChar, 256> m_buffer;
 };
 
 NameEncoding::Decoded keptAsStored(qsizetype count) {
@@ -208,7 +220,7 @@ NameEncoding::Decoded NameEncoding::decode(const QList<std::string_view>& names,
     result.names.reserve(names.size());
     Reading reading(choice);
     for (std::string_view bytes : names)
-        result.names.append(reading.decode(bytes));
+        result.names.append(reading.decodeCopy(bytes));
     return result;
 }
 

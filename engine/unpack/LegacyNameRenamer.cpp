@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <stdio.h>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace vondle {
 
@@ -39,7 +42,7 @@ MovesByFolder plannedMoves(const ParsedListing& listing) {
     QHash<QByteArray, QByteArray> seen;
     for (const ParsedListing::StoredName& name : listing.storedNames) {
         const QByteArray decoded = listing.entries.at(name.entry).path.toUtf8();
-        const QList<QByteArray> storedPieces = name.bytes.split('/');
+        const QList<QByteArray> storedPieces = listing.storedBytes(name).toByteArray().split('/');
         const QList<QByteArray> decodedPieces = decoded.split('/');
         // A slash is never part of a multi-byte character in the candidate encodings.
         if (storedPieces.size() != decodedPieces.size())
@@ -125,6 +128,57 @@ void moveAll(int folder, const QList<Move>& moves, const QString& root, qsizetyp
     }
 }
 
+// The folders of one depth: [from, to) in `folders`.
+struct Level {
+    int top = -1;
+    const MovesByFolder* moves = nullptr;
+    const QList<QByteArray>* folders = nullptr;
+    qsizetype from = 0;
+    qsizetype to = 0;
+};
+
+void moveShare(const Level& level, unsigned share, unsigned shares, const QString& root,
+               const CancellationPoll& poll) {
+    // Parking names need only be unique within a folder, and no two shares meet in one.
+    qsizetype counter = 0;
+    for (qsizetype i = level.from + share; i < level.to; i += shares) {
+        poll();
+        const QByteArray& folder = level.folders->at(i);
+        const UniqueFd opened = openFolder(level.top, folder);
+        moveAll(opened.get(), level.moves->value(folder), root, counter);
+    }
+}
+
+// Renames are the kernel's work, a few microseconds each, and folders of one depth are
+// independent: with many folders they are shared out over the processors.
+void moveLevel(const Level& level, const QString& root, const CancellationPoll& poll) {
+    constexpr qsizetype foldersPerShare = 32;
+    const unsigned shares = static_cast<unsigned>(
+        std::clamp<qsizetype>((level.to - level.from) / foldersPerShare, 1,
+                              std::max(1U, std::thread::hardware_concurrency())));
+    std::vector<std::exception_ptr> failures(shares);
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned share = 1; share < shares; ++share)
+            helpers.emplace_back([&, share] {
+                try {
+                    moveShare(level, share, shares, root, poll);
+                } catch (...) {
+                    failures[share] = std::current_exception();
+                }
+            });
+        try {
+            moveShare(level, 0, shares, root, poll);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
 } // namespace
 
 void LegacyNameRenamer::apply(const QString& root, const ParsedListing& listing,
@@ -143,11 +197,12 @@ void LegacyNameRenamer::apply(const QString& root, const ParsedListing& listing,
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!top)
         cannotVerify();
-    qsizetype counter = 0;
-    for (const QByteArray& folder : std::as_const(folders)) {
-        poll();
-        const UniqueFd opened = openFolder(top.get(), folder);
-        moveAll(opened.get(), moves.value(folder), root, counter);
+    for (qsizetype from = 0; from < folders.size();) {
+        qsizetype to = from + 1;
+        while (to < folders.size() && depthOf(folders.at(to)) == depthOf(folders.at(from)))
+            ++to;
+        moveLevel({top.get(), &moves, &folders, from, to}, root, poll);
+        from = to;
     }
 }
 

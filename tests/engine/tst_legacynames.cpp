@@ -67,6 +67,8 @@ zipped('unicode-field.zip', [
     (Raw('数据.csv'.encode('gbk'), extra=unicode_path('数据.csv'.encode('gbk'), 'no.csv', 1)),
      '数据.csv'.encode())])
 zipped('garbled-alike.zip', gbk('报告.txt', '报表.txt'))
+# Enough folders of one depth for the renames to be shared out over threads.
+zipped('many-folders.zip', gbk(*['目录%03d/说明.txt' % i for i in range(100)]))
 zipped('utf8-bytes-and-gbk.zip', gbk('说明.txt') + [named('说明.txt', 'utf-8')])
 zipped('decoded-collision.zip', gbk('说明.txt') + [named('说明.TXT', 'utf-8', utf8=True)])
 zipped('decoded-climbing.zip', gbk('报告.txt', '../说明.txt'))
@@ -329,6 +331,12 @@ private Q_SLOTS:
         QTest::newRow("a-decoded-name-taken-by-a-stored-one")
             << archive("utf8-bytes-and-gbk.zip") << Choice::Auto
             << QByteArrayList{"说明.txt=说明.txt", "璇存槑.txt=说明.txt"};
+        QByteArrayList manyFolders;
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray folder = "目录" + QByteArray::number(i).rightJustified(3, '0');
+            manyFolders << folder + '/' << folder + "/说明.txt=" + folder + "/说明.txt";
+        }
+        QTest::newRow("many-folders") << archive("many-folders.zip") << Choice::Auto << manyFolders;
         QTest::newRow("chosen-big5")
             << archive("one.zip") << Choice::Big5 << QByteArrayList{"佽隴.txt=说明.txt"};
         QTest::newRow("undecodable-keeps-the-bytes")
@@ -397,7 +405,8 @@ private Q_SLOTS:
         ParsedListing listing;
         listing.entries = {
             {QStringLiteral("报告/说明.txt"), QStringLiteral("报告/说明.txt"), 1, false}};
-        listing.storedNames = {{folder + '/' + file, 0}};
+        listing.storedNameBytes = folder + '/' + file;
+        listing.storedNames = {{0, 0, listing.storedNameBytes.size()}};
         QCOMPARE(outcomeOf([&] { LegacyNameRenamer::apply(root, listing, CancellationPoll()); }),
                  QStringLiteral("failed: 无法验证解压内容"));
         QCOMPARE(storedTree(outside), QByteArrayList{file + "=x"});
