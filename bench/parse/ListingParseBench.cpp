@@ -1,7 +1,11 @@
 // Times the listing parser on a recorded technical listing ("7zz l -slt" output), the way the
 // engine meets it: the whole text in memory, parsed in one pass. Run by hand from bench/run-unpack.
 //
-//     vondle-parse-bench LISTING [ROUNDS]
+//     vondle-parse-bench LISTING [ROUNDS] [NAME-ENCODING]
+//
+// NAME-ENCODING (auto by default, or utf-8, gb18030, big5, cp437) is how ZIP names stored
+// without a Unicode mark are read, as `--name-encoding` of vondle-cli; bench/run-legacy-names
+// compares auto with utf-8, which keeps the names' bytes.
 //
 // Prints the number of entries; the first parse, in a fresh process where every page the result
 // takes is touched for the first time, with the page faults it took; the median of the following
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -35,10 +40,11 @@ rusage usageNow() {
 }
 
 // The parse alone: the result is released after the clock stops.
-double parseMilliseconds(const QByteArray& text, qsizetype& entries) {
+double parseMilliseconds(const QByteArray& text, vondle::NameEncoding::Choice names,
+                         qsizetype& entries) {
     QElapsedTimer timer;
     timer.start();
-    const vondle::ParsedListing listing = vondle::ListingParser::parse(text);
+    const vondle::ParsedListing listing = vondle::ListingParser::parse(text, names);
     const qint64 elapsed = timer.nsecsElapsed();
     entries = listing.entries.size();
     return static_cast<double>(elapsed) / 1e6;
@@ -48,7 +54,14 @@ double parseMilliseconds(const QByteArray& text, qsizetype& entries) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vondle-parse-bench LISTING [ROUNDS]\n");
+        std::fprintf(stderr, "usage: vondle-parse-bench LISTING [ROUNDS] [NAME-ENCODING]\n");
+        return 2;
+    }
+    const std::optional<vondle::NameEncoding::Choice> names =
+        argc > 3 ? vondle::NameEncoding::named(QString::fromUtf8(argv[3]))
+                 : vondle::NameEncoding::Choice::Auto;
+    if (!names) {
+        std::fprintf(stderr, "unknown name encoding %s\n", argv[3]);
         return 2;
     }
     QFile file(QFile::decodeName(argv[1]));
@@ -61,7 +74,7 @@ int main(int argc, char** argv) {
     try {
         qsizetype entries = 0;
         const rusage before = usageNow();
-        const double first = parseMilliseconds(text, entries);
+        const double first = parseMilliseconds(text, *names, entries);
         const rusage after = usageNow();
         // Keep what the rounds free, so that the following rounds time the parser rather than the
         // page faults of fresh memory.
@@ -69,7 +82,7 @@ int main(int argc, char** argv) {
         ::mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
         std::vector<double> later;
         for (int round = 0; round < rounds; ++round)
-            later.push_back(parseMilliseconds(text, entries));
+            later.push_back(parseMilliseconds(text, *names, entries));
         std::sort(later.begin(), later.end());
         std::printf("entries %lld, text %.1f MB, first parse %.1f ms (%ld page faults), median of "
                     "%d more %.1f ms, peak memory growth %.1f MB\n",
