@@ -51,7 +51,7 @@ MovesByFolder plannedMoves(const ParsedListing& listing) {
         for (qsizetype i = 0; i < storedPieces.size(); ++i) {
             const QByteArray& stored = storedPieces.at(i);
             const QByteArray& wanted = decodedPieces.at(i);
-            const QByteArray path = folder.isEmpty() && i == 0 ? stored : folder + '/' + stored;
+            const QByteArray path = i == 0 ? stored : folder + '/' + stored;
             if (stored != wanted) {
                 const auto known = seen.constFind(path);
                 // One stored piece always decodes alike; anything else is not the listing's tree.
