@@ -20,6 +20,9 @@ inline QString tooManyEntries() {
 inline QString unpacksTooLarge() {
     return QStringLiteral("压缩包解压后过大");
 }
+inline QString cannotVerifyUnpacked() {
+    return QStringLiteral("无法验证解压内容");
+}
 inline QString cannotReadSource() {
     return QStringLiteral("无法读取源文件");
 }

@@ -58,7 +58,7 @@ FailureContext testing(const QString& archive, const QString& stage = {}) {
 }
 
 [[noreturn]] void cannotVerify() {
-    throw EngineError::failed(QStringLiteral("无法验证解压内容"));
+    throw EngineError::failed(EngineMessages::cannotVerifyUnpacked());
 }
 
 } // namespace

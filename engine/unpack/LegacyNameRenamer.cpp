@@ -1,6 +1,7 @@
 #include "engine/unpack/LegacyNameRenamer.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/files/FileError.h"
 #include "engine/files/UniqueFd.h"
 
@@ -23,7 +24,7 @@ namespace vondle {
 namespace {
 
 [[noreturn]] void cannotVerify() {
-    throw EngineError::failed(QStringLiteral("无法验证解压内容"));
+    throw EngineError::failed(EngineMessages::cannotVerifyUnpacked());
 }
 
 struct Move {
