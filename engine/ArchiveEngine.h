@@ -43,6 +43,10 @@ public:
     QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const {
         return m_session.runSync(command, operation);
     }
+    QByteArray runPiped(const CompressorCommand& source, const CompressorCommand& sink,
+                        const OperationToken& operation) const {
+        return m_session.runPiped(source, sink, operation);
+    }
 
     // Makes the running operation, whichever it is, fail as cancelled; from any thread.
     void cancel() const { m_session.cancel(); }

@@ -44,13 +44,14 @@ int startChild(const ChildLaunch& launch, char* const* argv, char* const* envp) 
     fallback.sa_handler = SIG_DFL;
     for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ})
         ::sigaction(sig, &fallback, nullptr);
-    if (::setpgid(0, 0) != 0)
+    if (::setpgid(0, launch.processGroup.value_or(0)) != 0)
         return errno;
     // A compressor never outlives the program that started it, also when that is killed hard.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         return errno;
+    const int errorOutput = launch.errorOutput >= 0 ? launch.errorOutput : launch.output;
     if (!moveTo(launch.standardInput, STDIN_FILENO) || !moveTo(launch.output, STDOUT_FILENO) ||
-        !moveTo(launch.output, STDERR_FILENO))
+        !moveTo(errorOutput, STDERR_FILENO))
         return errno;
     if (launch.workingDirectory && ::chdir(launch.workingDirectory->c_str()) != 0)
         return errno;
@@ -104,19 +105,21 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const ChildLaunch& launch) {
         }
         return nullptr;
     }
-    return std::unique_ptr<ChildProcess>(new ChildProcess(pid, std::move(pidfd)));
+    return std::unique_ptr<ChildProcess>(
+        new ChildProcess(pid, std::move(pidfd), !launch.processGroup.has_value()));
 }
 
-ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd)
+ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, bool leader)
     : m_pid(pid)
-    , m_pidfd(std::move(pidfd)) {}
+    , m_pidfd(std::move(pidfd))
+    , m_leader(leader) {}
 
 ChildProcess::~ChildProcess() {
     // A child is never left behind: whoever drops it unreaped kills and reaps it.
     std::lock_guard guard(m_mutex);
     if (m_reaped)
         return;
-    ::kill(-m_pid, SIGKILL);
+    ::kill(target(), SIGKILL);
     int status;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -130,7 +133,26 @@ bool ChildProcess::isRunning() const {
 void ChildProcess::signal(int signalNumber) {
     std::lock_guard guard(m_mutex);
     if (!m_reaped)
-        ::kill(-m_pid, signalNumber);
+        ::kill(target(), signalNumber);
+}
+
+namespace {
+
+int statusOf(const siginfo_t& info) {
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
+} // namespace
+
+int ChildProcess::peek() {
+    std::lock_guard guard(m_mutex);
+    if (m_reaped)
+        return m_status;
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    return statusOf(info);
 }
 
 int ChildProcess::wait() {
@@ -141,7 +163,7 @@ int ChildProcess::wait() {
     if (m_reaped)
         return m_status;
     // Whatever the child left running in its group goes with it.
-    ::kill(-m_pid, SIGKILL);
+    ::kill(target(), SIGKILL);
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -4,10 +4,9 @@
 #include "engine/EngineMessages.h"
 #include "engine/runner/ChildProcess.h"
 #include "engine/runner/CompressorFailure.h"
-#include "engine/runner/Confinement.h"
+#include "engine/runner/CompressorLaunch.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextBoundaryFinder>
@@ -15,11 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
-#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -36,54 +33,6 @@ constexpr std::size_t readChunk = 64 * 1024;
 
 [[noreturn]] void refuseToStart() {
     throw EngineError::failed(EngineMessages::cannotStartCompressor());
-}
-
-// Only what the compressor needs, so that nothing of the caller's reaches it: not a password
-// handed over in a variable, nor anything else of the session. It starts no programs (no PATH),
-// reads no settings (no HOME) and writes only below its output folder (no TMPDIR).
-std::vector<std::string> childEnvironment() {
-    // Names and messages always arrive as UTF-8, whatever the session's language.
-    std::vector<std::string> result = {"LC_ALL=C.UTF-8"};
-    // Listed times are local times, so they must be in the user's zone. Without TZ the C library
-    // looks at the zone file again for every time it converts: a listing of 100,000 members made
-    // 200,000 stat calls, more than half its run. Naming the default zone file keeps the same
-    // zone and lets the library keep what it read.
-    const char* zone = std::getenv("TZ");
-    result.emplace_back(zone ? std::string("TZ=") + zone : std::string("TZ=:/etc/localtime"));
-    return result;
-}
-
-// Standard input for the child: the password and a newline in a pipe that is already closed at
-// the far end (an open pipe would keep the compressor waiting at its prompt), or the null device.
-UniqueFd standardInputFor(const QString& password) {
-    if (password.isEmpty()) {
-        UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-        if (!null)
-            refuseToStart();
-        return null;
-    }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        refuseToStart();
-    UniqueFd readEnd(fds[0]);
-    UniqueFd writeEnd(fds[1]);
-    const QByteArray line = password.toUtf8() + '\n';
-    ::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK);
-    if (::write(writeEnd.get(), line.constData(), static_cast<std::size_t>(line.size())) !=
-        line.size())
-        refuseToStart();
-    return readEnd;
-}
-
-QStringList secretsOf(const CompressorCommand& command) {
-    QStringList secrets;
-    for (const QString& argument : command.arguments) {
-        if (argument.startsWith(QStringLiteral("-p")))
-            secrets << argument.mid(2);
-    }
-    if (!command.password.isEmpty())
-        secrets << command.password;
-    return secrets;
 }
 
 bool isLineBreak(char16_t c) {
@@ -120,41 +69,17 @@ QString escapedForProfile(QString path) {
     return path;
 }
 
-// The child's ends of its standard input and of the one pipe for its standard output and error,
-// and the engine's end of that pipe.
-struct ChildPipes {
-    UniqueFd input;
-    UniqueFd outputRead;
-    UniqueFd outputWrite;
+// The engine's end of the one pipe for the child's standard output and error, and the child's.
+struct OutputPipe {
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
 };
 
-ChildPipes pipesFor(const QString& password) {
-    ChildPipes pipes;
-    pipes.input = standardInputFor(password);
+OutputPipe outputPipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         refuseToStart();
-    pipes.outputRead = UniqueFd(fds[0]);
-    pipes.outputWrite = UniqueFd(fds[1]);
-    return pipes;
-}
-
-// argv, environment, working folder and limits; the descriptors are the caller's to add.
-ChildLaunch launchFor(const QString& executable, const CompressorCommand& command,
-                      const Confinement& confinement) {
-    ChildLaunch launch;
-    launch.executable = QFile::encodeName(executable).toStdString();
-    launch.arguments.push_back(launch.executable);
-    for (const QString& argument : command.arguments)
-        launch.arguments.push_back(QFile::encodeName(argument).toStdString());
-    launch.environment = childEnvironment();
-    if (command.currentDirectory)
-        launch.workingDirectory = QFile::encodeName(*command.currentDirectory).toStdString();
-    if (command.fileSizeLimit)
-        launch.fileSizeLimit =
-            static_cast<std::uint64_t>(std::max<qint64>(0, *command.fileSizeLimit));
-    launch.confinement = &confinement;
-    return launch;
+    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 struct CollectedOutput {
@@ -214,30 +139,25 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
         std::lock_guard guard(m_state->lock);
         throwIfStale(operation);
     }
-    const QString executable = QFileInfo(m_executable).canonicalFilePath();
-    if (executable.isEmpty())
-        refuseToStart();
-    const Confinement confinement = Confinement::prepare(command.writableRoot);
-    ChildLaunch launch = launchFor(executable, command, confinement);
-    ChildPipes pipes = pipesFor(command.password);
-    launch.standardInput = pipes.input.get();
-    launch.output = pipes.outputWrite.get();
+    CompressorLaunch launch(m_executable, command);
+    OutputPipe pipe = outputPipe();
+    launch.child().output = pipe.writeEnd.get();
     ProgressReporter reporter(command.phase, command.totalBytes, command.progress);
 
-    const std::shared_ptr<ChildProcess> child = publish(launch, operation);
+    const std::shared_ptr<ChildProcess> child = publish(launch.child(), operation);
     // Whatever way this call ends, the child stops being the engine's; the last reference to it
     // kills and reaps it if it still runs (a throwing progress callback, for one).
     const auto release = qScopeGuard([this] {
         std::lock_guard guard(m_state->lock);
         m_state->active.reset();
     });
-    pipes.outputWrite.reset();
-    pipes.input.reset();
+    pipe.writeEnd.reset();
+    launch.releaseInput();
 
     // A child that floods its output is stopped as a cancel stops it: one that ignores SIGTERM
     // and goes on writing would otherwise keep this call reading for ever.
     const CollectedOutput output =
-        collectOutput(*child, pipes.outputRead.get(), reporter, [this, &child] {
+        collectOutput(*child, pipe.readEnd.get(), reporter, [this, &child] {
             std::lock_guard guard(m_state->lock);
             terminate(child);
         });
@@ -278,7 +198,8 @@ QByteArray CompressorRunner::outcome(const CompressorCommand& command, int statu
         return output;
     FailureContext context = command.failureContext;
     context.workingFolder = command.currentDirectory.value_or(QDir::currentPath());
-    throw CompressorFailure::classify(context, status, output, secretsOf(command)).error();
+    throw CompressorFailure::classify(context, status, output, CompressorLaunch::secretsOf(command))
+        .error();
 }
 
 void CompressorRunner::cancel() const {

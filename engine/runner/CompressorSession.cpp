@@ -10,7 +10,8 @@ namespace vondle {
 CompressorSession::CompressorSession(QString executable)
     : m_executable(std::move(executable))
     , m_state(std::make_shared<EngineState>())
-    , m_runner(m_executable, m_state) {}
+    , m_runner(m_executable, m_state)
+    , m_pipeline(m_executable, m_state) {}
 
 OperationToken CompressorSession::begin(std::stop_token stop) {
     std::lock_guard guard(m_state->lock);
@@ -46,6 +47,13 @@ QByteArray CompressorSession::run(const CompressorCommand& command,
 QByteArray CompressorSession::runSync(const CompressorCommand& command,
                                       const OperationToken& operation) const {
     return m_runner.runSync(command, operation);
+}
+
+QByteArray CompressorSession::runPiped(const CompressorCommand& source,
+                                       const CompressorCommand& sink,
+                                       const OperationToken& operation) const {
+    std::stop_callback onStop(operation.stop, [this] { cancel(); });
+    return m_pipeline.runSync(source, sink, operation);
 }
 
 void CompressorSession::cancel() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/runner/CompressorCommand.h"
+#include "engine/runner/CompressorPipeline.h"
 #include "engine/runner/CompressorRunner.h"
 #include "engine/runner/EngineState.h"
 
@@ -36,6 +37,10 @@ public:
     // job is already cancelled).
     QByteArray run(const CompressorCommand& command, const OperationToken& operation) const;
     QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const;
+    // The two commands joined by a pipe, as CompressorPipeline runs them, with the job's
+    // cancellation turned into `cancel`; returns the second's output.
+    QByteArray runPiped(const CompressorCommand& source, const CompressorCommand& sink,
+                        const OperationToken& operation) const;
 
     void cancel() const;
     // Sends a signal to the running child, if any, without marking the engine cancelled: for a
@@ -46,6 +51,7 @@ private:
     const QString m_executable;
     const std::shared_ptr<EngineState> m_state;
     const CompressorRunner m_runner;
+    const CompressorPipeline m_pipeline;
 };
 
 } // namespace vondle
