@@ -43,9 +43,11 @@ public:
     QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const {
         return m_session.runSync(command, operation);
     }
-    QByteArray runPiped(const CompressorCommand& source, const CompressorCommand& sink,
-                        const OperationToken& operation) const {
-        return m_session.runPiped(source, sink, operation);
+    QList<QByteArray> runPiped(const CompressorCommand& source,
+                               const QList<CompressorCommand>& sinks,
+                               const OperationToken& operation,
+                               const CompressorPipeline::SinkCheck& check = {}) const {
+        return m_session.runPiped(source, sinks, operation, check);
     }
 
     // Makes the running operation, whichever it is, fail as cancelled; from any thread.

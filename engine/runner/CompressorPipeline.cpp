@@ -5,14 +5,18 @@
 #include "engine/runner/CompressorFailure.h"
 #include "engine/runner/CompressorLaunch.h"
 #include "engine/runner/CompressorRunner.h"
+#include "engine/runner/StreamTee.h"
 
 #include <QDir>
 #include <QScopeGuard>
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,8 +25,8 @@ namespace vondle {
 namespace {
 
 constexpr std::size_t readChunk = 64 * 1024;
-// A larger pipe lets the decompressor run ahead of a reader busy writing a file, and halves the
-// switches between the two; the kernel grants an unprivileged process up to 1 MiB.
+// A larger pipe lets the decompressor run ahead of a reader busy writing a file, and cuts the
+// switches between them; the kernel grants an unprivileged process up to 1 MiB.
 constexpr int streamPipeBytes = 1 << 20;
 constexpr int brokenPipeStatus = 128 + SIGPIPE;
 
@@ -35,12 +39,43 @@ struct Pipe {
     UniqueFd writeEnd;
 };
 
-Pipe makePipe() {
+Pipe makePipe(bool stream = false) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         refuseToStart();
+    if (stream)
+        ::fcntl(fds[1], F_SETPIPE_SZ, streamPipeBytes);
     return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
+
+// While the tee writes into the sinks' pipes, a sink that went away must show as EPIPE, not end
+// the program with SIGPIPE: the signal is blocked in this thread and one it raised is taken back.
+class BrokenPipeShield {
+public:
+    BrokenPipeShield() {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
+    }
+    ~BrokenPipeShield() {
+        if (!m_wasPending) {
+            const timespec now{};
+            while (sigtimedwait(&m_set, nullptr, &now) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    BrokenPipeShield(const BrokenPipeShield&) = delete;
+    BrokenPipeShield& operator=(const BrokenPipeShield&) = delete;
+
+private:
+    sigset_t m_set;
+    sigset_t m_previous;
+    bool m_wasPending;
+};
 
 // One child of the pipeline as the parent sees it: its messages as they arrive, capped like a
 // single run's, and how it ended.
@@ -50,9 +85,10 @@ struct Member {
     QByteArray text;
     bool drained = false;
     bool ended = false;
-    // Ended by the parent because the other child had ended first.
+    bool checked = false;
+    // Ended by the parent because another child had failed.
     bool cutOff = false;
-    int status = 0;
+    std::optional<int> status;
 };
 
 // Reads what is there; false when the output is over the cap.
@@ -72,59 +108,147 @@ bool drain(Member& member, std::vector<char>& chunk, ProgressReporter* reporter)
     return true;
 }
 
+bool brokeDown(int status) {
+    return status != 0 && status != brokenPipeStatus;
+}
+
+// The sink to blame: the first that failed on its own, else the first that failed at all.
+std::optional<std::size_t> failedSink(const std::vector<Member>& members) {
+    std::optional<std::size_t> any;
+    for (std::size_t index = 1; index < members.size(); ++index) {
+        if (members[index].status == 0)
+            continue;
+        if (!members[index].cutOff)
+            return index;
+        if (!any)
+            any = index;
+    }
+    return any;
+}
+
 EngineError failureOf(const CompressorCommand& command, const Member& member) {
     FailureContext context = command.failureContext;
     context.workingFolder = command.currentDirectory.value_or(QDir::currentPath());
-    return CompressorFailure::classify(context, member.status, member.text,
+    return CompressorFailure::classify(context, member.status.value_or(-1), member.text,
                                        CompressorLaunch::secretsOf(command))
         .error();
 }
 
-// Waits for both children and drains both outputs; false when an output passed the cap. The first
-// to end ends the other when that cannot end well any more: a sink that failed makes the source's
-// work useless, a source that failed leaves its sink a stream that is not whole.
-bool collect(Member& source, Member& sink, ProgressReporter& reporter) {
+// The children of one run: members[0] is the source, the others the sinks, members[1] leading
+// the group.
+class Children {
+public:
+    explicit Children(std::vector<Member>& members)
+        : m_members(members) {}
+
+    // Ends every child still running; what ends this way is not to blame.
+    void cutOffAll() {
+        for (Member& member : m_members) {
+            if (!member.ended)
+                member.cutOff = true;
+        }
+        m_members[1].child->signal(SIGKILL);
+    }
+
+    // A child's end: the source's status comes by reaping it, a sink's by looking (reaping the
+    // leader would end the whole group). A sink that failed makes the others' work useless, a
+    // source that failed leaves its sinks a stream that is not whole; a sink that succeeded has
+    // read what it needed, and its source is left to end on its own, so that the source's own
+    // failure still counts.
+    void ended(std::size_t index) {
+        Member& member = m_members[index];
+        member.ended = true;
+        member.status = index == 0 ? member.child->wait() : member.child->peek();
+        if (brokeDown(*member.status))
+            cutOffAll();
+    }
+
+    bool allDone() const {
+        for (const Member& member : m_members) {
+            if (!member.ended || !member.drained)
+                return false;
+        }
+        return true;
+    }
+
+    void reap() {
+        for (std::size_t index = m_members.size(); index-- > 0;) {
+            if (index != 1)
+                m_members[index].status = m_members[index].child->wait();
+        }
+        m_members[1].status = m_members[1].child->wait();
+    }
+
+private:
+    std::vector<Member>& m_members;
+};
+
+struct Watch {
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> messagesOf; // fds[i] for i < messagesOf.size() drains that member
+    std::vector<std::size_t> exitOf;     // the next exitOf.size() fds are those members' ends
+};
+
+Watch watchFor(const std::vector<Member>& members, const StreamTee* tee) {
+    Watch watch;
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        if (!members[index].drained) {
+            watch.fds.push_back({members[index].messages.get(), POLLIN, 0});
+            watch.messagesOf.push_back(index);
+        }
+    }
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        if (!members[index].ended) {
+            watch.fds.push_back({members[index].child->exitFd(), POLLIN, 0});
+            watch.exitOf.push_back(index);
+        }
+    }
+    if (tee)
+        tee->addPollFds(watch.fds);
+    return watch;
+}
+
+// Waits for every child and drains every output, telling `check` of each sink that succeeded;
+// false when an output passed the cap.
+bool collect(std::vector<Member>& members, StreamTee* tee, ProgressReporter& reporter,
+             const CompressorPipeline::SinkCheck& check) {
+    Children children(members);
     std::vector<char> chunk(readChunk);
-    while (!(source.drained && sink.drained && source.ended && sink.ended)) {
-        pollfd fds[4] = {{source.drained ? -1 : source.messages.get(), POLLIN, 0},
-                         {sink.drained ? -1 : sink.messages.get(), POLLIN, 0},
-                         {source.ended ? -1 : source.child->exitFd(), POLLIN, 0},
-                         {sink.ended ? -1 : sink.child->exitFd(), POLLIN, 0}};
-        if (::poll(fds, 4, -1) < 0) {
+    while (!children.allDone()) {
+        if (tee)
+            tee->pump();
+        Watch watch = watchFor(members, tee);
+        if (::poll(watch.fds.data(), watch.fds.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
-            // Nothing more can be watched: both end, and their statuses tell the failure.
-            sink.child->signal(SIGKILL);
-            source.cutOff = sink.cutOff = true;
+            // Nothing more can be watched: all end, and their statuses tell the failure.
+            children.cutOffAll();
             break;
         }
-        if (fds[2].revents) {
-            source.status = source.child->wait();
-            source.ended = true;
-            const bool brokeDown = source.status != 0 && source.status != brokenPipeStatus;
-            if (brokeDown && !sink.ended) {
-                sink.cutOff = true;
-                sink.child->signal(SIGKILL);
-            }
+        const std::size_t exits = watch.messagesOf.size();
+        for (std::size_t i = 0; i < watch.exitOf.size(); ++i) {
+            if (watch.fds[exits + i].revents)
+                children.ended(watch.exitOf[i]);
         }
-        if (fds[3].revents) {
-            // Reaped only after the source: reaping the group's leader ends the whole group.
-            // A sink that failed leaves nothing to wait for; one that succeeded has read what it
-            // needed, and its source is left to end on its own, so that a failure of the source
-            // that came at the same moment still counts.
-            sink.ended = true;
-            if (!source.ended && sink.child->peek() != 0) {
-                source.cutOff = true;
-                source.child->signal(SIGKILL);
-            }
+        for (std::size_t i = 0; i < exits; ++i) {
+            const std::size_t index = watch.messagesOf[i];
+            if (watch.fds[i].revents &&
+                !drain(members[index], chunk, index == 0 ? &reporter : nullptr))
+                return false;
         }
-        if ((fds[0].revents && !drain(source, chunk, &reporter)) ||
-            (fds[1].revents && !drain(sink, chunk, nullptr)))
-            return false;
+        for (std::size_t index = 1; index < members.size(); ++index) {
+            Member& sink = members[index];
+            if (!sink.ended || !sink.drained || sink.checked || sink.status != 0)
+                continue;
+            sink.checked = true;
+            if (!check)
+                continue;
+            auto onThrow = qScopeGuard([&] { children.cutOffAll(); });
+            check(static_cast<qsizetype>(index - 1), sink.text);
+            onThrow.dismiss();
+        }
     }
-    if (!source.ended)
-        source.status = source.child->wait();
-    sink.status = sink.child->wait();
+    children.reap();
     return true;
 }
 
@@ -134,9 +258,11 @@ CompressorPipeline::CompressorPipeline(QString executable, std::shared_ptr<Engin
     : m_executable(std::move(executable))
     , m_state(std::move(state)) {}
 
-QByteArray CompressorPipeline::runSync(const CompressorCommand& source,
-                                       const CompressorCommand& sink,
-                                       const OperationToken& operation) const {
+QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
+                                              const QList<CompressorCommand>& sinks,
+                                              const OperationToken& operation,
+                                              const SinkCheck& check) const {
+    Q_ASSERT(sinks.size() == 1 || sinks.size() == 2);
     const auto isStale = [&] {
         return m_state->cancelled || m_state->operationID != operation.number;
     };
@@ -145,51 +271,69 @@ QByteArray CompressorPipeline::runSync(const CompressorCommand& source,
         if (isStale())
             throw EngineError::cancelled();
     }
-    Q_ASSERT(sink.password.isEmpty());
 
-    CompressorLaunch sourceLaunch(m_executable, source);
-    CompressorLaunch sinkLaunch(m_executable, sink);
-    Pipe stream = makePipe();
-    ::fcntl(stream.writeEnd.get(), F_SETPIPE_SZ, streamPipeBytes);
-    Pipe sourceMessages = makePipe();
-    Pipe sinkMessages = makePipe();
-    sourceLaunch.child().output = stream.writeEnd.get();
-    sourceLaunch.child().errorOutput = sourceMessages.writeEnd.get();
-    sinkLaunch.child().standardInput = stream.readEnd.get();
-    sinkLaunch.child().output = sinkMessages.writeEnd.get();
+    std::vector<std::unique_ptr<CompressorLaunch>> launches;
+    launches.push_back(std::make_unique<CompressorLaunch>(m_executable, source));
+    for (const CompressorCommand& sink : sinks)
+        launches.push_back(std::make_unique<CompressorLaunch>(m_executable, sink));
+    std::vector<Member> members(launches.size());
+    std::vector<UniqueFd> childEnds; // the parent's copies of what the children hold
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        Pipe messages = makePipe();
+        members[index].messages = std::move(messages.readEnd);
+        ChildLaunch& child = launches[index]->child();
+        (index == 0 ? child.errorOutput : child.output) = messages.writeEnd.get();
+        childEnds.push_back(std::move(messages.writeEnd));
+    }
+    Pipe stream = makePipe(true);
+    launches[0]->child().output = stream.writeEnd.get();
+    childEnds.push_back(std::move(stream.writeEnd));
+    std::optional<StreamTee> tee;
+    if (sinks.size() == 1) {
+        launches[1]->child().standardInput = stream.readEnd.get();
+        childEnds.push_back(std::move(stream.readEnd));
+    } else {
+        Pipe first = makePipe(true);
+        Pipe second = makePipe(true);
+        launches[1]->child().standardInput = first.readEnd.get();
+        launches[2]->child().standardInput = second.readEnd.get();
+        childEnds.push_back(std::move(first.readEnd));
+        childEnds.push_back(std::move(second.readEnd));
+        tee.emplace(std::move(stream.readEnd), std::move(first.writeEnd),
+                    std::move(second.writeEnd));
+    }
 
-    Member first;
-    first.messages = std::move(sourceMessages.readEnd);
-    Member second;
-    second.messages = std::move(sinkMessages.readEnd);
     {
         // As for a single run: a concurrent cancel either prevents the launch or finds the
-        // group. The sink leads the group, so the engine's signals to its running child reach
-        // both.
+        // group. The first sink leads it, so the engine's signals to its running child reach
+        // every child.
         std::lock_guard guard(m_state->lock);
         if (isStale())
             throw EngineError::cancelled();
-        second.child = ChildProcess::launch(sinkLaunch.child());
-        if (!second.child)
-            refuseToStart();
-        sourceLaunch.child().processGroup = second.child->pid();
-        first.child = ChildProcess::launch(sourceLaunch.child());
-        if (!first.child)
-            refuseToStart();
-        m_state->active = second.child;
+        for (std::size_t step = 0; step < members.size(); ++step) {
+            // Sinks first, the source last: the source must not write before its readers exist.
+            const std::size_t index = (step + 1) % members.size();
+            if (index != 1)
+                launches[index]->child().processGroup = members[1].child->pid();
+            members[index].child = ChildProcess::launch(launches[index]->child());
+            if (!members[index].child)
+                refuseToStart();
+        }
+        m_state->active = members[1].child;
     }
     const auto release = qScopeGuard([this] {
         std::lock_guard guard(m_state->lock);
         m_state->active.reset();
     });
-    stream = {};
-    sourceMessages.writeEnd.reset();
-    sinkMessages.writeEnd.reset();
-    sourceLaunch.releaseInput();
-    sinkLaunch.releaseInput();
+    childEnds.clear();
+    for (const auto& launch : launches)
+        launch->releaseInput();
 
+    std::optional<BrokenPipeShield> shield;
+    if (tee)
+        shield.emplace();
     ProgressReporter reporter(source.phase, source.totalBytes, source.progress);
-    const bool whole = collect(first, second, reporter);
+    const bool whole = collect(members, tee ? &*tee : nullptr, reporter, check);
     bool cancelled;
     {
         std::lock_guard guard(m_state->lock);
@@ -199,11 +343,14 @@ QByteArray CompressorPipeline::runSync(const CompressorCommand& source,
         throw EngineError::cancelled();
     if (!whole)
         throw EngineError::failed(QStringLiteral("压缩器输出过大"));
-    if (first.status != 0 && first.status != brokenPipeStatus && !first.cutOff)
-        throw failureOf(source, first);
-    if (second.status != 0)
-        throw failureOf(sink, second);
-    return second.text;
+    if (brokeDown(members[0].status.value_or(0)) && !members[0].cutOff)
+        throw failureOf(source, members[0]);
+    if (const std::optional<std::size_t> sink = failedSink(members))
+        throw failureOf(sinks[static_cast<qsizetype>(*sink) - 1], members[*sink]);
+    QList<QByteArray> outputs;
+    for (std::size_t index = 1; index < members.size(); ++index)
+        outputs << members[index].text;
+    return outputs;
 }
 
 } // namespace vondle

@@ -4,31 +4,41 @@
 #include "engine/runner/EngineState.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vondle {
 
-// Two runs of the compressor joined by a pipe: what the first (`source`, e.g. "e -so") writes on
-// its standard output, the second (`sink`, e.g. "x -si") reads on its standard input. Each is
-// confined as a single run is, below its own writable root, with its own file-size limit; the
-// source gets the password on its standard input, the sink's standard input is the stream, so
-// the sink's command must carry none. The two form one process group, which the engine's cancel,
-// its watchdog and the program's death end together, and the end of either ends the other.
+// Runs of the compressor joined by pipes: what the first (`source`, e.g. "e -so") writes on its
+// standard output, each sink (one, or two such as "l -slt -si" and "x -si") reads whole on its
+// standard input; two sinks are fed by a tee in this process that copies nothing itself. Each
+// child is confined as a single run is, below its own writable root, with its own file-size
+// limit; the source gets the password on its standard input, a sink's standard input is the
+// stream, so a sink's command must carry none. The children form one process group, which the
+// engine's cancel, its watchdog and the program's death end together, and the failure of any
+// ends the others.
 //
 // The progress comes from the source's output ("-bsp2"), so it follows the compressed bytes read.
-// A failure of the source counts even when the sink accepted what little it received: a killed
-// or failing decompressor is never an empty archive. A source that only lost its reader (the sink
-// ended first) is judged by the sink.
+// A failure of the source counts even when the sinks accepted what little they received: a killed
+// or failing decompressor is never an empty archive. A source that only lost its readers (the
+// sinks ended first) is judged by them.
 class CompressorPipeline {
 public:
+    // Told the output of a sink that succeeded, while the others may still run; by throwing it
+    // ends them all, and the run ends with what it threw.
+    using SinkCheck = std::function<void(qsizetype sink, const QByteArray& output)>;
+
     CompressorPipeline(QString executable, std::shared_ptr<EngineState> state);
 
-    // Blocks until both children have ended and their output is drained, and returns the sink's
-    // output. Fails with cancelled when the engine was cancelled or a newer operation began.
-    QByteArray runSync(const CompressorCommand& source, const CompressorCommand& sink,
-                       const OperationToken& operation) const;
+    // Blocks until every child has ended and its output is drained, and returns the sinks'
+    // outputs in order. Fails with cancelled when the engine was cancelled or a newer operation
+    // began. One or two sinks.
+    QList<QByteArray> runSync(const CompressorCommand& source,
+                              const QList<CompressorCommand>& sinks,
+                              const OperationToken& operation, const SinkCheck& check = {}) const;
 
 private:
     QString m_executable;

@@ -37,10 +37,12 @@ public:
     // job is already cancelled).
     QByteArray run(const CompressorCommand& command, const OperationToken& operation) const;
     QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const;
-    // The two commands joined by a pipe, as CompressorPipeline runs them, with the job's
-    // cancellation turned into `cancel`; returns the second's output.
-    QByteArray runPiped(const CompressorCommand& source, const CompressorCommand& sink,
-                        const OperationToken& operation) const;
+    // The commands joined by pipes, as CompressorPipeline runs them, with the job's cancellation
+    // turned into `cancel`; returns the sinks' outputs.
+    QList<QByteArray> runPiped(const CompressorCommand& source,
+                               const QList<CompressorCommand>& sinks,
+                               const OperationToken& operation,
+                               const CompressorPipeline::SinkCheck& check = {}) const;
 
     void cancel() const;
     // Sends a signal to the running child, if any, without marking the engine cancelled: for a

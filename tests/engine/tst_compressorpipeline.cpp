@@ -31,6 +31,12 @@ CompressorCommand end(const QString& which, const QStringList& more = {}) {
     return command;
 }
 
+// One source and one sink: the sink's output.
+QByteArray piped(ArchiveEngine& engine, const CompressorCommand& source,
+                 const CompressorCommand& sink, const OperationToken& operation) {
+    return engine.runPiped(source, {sink}, operation).first();
+}
+
 bool processWithArgumentExists(const QByteArray& argument) {
     const QStringList pids =
         QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
@@ -102,8 +108,8 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         const QString got = outcomeOf([&] {
-            output = engine.runPiped(end(QStringLiteral("source")), end(QStringLiteral("sink")),
-                                     engine.beginOperation());
+            output = piped(engine, end(QStringLiteral("source")), end(QStringLiteral("sink")),
+                           engine.beginOperation());
         });
         QCOMPARE(got == QStringLiteral("ok") ? QString::fromUtf8(output) : got, outcome);
         // A child ended by the other's end is never waited for.
@@ -131,7 +137,7 @@ private Q_SLOTS:
         CompressorCommand second = end(QStringLiteral("sink"), {sourceRoot, sinkRoot});
         second.writableRoot = sinkRoot;
 
-        QCOMPARE(engine.runPiped(first, second, engine.beginOperation()), QByteArray("sink-own\n"));
+        QCOMPARE(piped(engine, first, second, engine.beginOperation()), QByteArray("sink-own\n"));
         QCOMPARE(vondle::test::readFile(sourceRoot + QStringLiteral("/pw")),
                  QByteArray("only for the source|"));
         QCOMPARE(vondle::test::readFile(sinkRoot + QStringLiteral("/stream")),
@@ -178,8 +184,7 @@ private Q_SLOTS:
         };
         const OperationToken operation = engine.beginOperation();
         auto run = std::async(std::launch::async, [&] {
-            return outcomeOf(
-                [&] { engine.runPiped(first, end(QStringLiteral("sink")), operation); });
+            return outcomeOf([&] { piped(engine, first, end(QStringLiteral("sink")), operation); });
         });
         QCOMPARE(started.get_future().wait_for(std::chrono::seconds(10)),
                  std::future_status::ready);
@@ -203,9 +208,69 @@ private Q_SLOTS:
         first.writableRoot = root.path();
         CompressorCommand second = end(QStringLiteral("sink"), {root.path()});
         second.writableRoot = root.path();
-        QCOMPARE(outcomeOf([&] { engine.runPiped(first, second, operation); }),
+        QCOMPARE(outcomeOf([&] { piped(engine, first, second, operation); }),
                  QStringLiteral("cancelled"));
         QCOMPARE(vondle::test::folderNames(root.path()), QStringList());
+    }
+
+    // Two sinks read the same whole stream, however unevenly they read it.
+    void teeGivesBothSinksTheWholeStream() {
+        const QString stream = QStringLiteral("yes 'one line of the stream' | head -c 30000000");
+        const QByteArray expected =
+            vondle::test::runProcess(QStringLiteral("/bin/sh"),
+                                     {QStringLiteral("-c"), stream + QStringLiteral(" | cksum")})
+                .output;
+        ArchiveEngine engine(fake(stream, QStringLiteral("[ \"$2\" = slow ] && sleep 0.5; cksum")));
+        const QList<QByteArray> outputs =
+            engine.runPiped(end(QStringLiteral("source")),
+                            {end(QStringLiteral("sink"), {QStringLiteral("slow")}),
+                             end(QStringLiteral("sink"), {QStringLiteral("fast")})},
+                            engine.beginOperation());
+        QCOMPARE(outputs, (QList<QByteArray>{expected, expected}));
+    }
+
+    // With two sinks, the failure of one, or a check refusing what one of them said, ends the
+    // other and the source at once.
+    void teeEndsEveryChildOnAFailure_data() {
+        QTest::addColumn<QString>("sink");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QString>("outcome");
+
+        QTest::newRow("first sink fails")
+            << QStringLiteral("[ \"$2\" = quick ] && { echo 'ERROR: no'; exit 2; }; "
+                              "sleep 9.41 & x=$(cat); wait")
+            << false << QStringLiteral("commandFailed: 压缩器失败：ERROR: no");
+        QTest::newRow("check refuses the first sink's output")
+            << QStringLiteral("[ \"$2\" = quick ] && { echo 'a/../../b'; exit 0; }; "
+                              "sleep 9.41 & x=$(cat); wait")
+            << true << QStringLiteral("invalidInput: refused");
+    }
+    void teeEndsEveryChildOnAFailure() {
+        QFETCH(QString, sink);
+        QFETCH(bool, refuse);
+        QFETCH(QString, outcome);
+
+        ArchiveEngine engine(fake(QStringLiteral("sleep 9.42 & exec cat /dev/zero"), sink));
+        QStringList checked;
+        QElapsedTimer timer;
+        timer.start();
+        const QString got = outcomeOf([&] {
+            engine.runPiped(end(QStringLiteral("source")),
+                            {end(QStringLiteral("sink"), {QStringLiteral("quick")}),
+                             end(QStringLiteral("sink"), {QStringLiteral("slow")})},
+                            engine.beginOperation(),
+                            [&](qsizetype sinkIndex, const QByteArray& output) {
+                                checked << QString::number(sinkIndex) + QLatin1Char(':') +
+                                               QString::fromUtf8(output.trimmed());
+                                if (refuse)
+                                    throw EngineError::invalidInput(QStringLiteral("refused"));
+                            });
+        });
+        QCOMPARE(got, outcome);
+        QCOMPARE(checked, refuse ? QStringList{QStringLiteral("0:a/../../b")} : QStringList());
+        QVERIFY(timer.elapsed() < 5000);
+        for (const QByteArray argument : {"9.41", "9.42"})
+            QTRY_VERIFY(!processWithArgumentExists(argument));
     }
 
     // Every way a pipeline can end gives back what it opened.
@@ -217,13 +282,13 @@ private Q_SLOTS:
         ArchiveEngine missing(m_dir.filePath(QStringLiteral("missing")));
         const int before = vondle::test::openDescriptorCount();
         for (int round = 0; round < 2; ++round) {
-            QCOMPARE(passing.runPiped(end(QStringLiteral("source")), end(QStringLiteral("sink")),
-                                      passing.beginOperation()),
+            QCOMPARE(piped(passing, end(QStringLiteral("source")), end(QStringLiteral("sink")),
+                           passing.beginOperation()),
                      QByteArray("data\n"));
             for (ArchiveEngine* engine : {&sourceKilled, &flooding, &missing})
                 QVERIFY(thrownBy<EngineError>([&] {
-                    engine->runPiped(end(QStringLiteral("source")), end(QStringLiteral("sink")),
-                                     engine->beginOperation());
+                    piped(*engine, end(QStringLiteral("source")), end(QStringLiteral("sink")),
+                          engine->beginOperation());
                 }));
         }
         QCOMPARE(vondle::test::openDescriptorCount(), before);

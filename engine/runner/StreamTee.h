@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/files/UniqueFd.h"
+
+#include <poll.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace vondle {
+
+// Copies one pipe into two without the data passing through this process: tee(2) duplicates
+// what the input holds into the first output, splice(2) then moves the same bytes into the
+// second. All descriptors are pipes, set non-blocking here. An output whose reader went away is
+// dropped and the other goes on; SIGPIPE must be blocked in the calling thread.
+class StreamTee {
+public:
+    StreamTee(UniqueFd input, UniqueFd first, UniqueFd second);
+
+    // Moves what it can without waiting. Returns false once the input has ended (or no output is
+    // left) and every output has been given all of it; the outputs are closed then, so their
+    // readers see the end of the stream.
+    bool pump();
+    // What to wait for before the next pump: appended to `fds`.
+    void addPollFds(std::vector<pollfd>& fds) const;
+    bool finished() const { return m_finished; }
+
+private:
+    enum class Wait { Nothing, Input, Output };
+
+    // One step; false when it must wait (m_waiting says for what) or the stream is over.
+    bool step();
+    bool payOwed();
+    bool moveFresh();
+    // After EAGAIN: waits for the input when it is empty, else for `output`, which is full.
+    void waitFor(std::size_t output);
+    void finish();
+
+    UniqueFd m_input;
+    UniqueFd m_outputs[2];
+    // Bytes already duplicated into the first output that the second has not been given; they
+    // are still in the input, and nothing new is duplicated until they are moved on.
+    std::size_t m_owed = 0;
+    std::size_t m_blockedOutput = 0;
+    Wait m_waiting = Wait::Nothing;
+    bool m_finished = false;
+};
+
+} // namespace vondle
