@@ -46,8 +46,8 @@ public:
     QList<QByteArray> runPiped(const CompressorCommand& source,
                                const QList<CompressorCommand>& sinks,
                                const OperationToken& operation,
-                               const CompressorPipeline::SinkCheck& check = {}) const {
-        return m_session.runPiped(source, sinks, operation, check);
+                               const CompressorPipeline::SinkJudge& judge = {}) const {
+        return m_session.runPiped(source, sinks, operation, judge);
     }
 
     // Makes the running operation, whichever it is, fail as cancelled; from any thread.

@@ -112,13 +112,21 @@ bool brokeDown(int status) {
     return status != 0 && status != brokenPipeStatus;
 }
 
+// Only SIGKILL is sent to cut a child off; a child that ended otherwise had ended on its own
+// before the signal came.
+bool failedOnItsOwn(const Member& member) {
+    const int status = member.status.value_or(0);
+    return brokeDown(status) && !(member.cutOff && status == 128 + SIGKILL);
+}
+
 // The sink to blame: the first that failed on its own, else the first that failed at all.
 std::optional<std::size_t> failedSink(const std::vector<Member>& members) {
     std::optional<std::size_t> any;
     for (std::size_t index = 1; index < members.size(); ++index) {
-        if (members[index].status == 0)
+        const Member& sink = members[index];
+        if (sink.status == 0)
             continue;
-        if (!members[index].cutOff)
+        if (!(sink.cutOff && sink.status == 128 + SIGKILL))
             return index;
         if (!any)
             any = index;
@@ -208,10 +216,10 @@ Watch watchFor(const std::vector<Member>& members, const StreamTee* tee) {
     return watch;
 }
 
-// Waits for every child and drains every output, telling `check` of each sink that succeeded;
+// Waits for every child and drains every output, telling the judge of each sink that succeeded;
 // false when an output passed the cap.
 bool collect(std::vector<Member>& members, StreamTee* tee, ProgressReporter& reporter,
-             const CompressorPipeline::SinkCheck& check) {
+             const CompressorPipeline::SinkJudge& judge) {
     Children children(members);
     std::vector<char> chunk(readChunk);
     while (!children.allDone()) {
@@ -241,10 +249,10 @@ bool collect(std::vector<Member>& members, StreamTee* tee, ProgressReporter& rep
             if (!sink.ended || !sink.drained || sink.checked || sink.status != 0)
                 continue;
             sink.checked = true;
-            if (!check)
+            if (!judge.accept)
                 continue;
             auto onThrow = qScopeGuard([&] { children.cutOffAll(); });
-            check(static_cast<qsizetype>(index - 1), sink.text);
+            judge.accept(static_cast<qsizetype>(index - 1), sink.text);
             onThrow.dismiss();
         }
     }
@@ -261,7 +269,7 @@ CompressorPipeline::CompressorPipeline(QString executable, std::shared_ptr<Engin
 QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
                                               const QList<CompressorCommand>& sinks,
                                               const OperationToken& operation,
-                                              const SinkCheck& check) const {
+                                              const SinkJudge& judge) const {
     Q_ASSERT(sinks.size() == 1 || sinks.size() == 2);
     const auto isStale = [&] {
         return m_state->cancelled || m_state->operationID != operation.number;
@@ -333,7 +341,7 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
     if (tee)
         shield.emplace();
     ProgressReporter reporter(source.phase, source.totalBytes, source.progress);
-    const bool whole = collect(members, tee ? &*tee : nullptr, reporter, check);
+    const bool whole = collect(members, tee ? &*tee : nullptr, reporter, judge);
     bool cancelled;
     {
         std::lock_guard guard(m_state->lock);
@@ -343,10 +351,14 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
         throw EngineError::cancelled();
     if (!whole)
         throw EngineError::failed(QStringLiteral("压缩器输出过大"));
-    if (brokeDown(members[0].status.value_or(0)) && !members[0].cutOff)
+    if (failedOnItsOwn(members[0]))
         throw failureOf(source, members[0]);
-    if (const std::optional<std::size_t> sink = failedSink(members))
-        throw failureOf(sinks[static_cast<qsizetype>(*sink) - 1], members[*sink]);
+    if (const std::optional<std::size_t> sink = failedSink(members)) {
+        const qsizetype index = static_cast<qsizetype>(*sink) - 1;
+        if (judge.blame)
+            judge.blame(index);
+        throw failureOf(sinks[index], members[*sink]);
+    }
     QList<QByteArray> outputs;
     for (std::size_t index = 1; index < members.size(); ++index)
         outputs << members[index].text;

@@ -27,9 +27,15 @@ namespace vondle {
 // sinks ended first) is judged by them.
 class CompressorPipeline {
 public:
-    // Told the output of a sink that succeeded, while the others may still run; by throwing it
-    // ends them all, and the run ends with what it threw.
-    using SinkCheck = std::function<void(qsizetype sink, const QByteArray& output)>;
+    // What the caller makes of the sinks' ends.
+    struct SinkJudge {
+        // Told the output of a sink that succeeded, while the others may still run; by throwing
+        // it ends them all, and the run ends with what it threw.
+        std::function<void(qsizetype sink, const QByteArray& output)> accept;
+        // Told which sink failed the run, when the source did not; it may throw an error of its
+        // own in place of the one the compressor's output tells.
+        std::function<void(qsizetype sink)> blame;
+    };
 
     CompressorPipeline(QString executable, std::shared_ptr<EngineState> state);
 
@@ -38,7 +44,7 @@ public:
     // began. One or two sinks.
     QList<QByteArray> runSync(const CompressorCommand& source,
                               const QList<CompressorCommand>& sinks,
-                              const OperationToken& operation, const SinkCheck& check = {}) const;
+                              const OperationToken& operation, const SinkJudge& judge = {}) const;
 
 private:
     QString m_executable;

@@ -49,11 +49,12 @@ QByteArray CompressorSession::runSync(const CompressorCommand& command,
     return m_runner.runSync(command, operation);
 }
 
-QByteArray CompressorSession::runPiped(const CompressorCommand& source,
-                                       const CompressorCommand& sink,
-                                       const OperationToken& operation) const {
+QList<QByteArray> CompressorSession::runPiped(const CompressorCommand& source,
+                                              const QList<CompressorCommand>& sinks,
+                                              const OperationToken& operation,
+                                              const CompressorPipeline::SinkJudge& judge) const {
     std::stop_callback onStop(operation.stop, [this] { cancel(); });
-    return m_pipeline.runSync(source, sink, operation);
+    return m_pipeline.runSync(source, sinks, operation, judge);
 }
 
 void CompressorSession::cancel() const {

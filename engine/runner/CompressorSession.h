@@ -42,7 +42,7 @@ public:
     QList<QByteArray> runPiped(const CompressorCommand& source,
                                const QList<CompressorCommand>& sinks,
                                const OperationToken& operation,
-                               const CompressorPipeline::SinkCheck& check = {}) const;
+                               const CompressorPipeline::SinkJudge& judge = {}) const;
 
     void cancel() const;
     // Sends a signal to the running child, if any, without marking the engine cancelled: for a

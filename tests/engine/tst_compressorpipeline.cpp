@@ -252,19 +252,19 @@ private Q_SLOTS:
 
         ArchiveEngine engine(fake(QStringLiteral("sleep 9.42 & exec cat /dev/zero"), sink));
         QStringList checked;
+        const auto accept = [&](qsizetype sinkIndex, const QByteArray& output) {
+            checked << QString::number(sinkIndex) + QLatin1Char(':') +
+                           QString::fromUtf8(output.trimmed());
+            if (refuse)
+                throw EngineError::invalidInput(QStringLiteral("refused"));
+        };
         QElapsedTimer timer;
         timer.start();
         const QString got = outcomeOf([&] {
             engine.runPiped(end(QStringLiteral("source")),
                             {end(QStringLiteral("sink"), {QStringLiteral("quick")}),
                              end(QStringLiteral("sink"), {QStringLiteral("slow")})},
-                            engine.beginOperation(),
-                            [&](qsizetype sinkIndex, const QByteArray& output) {
-                                checked << QString::number(sinkIndex) + QLatin1Char(':') +
-                                               QString::fromUtf8(output.trimmed());
-                                if (refuse)
-                                    throw EngineError::invalidInput(QStringLiteral("refused"));
-                            });
+                            engine.beginOperation(), {accept, {}});
         });
         QCOMPARE(got, outcome);
         QCOMPARE(checked, refuse ? QStringList{QStringLiteral("0:a/../../b")} : QStringList());
