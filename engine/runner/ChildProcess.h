@@ -43,6 +43,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
+    // Also the group's id when the child leads one: what a child that joins the group is given
+    // as its ChildLaunch::processGroup.
+    pid_t pid() const { return m_pid; }
     // Readable once the child has ended; for poll().
     int exitFd() const { return m_pidfd.get(); }
 

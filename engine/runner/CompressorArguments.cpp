@@ -1,7 +1,5 @@
 #include "engine/runner/CompressorArguments.h"
 
-#include "engine/files/PathTools.h"
-
 namespace vondle::CompressorArguments {
 
 namespace {
@@ -72,41 +70,36 @@ QStringList list(const QString& archive) {
            lastly(archive);
 }
 
-QStringList innerList(const QString& tar) {
-    return QStringList{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-y")} +
-           tarType(tar) + lastly(tar);
-}
-
 QStringList extract(const QString& archive, const QString& output) {
     return QStringList{QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bsp1"),
                        outputSwitch(output)} +
            lastly(archive);
 }
 
-QStringList innerExtract(const QString& tar, const QString& output) {
-    return QStringList{QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bsp1")} +
-           tarType(tar) + QStringList{outputSwitch(output)} + lastly(tar);
+QStringList layerStream(const QString& archive, bool progress) {
+    return QStringList{QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-y"),
+                       progress ? QStringLiteral("-bsp2") : QStringLiteral("-bsp0")} +
+           lastly(archive);
 }
 
-QStringList extractLayer(const QString& archive, const QString& output) {
-    return QStringList{QStringLiteral("x"), QStringLiteral("-y"), outputSwitch(output)} +
-           lastly(archive);
+QStringList streamList() {
+    return {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-si"),
+            QStringLiteral("-ttar"), QStringLiteral("-y")};
+}
+
+QStringList streamTest() {
+    return {QStringLiteral("t"), QStringLiteral("-bb1"), QStringLiteral("-si"),
+            QStringLiteral("-ttar"), QStringLiteral("-y")};
+}
+
+QStringList streamExtract(const QString& output) {
+    return {QStringLiteral("x"), QStringLiteral("-si"), QStringLiteral("-ttar"),
+            QStringLiteral("-y"), outputSwitch(output)};
 }
 
 QStringList test(const QString& archive) {
     return QStringList{QStringLiteral("t"), QStringLiteral("-y"), QStringLiteral("-bb1")} +
            lastly(archive);
-}
-
-QStringList innerTest(const QString& tar) {
-    return QStringList{QStringLiteral("t"), QStringLiteral("-y"), QStringLiteral("-bb1")} +
-           tarType(tar) + lastly(tar);
-}
-
-QStringList tarType(const QString& tar) {
-    if (PathTools::pathExtension(tar).toLower() == QStringLiteral("tar"))
-        return {};
-    return {QStringLiteral("-ttar")};
 }
 
 } // namespace vondle::CompressorArguments

@@ -27,23 +27,17 @@ QStringList gzip(const QString& archive, const QString& payload);
 
 // The technical listing of an archive.
 QStringList list(const QString& archive);
-// The technical listing of the TAR that a compressed layer unpacked to.
-QStringList innerList(const QString& tar);
-
 // Unpacking into `output`, with progress.
 QStringList extract(const QString& archive, const QString& output);
-// Unpacking the TAR that a compressed layer unpacked to, with progress.
-QStringList innerExtract(const QString& tar, const QString& output);
-// Unpacking only the compressed layer of a TAR, for a listing or a test: no progress.
-QStringList extractLayer(const QString& archive, const QString& output);
+// The compressed layer of a TAR (gzip, bzip2, xz) decompressed to standard output for a reader
+// of the stream; its progress, when wanted, and its messages go to standard error.
+QStringList layerStream(const QString& archive, bool progress);
+// Reading a TAR from standard input: "-ttar", because a stream has no name to tell it by. Its
+// technical listing, its test, and unpacking it into `output`.
+QStringList streamList();
+QStringList streamTest();
+QStringList streamExtract(const QString& output);
 
 // Testing an archive.
 QStringList test(const QString& archive);
-// Testing the TAR that a compressed layer unpacked to.
-QStringList innerTest(const QString& tar);
-
-// "-ttar" for an inner TAR that is not named as one: by its name alone the compressor would try
-// another format first and only warn.
-QStringList tarType(const QString& tar);
-
 } // namespace vondle::CompressorArguments

@@ -1,6 +1,7 @@
 #include "engine/runner/CompressorLaunch.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ namespace vondle {
 namespace {
 
 [[noreturn]] void refuseToStart() {
-    throw EngineError::failed(QStringLiteral("无法启动内置压缩器"));
+    throw EngineError::failed(EngineMessages::cannotStartCompressor());
 }
 
 // Only what the compressor needs, so that nothing of the caller's reaches it: not a password

@@ -1,6 +1,7 @@
 #include "engine/runner/CompressorPipeline.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/runner/ChildProcess.h"
 #include "engine/runner/CompressorFailure.h"
 #include "engine/runner/CompressorLaunch.h"
@@ -31,7 +32,7 @@ constexpr int streamPipeBytes = 1 << 20;
 constexpr int brokenPipeStatus = 128 + SIGPIPE;
 
 [[noreturn]] void refuseToStart() {
-    throw EngineError::failed(QStringLiteral("无法启动内置压缩器"));
+    throw EngineError::failed(EngineMessages::cannotStartCompressor());
 }
 
 struct Pipe {
@@ -297,18 +298,20 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
     launches[0]->child().output = stream.writeEnd.get();
     childEnds.push_back(std::move(stream.writeEnd));
     std::optional<StreamTee> tee;
-    if (sinks.size() == 1) {
+    if (sinks.size() == 1 && !judge.head) {
         launches[1]->child().standardInput = stream.readEnd.get();
         childEnds.push_back(std::move(stream.readEnd));
     } else {
-        Pipe first = makePipe(true);
-        Pipe second = makePipe(true);
-        launches[1]->child().standardInput = first.readEnd.get();
-        launches[2]->child().standardInput = second.readEnd.get();
-        childEnds.push_back(std::move(first.readEnd));
-        childEnds.push_back(std::move(second.readEnd));
-        tee.emplace(std::move(stream.readEnd), std::move(first.writeEnd),
-                    std::move(second.writeEnd));
+        UniqueFd feeds[2];
+        for (qsizetype sink = 0; sink < sinks.size(); ++sink) {
+            Pipe feed = makePipe(true);
+            launches[static_cast<std::size_t>(sink) + 1]->child().standardInput =
+                feed.readEnd.get();
+            childEnds.push_back(std::move(feed.readEnd));
+            feeds[sink] = std::move(feed.writeEnd);
+        }
+        tee.emplace(std::move(stream.readEnd), std::move(feeds[0]), std::move(feeds[1]),
+                    judge.head);
     }
 
     {
@@ -356,8 +359,13 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
     if (const std::optional<std::size_t> sink = failedSink(members)) {
         const qsizetype index = static_cast<qsizetype>(*sink) - 1;
         if (judge.blame)
-            judge.blame(index);
+            judge.blame(index, members[*sink].status.value_or(-1));
         throw failureOf(sinks[index], members[*sink]);
+    }
+    if (tee && tee->refused()) {
+        if (judge.blame)
+            judge.blame(streamRefused, 0);
+        throw EngineError::commandFailed(QString());
     }
     QList<QByteArray> outputs;
     for (std::size_t index = 1; index < members.size(); ++index)

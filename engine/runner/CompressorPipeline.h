@@ -14,7 +14,8 @@ namespace vondle {
 
 // Runs of the compressor joined by pipes: what the first (`source`, e.g. "e -so") writes on its
 // standard output, each sink (one, or two such as "l -slt -si" and "x -si") reads whole on its
-// standard input; two sinks are fed by a tee in this process that copies nothing itself. Each
+// standard input; two sinks, or one whose stream's start is to be checked, are fed by a tee in this
+// process that copies nothing itself. Each
 // child is confined as a single run is, below its own writable root, with its own file-size
 // limit; the source gets the password on its standard input, a sink's standard input is the
 // stream, so a sink's command must carry none. The children form one process group, which the
@@ -29,13 +30,20 @@ class CompressorPipeline {
 public:
     // What the caller makes of the sinks' ends.
     struct SinkJudge {
+        using Accept = std::function<void(qsizetype sink, const QByteArray& output)>;
+        using Blame = std::function<void(qsizetype sink, int status)>;
         // Told the output of a sink that succeeded, while the others may still run; by throwing
         // it ends them all, and the run ends with what it threw.
-        std::function<void(qsizetype sink, const QByteArray& output)> accept;
-        // Told which sink failed the run, when the source did not; it may throw an error of its
-        // own in place of the one the compressor's output tells.
-        std::function<void(qsizetype sink)> blame;
+        Accept accept;
+        // Told which sink failed the run and its status, when the source did not, or
+        // `streamRefused` when `head` refused the stream; it may throw an error of its own in
+        // place of the one the compressor's output tells.
+        Blame blame;
+        // Shown the stream's first bytes (see StreamTee) before any sink gets them; false
+        // refuses the stream.
+        std::function<bool(QByteArrayView head)> head;
     };
+    static constexpr qsizetype streamRefused = -1;
 
     CompressorPipeline(QString executable, std::shared_ptr<EngineState> state);
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vondle {
 
@@ -24,9 +25,10 @@ bool hasInput(int fd) {
 
 } // namespace
 
-StreamTee::StreamTee(UniqueFd input, UniqueFd first, UniqueFd second)
+StreamTee::StreamTee(UniqueFd input, UniqueFd first, UniqueFd second, HeadCheck check)
     : m_input(std::move(input))
-    , m_outputs{std::move(first), std::move(second)} {
+    , m_outputs{std::move(first), std::move(second)}
+    , m_check(std::move(check)) {
     makeNonBlocking(m_input);
     for (const UniqueFd& output : m_outputs)
         makeNonBlocking(output);
@@ -55,7 +57,47 @@ bool StreamTee::step() {
         finish();
         return false;
     }
+    if (m_check)
+        return readHead();
     return m_owed > 0 ? payOwed() : moveFresh();
+}
+
+bool StreamTee::readHead() {
+    char buffer[headBytes];
+    const ssize_t got = ::read(m_input.get(), buffer, headBytes - std::size_t(m_head.size()));
+    if (got < 0 && errno == EINTR)
+        return true;
+    if (got < 0 && errno == EAGAIN) {
+        m_waiting = Wait::Input;
+        return false;
+    }
+    if (got > 0)
+        m_head.append(buffer, got);
+    const bool ended = got <= 0;
+    if (!ended && std::size_t(m_head.size()) < headBytes)
+        return true;
+    return passHead(ended);
+}
+
+// Judges the head and hands it on: a few hundred bytes into pipes that are still empty, which
+// take them whole at once.
+bool StreamTee::passHead(bool ended) {
+    const HeadCheck check = std::exchange(m_check, {});
+    if (!check(m_head)) {
+        m_refused = true;
+        finish();
+        return false;
+    }
+    for (UniqueFd& output : m_outputs) {
+        if (output &&
+            ::write(output.get(), m_head.constData(), std::size_t(m_head.size())) != m_head.size())
+            output.reset();
+    }
+    if (ended) {
+        finish();
+        return false;
+    }
+    return true;
 }
 
 bool StreamTee::payOwed() {

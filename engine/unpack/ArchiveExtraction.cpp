@@ -15,6 +15,7 @@
 #include "engine/runner/CompressorArguments.h"
 #include "engine/runner/CompressorSession.h"
 #include "engine/unpack/ArchiveListing.h"
+#include "engine/unpack/CompressedTar.h"
 #include "engine/unpack/LegacyNameRenamer.h"
 #include "engine/unpack/UnpackBudget.h"
 
@@ -30,10 +31,6 @@
 namespace vondle {
 
 namespace {
-
-void removeFolder(const QString& path) {
-    std::filesystem::remove_all(toFsPath(path));
-}
 
 CompressorCommand unpackCommand(QStringList arguments, const QString& stage) {
     CompressorCommand command;
@@ -53,8 +50,8 @@ CompressorCommand testCommand(QStringList arguments, const QString& password,
     return command;
 }
 
-FailureContext testing(const QString& archive, const QString& stage = {}) {
-    return FailureContext::reading(FailureContext::Operation::Test, archive, stage);
+FailureContext testing(const QString& archive) {
+    return FailureContext::reading(FailureContext::Operation::Test, archive);
 }
 
 [[noreturn]] void cannotVerify() {
@@ -83,41 +80,32 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     const OperationToken operation = m_session.begin(std::move(stop));
     if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
         throw EngineError::invalidInput(EngineMessages::targetExists());
-    const ParsedListing contents = listing().inspect(archive, password, operation);
-    const qint64 total = contents.totalBytes;
+    // What is known before anything is written: the members, or for a compressed TAR the size
+    // that its compressed layer declares (its members are listed in the unpacking pass).
     const bool compressedTar = ArchiveListing::isCompressedTar(archive);
+    ParsedListing contents;
+    if (compressedTar) {
+        ArchiveListing::requireArchiveFile(archive);
+        contents = CompressedTar(m_session, archive, m_probe).layer(operation);
+    } else {
+        contents = listing().inspect(archive, password, operation);
+    }
+    const qint64 total = contents.totalBytes;
     const QString parent = PathTools::parentPath(destination);
-    // A compressed TAR holds the TAR file and its unpacked members at the same time.
-    DiskSpace::checkCapacity(m_probe(parent),
-                             DiskSpace::requiredSpace(total, compressedTar ? 2 : 1));
+    DiskSpace::checkCapacity(m_probe(parent), DiskSpace::requiredSpace(total));
 
     const StageFolder stage = StageFolder::make(parent);
     const QString extracted = stage.filePath(QStringLiteral("extracted"));
     PathTools::makeFolder(extracted);
     notify(progress, ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), total));
-
     const FailureContext context = FailureContext::extracting(archive, destination, stage.path());
-    CompressorCommand first =
-        unpackCommand(CompressorArguments::extract(archive, extracted), stage.path());
-    first.failureContext = context;
-    first.password = password;
-    first.phase = QStringLiteral("正在解压");
-    first.totalBytes = total;
-    first.progress = progress;
-    // What the compressed layer of a TAR unpacks to is never declared.
-    const UnpackBudget budget = compressedTar
-                                    ? UnpackBudget::ofFreeSpace(stage.path(), m_probe)
-                                    : UnpackBudget::forListing(contents, stage.path(), m_probe);
-    m_session.check(operation);
-    budget.run(m_session, first, operation, extracted);
+    const Unpacking unpacking{archive, extracted, stage.path(), progress, context, operation};
+    const std::optional<qint64> byteLimit = compressedTar
+                                                ? unpackCompressedTar(unpacking, total)
+                                                : unpackArchive(unpacking, password, contents);
 
-    std::optional<qint64> byteLimit;
-    if (compressedTar)
-        byteLimit = unpackInnerTar(extracted, stage, contents, operation, progress, context);
-    else if (budget.declared())
-        byteLimit = budget.bytes();
-
-    LegacyNameRenamer::apply(extracted, contents, m_session.cancellationPoll(operation));
+    if (!compressedTar)
+        LegacyNameRenamer::apply(extracted, contents, m_session.cancellationPoll(operation));
     validateExtractedTree(extracted, m_session.cancellationPoll(operation), byteLimit);
     m_session.check(operation);
     const QString published = Publication::publishFolder(extracted, destination, collision);
@@ -125,32 +113,33 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     return published;
 }
 
-std::optional<qint64> ArchiveExtraction::unpackInnerTar(const QString& extracted,
-                                                        const StageFolder& stage,
-                                                        const ParsedListing& contents,
-                                                        const OperationToken& operation,
-                                                        const ProgressCallback& progress,
-                                                        const FailureContext& context) const {
-    const std::optional<QString> tar =
-        ArchiveListing::innerTarIn(extracted, contents.type == "tar");
-    if (!tar)
-        return std::nullopt;
-    const QString unpacked = stage.filePath(QStringLiteral("unpacked"));
-    PathTools::makeFolder(unpacked);
-    CompressorCommand second =
-        unpackCommand(CompressorArguments::innerExtract(*tar, unpacked), stage.path());
-    second.failureContext = context;
-    second.phase = QStringLiteral("正在解开 TAR（第 2/2 步）");
-    second.totalBytes = contents.totalBytes;
-    second.progress = progress;
-    const UnpackBudget budget = UnpackBudget::forListing(contents, stage.path(), m_probe);
-    m_session.check(operation);
-    budget.run(m_session, second, operation, unpacked);
-    removeFolder(extracted);
-    PathTools::moveNoReplace(unpacked, extracted);
+std::optional<qint64> ArchiveExtraction::unpackArchive(const Unpacking& unpacking,
+                                                       const QString& password,
+                                                       const ParsedListing& contents) const {
+    CompressorCommand command = unpackCommand(
+        CompressorArguments::extract(unpacking.archive, unpacking.output), unpacking.stage);
+    command.failureContext = unpacking.context;
+    command.password = password;
+    command.phase = QStringLiteral("正在解压");
+    command.totalBytes = contents.totalBytes;
+    command.progress = unpacking.progress;
+    const UnpackBudget budget = UnpackBudget::forListing(contents, unpacking.stage, m_probe);
+    m_session.check(unpacking.operation);
+    budget.run(m_session, command, unpacking.operation, unpacking.output);
     if (!budget.declared())
         return std::nullopt;
     return budget.bytes();
+}
+
+std::optional<qint64> ArchiveExtraction::unpackCompressedTar(const Unpacking& unpacking,
+                                                             qint64 layerBytes) const {
+    const ParsedListing tar =
+        CompressedTar(m_session, unpacking.archive, m_probe)
+            .unpack(unpacking.output, unpacking.stage, layerBytes, unpacking.progress,
+                    unpacking.context, unpacking.operation);
+    if (!tar.declaresAllSizes)
+        return std::nullopt;
+    return tar.totalBytes;
 }
 
 namespace {
@@ -208,33 +197,16 @@ void ArchiveExtraction::test(const QString& archive, const QString& password,
                              std::stop_token stop) {
     const OperationToken operation = m_session.begin(std::move(stop));
     ArchiveListing::requireArchiveFile(archive);
-    const bool compressedTar = ArchiveListing::isCompressedTar(archive);
-    ParsedListing contents;
+    if (ArchiveListing::isCompressedTar(archive)) {
+        CompressedTar(m_session, archive, m_probe).test(operation);
+        return;
+    }
     // The listing refuses a password that an encrypted ZIP cannot take.
-    if (compressedTar || !ZipPassword::fits(password))
-        contents = listing().inspect(archive, password, operation);
+    if (!ZipPassword::fits(password))
+        listing().inspect(archive, password, operation);
     m_session.check(operation);
     m_session.run(testCommand(CompressorArguments::test(archive), password, testing(archive)),
                   operation);
-    if (!compressedTar)
-        return;
-
-    // The listing swept the temporary folder moments ago. The layer goes into a folder of its
-    // own: the staging folder also holds its lock file.
-    const StageFolder stage = StageFolder::make(QDir::tempPath(), StageFolder::Sweep::Skip);
-    const QString layer = stage.filePath(QStringLiteral("layer"));
-    PathTools::makeFolder(layer);
-    const FailureContext inner = testing(archive, stage.path());
-    CompressorCommand unpack =
-        unpackCommand(CompressorArguments::extractLayer(archive, layer), stage.path());
-    unpack.failureContext = inner;
-    m_session.check(operation);
-    UnpackBudget::ofFreeSpace(stage.path(), m_probe).run(m_session, unpack, operation, layer);
-    const std::optional<QString> tar = ArchiveListing::innerTarIn(layer, contents.type == "tar");
-    if (!tar)
-        throw EngineError::failed(QStringLiteral("无法校验内层 TAR"));
-    m_session.check(operation);
-    m_session.run(testCommand(CompressorArguments::innerTest(*tar), {}, inner), operation);
 }
 
 } // namespace vondle

@@ -16,10 +16,10 @@
 namespace vondle {
 
 class CompressorSession;
-class StageFolder;
 
 // Unpacks one archive into a new folder, and tests archives. The user's disk only ever sees a
-// complete, checked result or nothing: the archive is listed first (every listing rule applies),
+// complete, checked result or nothing: the archive is listed first (every listing rule applies;
+// a compressed TAR is listed in the unpacking pass, and nothing is published before it passed),
 // free space is demanded, the compressor writes only into a hidden staging folder beside the
 // destination within a byte budget, the unpacked tree is checked on disk, and the result is
 // published with one rename that never replaces anything. The staging folder goes on every path.
@@ -37,8 +37,8 @@ public:
                     const ProgressCallback& progress, std::stop_token stop = {},
                     NameCollision collision = NameCollision::Refuse);
 
-    // Succeeds when the compressor accepts the archive; for a compressed TAR, also its inner TAR,
-    // after the listing rules passed.
+    // Succeeds when the compressor accepts the archive; for a compressed TAR, its compressed
+    // layer and the TAR inside, which must also pass the listing rules.
     void test(const QString& archive, const QString& password, std::stop_token stop = {});
 
     // The on-disk gate for an unpacked tree below `root`: only plain files and folders, every
@@ -50,14 +50,22 @@ public:
     static CapacityProbe defaultProbe();
 
 private:
-    // The second step for a compressed TAR: unpacks the TAR that the first step left in
-    // `extracted`, if there is one, and puts its members in its place. Returns the byte limit
-    // for the on-disk check: the TAR listing's total when it declares every size.
-    std::optional<qint64> unpackInnerTar(const QString& extracted, const StageFolder& stage,
-                                         const ParsedListing& contents,
-                                         const OperationToken& operation,
-                                         const ProgressCallback& progress,
-                                         const FailureContext& context) const;
+    // One unpacking into `output`, below the staging folder `stage`.
+    struct Unpacking {
+        const QString& archive;
+        const QString& output;
+        const QString& stage;
+        const ProgressCallback& progress;
+        const FailureContext& context;
+        const OperationToken& operation;
+    };
+
+    // Each returns the byte limit for the on-disk check: the listing's total when it declares
+    // every size.
+    std::optional<qint64> unpackArchive(const Unpacking& unpacking, const QString& password,
+                                        const ParsedListing& contents) const;
+    // The members of a compressed TAR, listed in the same pass (see CompressedTar).
+    std::optional<qint64> unpackCompressedTar(const Unpacking& unpacking, qint64 layerBytes) const;
 
     ArchiveListing listing() const;
 

@@ -19,9 +19,8 @@ namespace vondle {
 class CompressorSession;
 
 // Reads an archive's table of contents without unpacking it, through the rules of ListingParser,
-// which also guard every extraction. A compressed TAR is listed in two stages: its compressed
-// layer is unpacked into a staging folder in the system's temporary folder (removed on every
-// path) and the TAR found there is listed in turn.
+// which also guard every extraction. A compressed TAR is listed through a pipe from its
+// decompressed layer (see CompressedTar); nothing is written.
 class ArchiveListing {
 public:
     explicit ArchiveListing(CompressorSession& session, CapacityProbe probe = defaultProbe());
@@ -41,12 +40,6 @@ public:
 
     // .tar.gz, .tgz, .tar.bz2, .tbz2, .tar.xz, .txz, in any letter case.
     static bool isCompressedTar(const QString& archive);
-    // The TAR that a compressed layer unpacked to in `folder`: the first item directly inside
-    // it, in name order, whose extension is "tar" in any letter case; failing that, when
-    // `knownTar` (a listing already found a TAR there), the only regular file. gzip keeps the name
-    // its writer gave, and some writers give the archive's own (x.tgz). The platform's error
-    // when the folder cannot be read.
-    static std::optional<QString> innerTarIn(const QString& folder, bool knownTar = false);
     static CapacityProbe defaultProbe();
 
     // Refuses a path that is not there ("压缩文件不存在") or is a folder: given a folder, the
@@ -56,12 +49,6 @@ public:
 private:
     QByteArray runListing(QStringList arguments, const QString& password,
                           const OperationToken& operation, const FailureContext& context) const;
-    ParsedListing inspectCompressedTar(const QString& archive,
-                                       const OperationToken& operation) const;
-    // The listing of what the compressed layer of `archive` unpacked to in `stage`, when that is
-    // a TAR.
-    ParsedListing inspectInnerTar(const QString& archive, const QString& stage,
-                                  const OperationToken& operation) const;
 
     CompressorSession& m_session;
     const CapacityProbe m_probe;

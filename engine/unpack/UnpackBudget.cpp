@@ -31,18 +31,20 @@ void UnpackBudget::refuseTooLarge() {
     throw EngineError::invalidInput(EngineMessages::unpacksTooLarge());
 }
 
-QByteArray UnpackBudget::run(const CompressorSession& session, CompressorCommand command,
-                             const OperationToken& operation, const QString& output) const {
-    // One byte of headroom: a file that reaches budget + 1 bytes proves the budget was exceeded,
-    // while a file of exactly the budget is allowed.
+qint64 UnpackBudget::fileSizeLimit() const {
     qint64 limit;
     if (__builtin_add_overflow(m_bytes, 1, &limit))
         limit = std::numeric_limits<qint64>::max();
-    command.fileSizeLimit = limit;
+    return limit;
+}
+
+template <class Work>
+auto UnpackBudget::guarded(const CompressorSession& session, const QString& output,
+                           Work&& work) const {
     UnpackWatchdog watchdog(session, m_volume, m_probe);
-    QByteArray result;
+    decltype(work()) result;
     try {
-        result = session.run(command, operation);
+        result = work();
     } catch (const EngineError& error) {
         if (error.kind() == EngineError::Kind::Cancelled)
             throw;
@@ -53,6 +55,22 @@ QByteArray UnpackBudget::run(const CompressorSession& session, CompressorCommand
     if (watchdog.tripped())
         refuseTooLarge();
     return result;
+}
+
+QByteArray UnpackBudget::run(const CompressorSession& session, CompressorCommand command,
+                             const OperationToken& operation, const QString& output) const {
+    command.fileSizeLimit = fileSizeLimit();
+    return guarded(session, output, [&] { return session.run(command, operation); });
+}
+
+QList<QByteArray> UnpackBudget::runPiped(const CompressorSession& session,
+                                         const CompressorCommand& source,
+                                         QList<CompressorCommand> sinks, qsizetype writer,
+                                         const OperationToken& operation, const QString& output,
+                                         const CompressorPipeline::SinkJudge& judge) const {
+    sinks[writer].fileSizeLimit = fileSizeLimit();
+    return guarded(session, output,
+                   [&] { return session.runPiped(source, sinks, operation, judge); });
 }
 
 bool UnpackBudget::fileBeyondBudget(const QString& output) const {

@@ -2,10 +2,12 @@
 
 #include "engine/listing/ListingParser.h"
 #include "engine/runner/CompressorCommand.h"
+#include "engine/runner/CompressorPipeline.h"
 #include "engine/runner/EngineState.h"
 #include "engine/unpack/UnpackWatchdog.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace vondle {
@@ -32,12 +34,24 @@ public:
     // "压缩包解压后过大". Other failures pass through unchanged.
     QByteArray run(const CompressorSession& session, CompressorCommand command,
                    const OperationToken& operation, const QString& output) const;
+    // The same for a pipeline whose sink `writer` unpacks into `output`.
+    QList<QByteArray> runPiped(const CompressorSession& session, const CompressorCommand& source,
+                               QList<CompressorCommand> sinks, qsizetype writer,
+                               const OperationToken& operation, const QString& output,
+                               const CompressorPipeline::SinkJudge& judge) const;
 
     [[noreturn]] static void refuseTooLarge();
 
 private:
     UnpackBudget(qint64 bytes, bool declared, QString volume, CapacityProbe probe);
 
+    // RLIMIT_FSIZE for the writing child: one byte of headroom, so that a file of budget + 1
+    // bytes proves the budget was exceeded while a file of exactly the budget is allowed.
+    qint64 fileSizeLimit() const;
+    // Runs `work` under the watchdog and turns what it threw into "压缩包解压后过大" when a
+    // limit ended it.
+    template <class Work>
+    auto guarded(const CompressorSession& session, const QString& output, Work&& work) const;
     bool fileBeyondBudget(const QString& output) const;
 
     qint64 m_bytes;

@@ -54,31 +54,23 @@ private Q_SLOTS:
         QTest::newRow("list of a tar.gz keeps its name")
             << Builder([] { return A::list(QStringLiteral("/x/a.tar.gz")); })
             << words("l -slt -y -- /x/a.tar.gz");
-        QTest::newRow("inner list of a .tar")
-            << Builder([] { return A::innerList(QStringLiteral("/t/layer/a.TAR")); })
-            << words("l -slt -y -- /t/layer/a.TAR");
-        QTest::newRow("inner list of a TAR named otherwise")
-            << Builder([] { return A::innerList(QStringLiteral("-a.tgz")); })
-            << words("l -slt -y -ttar -- -a.tgz");
         QTest::newRow("extract") << Builder([=] { return A::extract(archive, out); })
                                  << words("x -y -bsp1 -o/s/extracted -- -sfx.zip");
-        QTest::newRow("inner extract of a .tar")
-            << Builder([=] { return A::innerExtract(QStringLiteral("/s/extracted/a.tar"), out); })
-            << words("x -y -bsp1 -o/s/extracted -- /s/extracted/a.tar");
-        QTest::newRow("inner extract of a TAR named otherwise")
-            << Builder([=] { return A::innerExtract(QStringLiteral("-a"), out); })
-            << words("x -y -bsp1 -ttar -o/s/extracted -- -a");
-        QTest::newRow("layer of a compressed TAR, without progress")
-            << Builder([=] { return A::extractLayer(QStringLiteral("-a.tar.xz"), out); })
-            << words("x -y -o/s/extracted -- -a.tar.xz");
+        QTest::newRow("compressed layer streamed, without progress")
+            << Builder([] { return A::layerStream(QStringLiteral("-a.tar.xz"), false); })
+            << words("e -so -y -bsp0 -- -a.tar.xz");
+        QTest::newRow("compressed layer streamed, progress on standard error")
+            << Builder([] { return A::layerStream(QStringLiteral("/x/a.tgz"), true); })
+            << words("e -so -y -bsp2 -- /x/a.tgz");
+        QTest::newRow("list of the streamed TAR")
+            << Builder([] { return A::streamList(); }) << words("l -slt -si -ttar -y");
+        QTest::newRow("test of the streamed TAR")
+            << Builder([] { return A::streamTest(); }) << words("t -bb1 -si -ttar -y");
+        QTest::newRow("extract of the streamed TAR")
+            << Builder([=] { return A::streamExtract(out); })
+            << words("x -si -ttar -y -o/s/extracted");
         QTest::newRow("test") << Builder([=] { return A::test(archive); })
                               << words("t -y -bb1 -- -sfx.zip");
-        QTest::newRow("inner test of a .tar")
-            << Builder([] { return A::innerTest(QStringLiteral("/t/layer/a.tar")); })
-            << words("t -y -bb1 -- /t/layer/a.tar");
-        QTest::newRow("inner test of a TAR named otherwise")
-            << Builder([] { return A::innerTest(QStringLiteral("/t/layer/-a.tgz")); })
-            << words("t -y -bb1 -ttar -- /t/layer/-a.tgz");
     }
     void exactLists() {
         QFETCH(Builder, build);

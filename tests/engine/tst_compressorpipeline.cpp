@@ -264,7 +264,7 @@ private Q_SLOTS:
             engine.runPiped(end(QStringLiteral("source")),
                             {end(QStringLiteral("sink"), {QStringLiteral("quick")}),
                              end(QStringLiteral("sink"), {QStringLiteral("slow")})},
-                            engine.beginOperation(), {accept, {}});
+                            engine.beginOperation(), {accept, {}, {}});
         });
         QCOMPARE(got, outcome);
         QCOMPARE(checked, refuse ? QStringList{QStringLiteral("0:a/../../b")} : QStringList());

@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 using namespace vondle;
@@ -46,6 +48,32 @@ QStringList stagingFoldersIn(const QString& folder) {
             found << name;
     }
     return found;
+}
+
+// The process ids of the processes whose argument list holds every one of `arguments`.
+QList<int> processesWithArguments(const QByteArrayList& arguments) {
+    QList<int> found;
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString& pid : pids) {
+        const QByteArrayList argv =
+            readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).split('\0');
+        if (std::all_of(arguments.begin(), arguments.end(),
+                        [&](const QByteArray& argument) { return argv.contains(argument); }))
+            found << pid.toInt();
+    }
+    return found;
+}
+
+bool processWithArgument(const QByteArray& argument) {
+    return !processesWithArguments({argument}).isEmpty();
+}
+
+bool killProcessWithArguments(const QByteArrayList& arguments) {
+    bool killed = false;
+    for (int pid : processesWithArguments(arguments))
+        killed = ::kill(pid, SIGKILL) == 0 || killed;
+    return killed;
 }
 
 } // namespace
@@ -96,7 +124,7 @@ open('a.zip', 'wb').write(data))"),
             QStringLiteral("tarred('backup.TGZ', [member('a.txt', data=b'a'), member('b.txt', "
                            "data=b'b')], 'w:gz')\nshutil.copy('backup.TGZ', 'backup.gz')"),
             QStringLiteral("backup.TGZ"));
-        // Big enough that the second step is still writing when the test cancels it.
+        // Big enough that the unpacking is still writing when the test cancels it.
         m_archives[QStringLiteral("big")] = pendingArchive(QStringLiteral(R"(
 zeros = b'\0' * (8 << 20)
 tarred('big.tar.xz', [member('f%02d' % i, data=zeros) for i in range(12)], 'w:xz', preset=0))"),
@@ -184,6 +212,18 @@ shutil.rmtree('s'))"),
                 "'a.txt')], 'w:xz')"),
             QStringLiteral("a.tar.xz"))
             << link;
+        archiveRow(
+            "tar-xz-symlink",
+            QStringLiteral(
+                "tarred('a.tar.xz', [member('a.txt', data=b'a'), member('l', tarfile.SYMTYPE, "
+                "'/etc/passwd')], 'w:xz')"),
+            QStringLiteral("a.tar.xz"))
+            << link;
+        archiveRow("tar-bz2-absolute-path",
+                   QStringLiteral("tarred('a.tar.bz2', [member('/tmp/vondle-evil.txt', "
+                                  "data=b'a')], 'w:bz2')"),
+                   QStringLiteral("a.tar.bz2"))
+            << unsafe;
         archiveRow("tgz-holding-no-tar", QStringLiteral(R"(
 with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('a.tgz', 'wb')) as g:
     g.write(b'plain text'))"),
@@ -288,6 +328,16 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('a.tgz', 'wb'))
         archiveRow("tgz-naming-its-tar-after-itself",
                    QStringLiteral("tarred('a.tgz', %1, 'w:gz')").arg(members),
                    QStringLiteral("a.tgz"))
+            << tree;
+        // Two gzip members one after the other make one stream, the TAR split between them.
+        archiveRow("tar-gz-of-two-members",
+                   QStringLiteral(R"(
+tarred('whole.tar', %1)
+data = open('whole.tar', 'rb').read()
+open('a.tar.gz', 'wb').write(gzip.compress(data[:700]) + gzip.compress(data[700:]))
+os.remove('whole.tar'))")
+                       .arg(members),
+                   QStringLiteral("a.tar.gz"))
             << tree;
         archiveRow("plain-gz", QStringLiteral(R"(
 with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz', 'wb')) as g:
@@ -394,6 +444,96 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
         verifyNothingLeft(archive, hash);
     }
 
+    // Damaged compressed TARs: every operation fails with the usual sentence, nothing is left.
+    void damagedCompressedTarsFail_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("outcome");
+
+        const QString damaged = QStringLiteral("commandFailed: 压缩包已损坏，或不是支持的格式。");
+        const QString random =
+            QStringLiteral("tarred('whole.tar', [member('a.bin', data=os.urandom(300000))])\n"
+                           "data = open('whole.tar', 'rb').read()\nos.remove('whole.tar')\n");
+        archiveRow("tar-gz-truncated",
+                   random + QStringLiteral("open('a.tar.gz', 'wb').write(gzip.compress(data)[:"
+                                           "150000])"),
+                   QStringLiteral("a.tar.gz"))
+            << damaged;
+        archiveRow("tar-xz-truncated", random + QStringLiteral(R"(
+import lzma
+open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
+                   QStringLiteral("a.tar.xz"))
+            << damaged;
+        archiveRow("tar-gz-with-trailing-garbage",
+                   random + QStringLiteral("open('a.tar.gz', 'wb').write(gzip.compress(data) + "
+                                           "b'trailing garbage')"),
+                   QStringLiteral("a.tar.gz"))
+            << QStringLiteral("commandFailed: 压缩器失败：ERROR: There are some data after the end "
+                              "of the payload data : a.tar");
+        // The gzip layer is whole; the TAR in it ends inside its member.
+        archiveRow("tar-gz-holding-a-cut-tar",
+                   random + QStringLiteral("open('a.tar.gz', 'wb').write(gzip.compress(data[:"
+                                           "100000]))"),
+                   QStringLiteral("a.tar.gz"))
+            << QStringLiteral("failed: 无法读取 TAR.GZ 内容");
+        makePendingArchives();
+    }
+    void damagedCompressedTarsFail() {
+        QFETCH(QString, archive);
+        QFETCH(QString, outcome);
+        QVERIFY(QFileInfo::exists(archive));
+        const QByteArray hash = sha256(readFile(archive));
+        QCOMPARE(extractOutcome(archive, archive + QStringLiteral(".out")), outcome);
+        QCOMPARE(outcomeOf([&] { m_engine->list(archive, {}); }), outcome);
+        QCOMPARE(outcomeOf([&] { m_engine->test(archive, {}); }), outcome);
+        verifyNothingLeft(archive, hash);
+    }
+
+    // A child of the stream killed from outside (the decompressor, the TAR's reader or its
+    // unpacker) fails the operation, however little the others had received: never an empty
+    // archive. Nothing is left, and no child outlives the operation.
+    void killedStreamChildFails_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArrayList>("victim"); // arguments that name the child
+
+        const QByteArrayList decompressor = {"e", "-so"};
+        QTest::newRow("extract, decompressor") << QStringLiteral("extract") << decompressor;
+        QTest::newRow("extract, unpacker")
+            << QStringLiteral("extract") << QByteArrayList{"x", "-si"};
+        QTest::newRow("extract, lister") << QStringLiteral("extract") << QByteArrayList{"l", "-si"};
+        QTest::newRow("list, decompressor") << QStringLiteral("list") << decompressor;
+        QTest::newRow("test, decompressor") << QStringLiteral("test") << decompressor;
+        QTest::newRow("test, tester") << QStringLiteral("test") << QByteArrayList{"t", "-si"};
+    }
+    void killedStreamChildFails() {
+        QFETCH(QString, operation);
+        QFETCH(QByteArrayList, victim);
+        const QString archive = m_archives.value(QStringLiteral("big"));
+        QVERIFY(QFileInfo::exists(archive));
+        const QByteArray hash = sha256(readFile(archive));
+        std::atomic<bool> done = false;
+        std::atomic<bool> killed = false;
+        std::thread killer([&] {
+            while (!done && !killed) {
+                killed = killProcessWithArguments(victim);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        const QString outcome = outcomeOf([&] {
+            if (operation == QStringLiteral("extract"))
+                m_engine->extract(archive, archive + QStringLiteral(".out"), {}, {});
+            else if (operation == QStringLiteral("list"))
+                m_engine->list(archive, {});
+            else
+                m_engine->test(archive, {});
+        });
+        done = true;
+        killer.join();
+        QVERIFY(killed);
+        QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: ")), qPrintable(outcome));
+        verifyNothingLeft(archive, hash);
+        QVERIFY(!processWithArgument(QFile::encodeName(archive)));
+    }
+
     void existingDestinationIsNeverTouched() {
         const QString archive = m_archives.value(QStringLiteral("existing"));
         const QString destination = QFileInfo(archive).absolutePath() + QStringLiteral("/out");
@@ -496,21 +636,21 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
         QCOMPARE(gz.first().path, QStringLiteral("backup.TGZ"));
     }
 
-    void cancellingTheSecondStepLeavesNothing() {
+    void cancellingTheStreamLeavesNothing() {
         const QString archive = m_archives.value(QStringLiteral("big"));
         QVERIFY(QFileInfo::exists(archive));
         const QByteArray hash = sha256(readFile(archive));
         const QString folder = QFileInfo(archive).absolutePath();
         std::atomic<bool> done = false;
-        std::atomic<bool> sawSecondStep = false;
+        std::atomic<bool> sawMembers = false;
         std::thread watcher([&] {
-            // Cancels as soon as the second step has written its first member.
+            // Cancels as soon as the stream has been unpacked into its first member.
             while (!done) {
                 for (const QString& stage : stagingFoldersIn(folder)) {
                     const QString unpacked =
-                        folder + QLatin1Char('/') + stage + QStringLiteral("/unpacked");
+                        folder + QLatin1Char('/') + stage + QStringLiteral("/extracted");
                     if (!folderNames(unpacked).isEmpty()) {
-                        sawSecondStep = true;
+                        sawMembers = true;
                         m_engine->cancel();
                         return;
                     }
@@ -523,7 +663,7 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
             extractOutcome(archive, folder + QStringLiteral("/out"), {}, log.callback());
         done = true;
         watcher.join();
-        QVERIFY(sawSecondStep);
+        QVERIFY(sawMembers);
         QCOMPARE(outcome, QStringLiteral("cancelled"));
         verifyNothingLeft(archive, hash);
         QVERIFY(!log.phases().contains(QStringLiteral("解压完成")));

@@ -112,8 +112,9 @@ private Q_SLOTS:
     void initTestCase() { prepareProgram(); }
     void cleanup() { verifyTest(); }
 
-    // Free space demanded at the destination's folder: the declared bytes (twice for a
-    // compressed TAR) plus the reserve, nothing for an archive declaring nothing.
+    // Free space demanded at the destination's folder: the declared bytes plus the reserve,
+    // nothing for an archive declaring nothing. A compressed TAR is never unpacked to a file
+    // first, so it needs the size of its TAR once, as its compressed layer declares it.
     void demandsSpaceForTheDeclaredBytes_data() {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<qint64>("capacity");
@@ -129,10 +130,11 @@ private Q_SLOTS:
             << qint64(16'777'216) << false;
         archiveRow("one-byte-exact", oneByte, QStringLiteral("a.zip"))
             << qint64(16'777'217) << true;
-        archiveRow("tar-gz-1000-short", tarGz, QStringLiteral("a.tar.gz"))
-            << qint64(16'779'215) << false;
-        archiveRow("tar-gz-1000-exact", tarGz, QStringLiteral("a.tar.gz"))
-            << qint64(16'779'216) << true;
+        // The TAR of those 1,000 bytes is 10,240 bytes long: Python pads it to a full record.
+        archiveRow("tar-gz-once-short", tarGz, QStringLiteral("a.tar.gz"))
+            << qint64(16'787'455) << false;
+        archiveRow("tar-gz-once-exact", tarGz, QStringLiteral("a.tar.gz"))
+            << qint64(16'787'456) << true;
         makePendingArchives();
     }
 
@@ -158,24 +160,28 @@ private Q_SLOTS:
     }
 
     // Streams whose size is undeclared or forged may write only what the volume can spare: the
-    // run is stopped, nothing is left, here and in the temporary folder the listing uses.
+    // run is stopped and nothing is left. Listing and testing a compressed TAR write nothing, so
+    // a bomb costs them time, never space; a gzip trailer that lies is damage they see.
     void unboundedUnpackingIsStopped_data() {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("outcome");
+
+        const QString damaged = QStringLiteral("commandFailed: 压缩包已损坏，或不是支持的格式。");
 
         archiveRow("bzip2-stream-extract", QStringLiteral(R"(
 c = bz2.BZ2Compressor(1)
 parts = [c.compress(b'\0' * (1 << 20)) for _ in range(48)] + [c.flush()]
 open('bomb.bin.bz2', 'wb').write(b''.join(parts)))"),
                    QStringLiteral("bomb.bin.bz2"))
-            << QStringLiteral("extract");
+            << QStringLiteral("extract") << tooLarge;
         // The gzip trailer claims 100 bytes; 48 MiB follow.
         archiveRow("gzip-forged-size-extract", QStringLiteral(R"(
 data = bytearray(gzip.compress(b'\0' * (48 << 20), compresslevel=1))
 data[-4:] = (100).to_bytes(4, 'little')
 open('bomb.bin.gz', 'wb').write(data))"),
                    QStringLiteral("bomb.bin.gz"))
-            << QStringLiteral("extract");
+            << QStringLiteral("extract") << tooLarge;
         // Its gzip trailer claims 100 bytes, so the space check before unpacking the compressed
         // layer passes.
         const QString tarBomb = QStringLiteral(R"(
@@ -183,20 +189,30 @@ tarred('bomb.tar.gz', [member('zeros', data=b'\0' * (48 << 20))], 'w:gz', compre
 data = bytearray(open('bomb.tar.gz', 'rb').read())
 data[-4:] = (100).to_bytes(4, 'little')
 open('bomb.tar.gz', 'wb').write(data))");
+        archiveRow("tar-gz-outer-layer-extract", tarBomb, QStringLiteral("bomb.tar.gz"))
+            << QStringLiteral("extract") << tooLarge;
         archiveRow("tar-gz-outer-layer-list", tarBomb, QStringLiteral("bomb.tar.gz"))
-            << QStringLiteral("list");
+            << QStringLiteral("list") << damaged;
         archiveRow("tar-gz-outer-layer-test", tarBomb, QStringLiteral("bomb.tar.gz"))
-            << QStringLiteral("test");
+            << QStringLiteral("test") << damaged;
+        // bzip2 declares no size at all: only the watchdog stops the unpacking.
+        const QString bzip2Bomb = QStringLiteral(R"(
+tarred('bomb.tar.bz2', [member('zeros', data=b'\0' * (48 << 20))], 'w:bz2', compresslevel=1))");
+        archiveRow("tar-bz2-bomb-extract", bzip2Bomb, QStringLiteral("bomb.tar.bz2"))
+            << QStringLiteral("extract") << tooLarge;
+        archiveRow("tar-bz2-bomb-list", bzip2Bomb, QStringLiteral("bomb.tar.bz2"))
+            << QStringLiteral("list") << QStringLiteral("ok");
         makePendingArchives();
     }
 
     void unboundedUnpackingIsStopped() {
         QFETCH(QString, archive);
         QFETCH(QString, operation);
+        QFETCH(QString, outcome);
         QVERIFY(QFileInfo::exists(archive));
         const QByteArray hash = sha256(readFile(archive));
         const CapacityProbe probe = scarceVolume(archive, 8 << 20);
-        const QString outcome = outcomeOf([&] {
+        const QString got = outcomeOf([&] {
             if (operation == QStringLiteral("extract"))
                 ArchiveExtraction(m_engine->session(), probe)
                     .extract(archive, archive + QStringLiteral(".out"), {}, {});
@@ -205,7 +221,7 @@ open('bomb.tar.gz', 'wb').write(data))");
             else
                 ArchiveExtraction(m_engine->session(), probe).test(archive, {});
         });
-        QCOMPARE(outcome, tooLarge);
+        QCOMPARE(got, outcome);
         verifyNothingLeft(archive, hash);
     }
 
