@@ -270,7 +270,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("operation");
         QTest::newRow("compress, staging beside the archive") << QStringLiteral("compress");
         QTest::newRow("extract, staging beside the folder") << QStringLiteral("extract");
-        QTest::newRow("list a .tar.gz, staging in the temporary folder") << QStringLiteral("list");
+        // A compressed TAR is listed as a stream: a killed listing has nothing to leave.
+        QTest::newRow("list a .tar.gz, nothing staged") << QStringLiteral("list");
     }
     void nextRunRemovesAKilledRunsStaging() {
         QFETCH(QString, operation);
@@ -300,23 +301,27 @@ private Q_SLOTS:
         // Killed once its staging folder is locked and the compressor works in it.
         QDeadlineTimer deadline(60000);
         QList<qint64> compressor;
+        const bool stages = operation != QStringLiteral("list");
         while (!deadline.hasExpired() && killed.state() == QProcess::Running) {
-            const QStringList stages = stagesIn(folder);
-            if (stages.size() == 1 && lockIsHeld(folder + u'/' + stages.first()) &&
-                !(compressor = childProcessesOf(killed.processId())).isEmpty())
+            const QStringList made = stagesIn(folder);
+            const bool staged =
+                !stages || (made.size() == 1 && lockIsHeld(folder + u'/' + made.first()));
+            if (staged && !(compressor = childProcessesOf(killed.processId())).isEmpty())
                 break;
             QThread::msleep(1);
         }
-        QVERIFY2(!compressor.isEmpty(), "the run never staged");
+        QVERIFY2(!compressor.isEmpty(), "the run never reached its compressor");
         QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
         QVERIFY(killed.waitForFinished(30000));
         QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
         // The compressor dies with its program, and with it the last trace of the lock.
         QTRY_VERIFY_WITH_TIMEOUT(processGone(compressor.first()), 10000);
         const QStringList left = stagesIn(folder);
-        QCOMPARE(left.size(), 1);
-        QVERIFY(QFileInfo::exists(folder + u'/' + left.first() + QStringLiteral("/.owner")));
-        QVERIFY(!lockIsHeld(folder + u'/' + left.first()));
+        QCOMPARE(left.size(), stages ? 1 : 0);
+        if (stages) {
+            QVERIFY(QFileInfo::exists(folder + u'/' + left.first() + QStringLiteral("/.owner")));
+            QVERIFY(!lockIsHeld(folder + u'/' + left.first()));
+        }
 
         std::optional<StageFolder> live(StageFolder::make(folder, StageFolder::Sweep::Skip));
         writeFile(live->filePath(QStringLiteral("output/partial")), "a live run's work");
