@@ -127,16 +127,28 @@ class TestEndToEnd final : public QObject {
     }
 
     // Any compressor still running from the bundled copy.
-    static QStringList runningCompressors() {
-        QStringList found;
-        const QString bundled = QFileInfo(test::bundled7zz()).canonicalFilePath();
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            const QString exe =
-                QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
-            if (exe == bundled)
-                found << pid;
-        }
+    // The bundled compressors that `program` started. Only these count: other test programs
+    // run the same compressor at the same time.
+    static QList<qint64> compressorsOf(qint64 program) {
+        QList<qint64> found;
+        for (const qint64 child : test::childProcessesOf(program))
+            if (runsTheCompressor(child))
+                found << child;
         return found;
+    }
+
+    static QList<qint64> stillRunning(const QList<qint64>& compressors) {
+        QList<qint64> running;
+        for (const qint64 pid : compressors)
+            if (runsTheCompressor(pid))
+                running << pid;
+        return running;
+    }
+
+    // A finished process, a zombie included, has no executable to show.
+    static bool runsTheCompressor(qint64 pid) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        return !exe.isEmpty() && exe == QFileInfo(test::bundled7zz()).canonicalFilePath();
     }
 
     static QStringList visibleEntries(const QString& folder) {
@@ -251,12 +263,14 @@ private Q_SLOTS:
         startServer();
         QCOMPARE(send({QStringLiteral("--extract"), slow}).exitCode, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!test::stagingFoldersBelow(m_dir.path()).isEmpty(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!runningCompressors().isEmpty(), 10000);
+        QList<qint64> compressors;
+        QTRY_VERIFY_WITH_TIMEOUT(!(compressors = compressorsOf(m_server->processId())).isEmpty(),
+                                 10000);
         m_server->terminate();
         QVERIFY(m_server->waitForFinished(15000));
         QCOMPARE(m_server->exitCode(), 128 + SIGTERM);
         QCOMPARE(test::stagingFoldersBelow(m_dir.path()), QStringList());
-        QCOMPARE(runningCompressors(), QStringList());
+        QCOMPARE(stillRunning(compressors), QList<qint64>());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("零 已解压"))));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("run/vondle/socket"))));
     }
@@ -268,9 +282,12 @@ private Q_SLOTS:
         startServer();
         QCOMPARE(send({QStringLiteral("--extract"), slow}).exitCode, 0);
         QTRY_VERIFY_WITH_TIMEOUT(!test::stagingFoldersBelow(m_dir.path()).isEmpty(), 20000);
+        QList<qint64> compressors;
+        QTRY_VERIFY_WITH_TIMEOUT(!(compressors = compressorsOf(m_server->processId())).isEmpty(),
+                                 10000);
         m_server->kill();
         QVERIFY(m_server->waitForFinished(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(runningCompressors(), QStringList(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(stillRunning(compressors), QList<qint64>(), 5000);
         QCOMPARE(visibleEntries(m_dir.path()), before);
 
         startServer();
