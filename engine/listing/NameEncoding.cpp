@@ -53,10 +53,11 @@ bool readsAsText(QStringView text) {
     return true;
 }
 
-// How common the characters of a GB18030 name are, from where their codes lie: GB2312's first
-// level holds the 3,755 most used Simplified characters, its second level and its symbols the
-// rest of everyday text; GBK's additions and the four-byte codes are rare in names.
-int gb18030Score(std::string_view bytes) {
+// Sums what `weigh` gives each double-byte code of a name: ASCII bytes count nothing, a cut last
+// byte ends the walk, and with `fourByteCodes` (GB18030) a code whose second byte is a digit is a
+// four-byte code, skipped whole.
+template <typename Weigh>
+int scoreCodes(std::string_view bytes, bool fourByteCodes, Weigh weigh) {
     int score = 0;
     for (std::size_t i = 0; i < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
@@ -67,40 +68,37 @@ int gb18030Score(std::string_view bytes) {
         if (i + 1 >= bytes.size())
             break;
         const auto trail = static_cast<unsigned char>(bytes[i + 1]);
-        if (trail >= 0x30 && trail <= 0x39) {
+        if (fourByteCodes && trail >= 0x30 && trail <= 0x39) {
             i += 4;
             continue;
         }
         i += 2;
-        if (trail < 0xA1)
-            continue;
-        if (lead >= 0xB0 && lead <= 0xD7)
-            score += 2;
-        else if ((lead >= 0xD8 && lead <= 0xF7) || (lead >= 0xA1 && lead <= 0xA9))
-            score += 1;
+        score += weigh(lead, trail);
     }
     return score;
 }
 
+// How common the characters of a GB18030 name are, from where their codes lie: GB2312's first
+// level holds the 3,755 most used Simplified characters, its second level and its symbols the
+// rest of everyday text; GBK's additions and the four-byte codes are rare in names.
+int gb18030Score(std::string_view bytes) {
+    return scoreCodes(bytes, true, [](unsigned lead, unsigned trail) {
+        if (trail < 0xA1)
+            return 0;
+        if (lead >= 0xB0 && lead <= 0xD7)
+            return 2;
+        return (lead >= 0xD8 && lead <= 0xF7) || (lead >= 0xA1 && lead <= 0xA9) ? 1 : 0;
+    });
+}
+
 // The same for Big5: its frequently used characters, then the less frequent ones and symbols.
 int big5Score(std::string_view bytes) {
-    int score = 0;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= bytes.size())
-            break;
-        const unsigned code = (unsigned{lead} << 8) | static_cast<unsigned char>(bytes[i + 1]);
-        i += 2;
+    return scoreCodes(bytes, false, [](unsigned lead, unsigned trail) {
+        const unsigned code = (lead << 8) | trail;
         if (code >= 0xA440 && code <= 0xC67E)
-            score += 2;
-        else if ((code >= 0xC940 && code <= 0xF9D5) || (code >= 0xA140 && code <= 0xA3BF))
-            score += 1;
-    }
-    return score;
+            return 2;
+        return (code >= 0xC940 && code <= 0xF9D5) || (code >= 0xA140 && code <= 0xA3BF) ? 1 : 0;
+    });
 }
 
 class Reading {
