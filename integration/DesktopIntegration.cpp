@@ -126,11 +126,8 @@ bool carriesMarker(const QByteArray& contents, Format format) {
     return false;
 }
 
-// Writes through a temporary file that replaces the target in one rename; an error text, or
-// empty on success.
-QString writeAtomically(const QString& path, const QByteArray& contents, bool executable) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("无法创建文件夹 ") + QFileInfo(path).absolutePath();
+// The user's own file keeps its permissions: QSaveFile carries them over.
+QString rewriteKeepingMode(const QString& path, const QByteArray& contents) {
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
@@ -139,8 +136,16 @@ QString writeAtomically(const QString& path, const QByteArray& contents, bool ex
         file.cancelWriting();
         return file.errorString();
     }
-    if (!file.commit())
-        return file.errorString();
+    return file.commit() ? QString() : file.errorString();
+}
+
+// Writes through a temporary file that replaces the target in one rename; an error text, or
+// empty on success.
+QString writeAtomically(const QString& path, const QByteArray& contents, bool executable) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("无法创建文件夹 ") + QFileInfo(path).absolutePath();
+    if (const QString error = rewriteKeepingMode(path, contents); !error.isEmpty())
+        return error;
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (executable)
@@ -155,19 +160,6 @@ std::optional<QByteArray> readAll(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll();
-}
-
-// The user's own file keeps its permissions: QSaveFile carries them over.
-QString rewriteKeepingMode(const QString& path, const QByteArray& contents) {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(contents) != contents.size()) {
-        file.cancelWriting();
-        return file.errorString();
-    }
-    return file.commit() ? QString() : file.errorString();
 }
 
 } // namespace
