@@ -258,6 +258,18 @@ QList<qint64> childProcessesOf(qint64 pid) {
     return children;
 }
 
+bool processWithArgumentExists(const QByteArray& argument) {
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString& pid : pids) {
+        const QByteArray cmdline =
+            readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (cmdline.split('\0').contains(argument))
+            return true;
+    }
+    return false;
+}
+
 bool runWithFilePermissionsEnforced(const std::function<void()>& work) {
     bool dropped = false;
     std::exception_ptr failure;

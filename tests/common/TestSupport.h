@@ -99,6 +99,9 @@ int openDescriptorCount();
 // The live (not yet reaped and not zombie) processes whose parent is `pid`.
 QList<qint64> childProcessesOf(qint64 pid);
 
+// Whether any process of the system has `argument` as one of its command-line arguments.
+bool processWithArgumentExists(const QByteArray& argument);
+
 // Runs `work` on a thread that lacks the capabilities with which root ignores file permissions,
 // so that read-only and unreadable folders stop it as they would stop an ordinary user. An
 // exception from `work` is rethrown here. Returns false, without running `work`, when the

@@ -37,18 +37,6 @@ QByteArray piped(ArchiveEngine& engine, const CompressorCommand& source,
     return engine.runPiped(source, {sink}, operation).first();
 }
 
-bool processWithArgumentExists(const QByteArray& argument) {
-    const QStringList pids =
-        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
-    for (const QString& pid : pids) {
-        const QByteArray cmdline =
-            vondle::test::readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (cmdline.split('\0').contains(argument))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestCompressorPipeline final : public QObject {
@@ -188,14 +176,16 @@ private Q_SLOTS:
         });
         QCOMPARE(started.get_future().wait_for(std::chrono::seconds(10)),
                  std::future_status::ready);
-        QTRY_VERIFY(processWithArgumentExists("9.31") && processWithArgumentExists("9.32"));
+        QTRY_VERIFY(test::processWithArgumentExists("9.31") &&
+                    test::processWithArgumentExists("9.32"));
         if (byWatchdog)
             engine.session().signalRunningChild(SIGKILL);
         else
             engine.cancel();
         QCOMPARE(run.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         QCOMPARE(run.get(), outcome);
-        QTRY_VERIFY(!processWithArgumentExists("9.31") && !processWithArgumentExists("9.32"));
+        QTRY_VERIFY(!test::processWithArgumentExists("9.31") &&
+                    !test::processWithArgumentExists("9.32"));
     }
 
     void cancelledBeforeLaunchStartsNothing() {
@@ -270,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(checked, refuse ? QStringList{QStringLiteral("0:a/../../b")} : QStringList());
         QVERIFY(timer.elapsed() < 5000);
         for (const QByteArray argument : {"9.41", "9.42"})
-            QTRY_VERIFY(!processWithArgumentExists(argument));
+            QTRY_VERIFY(!test::processWithArgumentExists(argument));
     }
 
     // Every way a pipeline can end gives back what it opened.

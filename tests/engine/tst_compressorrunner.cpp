@@ -50,18 +50,6 @@ private:
     std::future<QByteArray> m_result;
 };
 
-bool processWithArgumentExists(const QByteArray& argument) {
-    const QStringList pids =
-        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
-    for (const QString& pid : pids) {
-        const QByteArray cmdline =
-            vondle::test::readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (cmdline.split('\0').contains(argument))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestCompressorRunner final : public QObject {
@@ -215,7 +203,7 @@ private Q_SLOTS:
         ArchiveEngine engine(script(body));
         BackgroundRun run(engine, command(), engine.beginOperation());
         QVERIFY(run.waitUntilStarted());
-        QTRY_VERIFY(processWithArgumentExists(grandchildArgument));
+        QTRY_VERIFY(test::processWithArgumentExists(grandchildArgument));
         QElapsedTimer timer;
         timer.start();
         engine.cancel();
@@ -227,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(error->errorDescription(), QStringLiteral("操作已取消"));
         QVERIFY2(elapsed >= minimumMs && elapsed <= maximumMs,
                  qPrintable(QStringLiteral("ended %1 ms after cancel").arg(elapsed)));
-        QTRY_VERIFY(!processWithArgumentExists(grandchildArgument));
+        QTRY_VERIFY(!test::processWithArgumentExists(grandchildArgument));
     }
 
     // A run that must not start leaves no marker; the same run started normally leaves one.

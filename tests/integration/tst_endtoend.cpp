@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -151,6 +152,24 @@ class TestEndToEnd final : public QObject {
         return !exe.isEmpty() && exe == QFileInfo(test::bundled7zz()).canonicalFilePath();
     }
 
+    // Starts the program, sends it `archive` to extract and waits until the job works in its
+    // staging folder; the compressors it then runs, or none when it never got there.
+    QList<qint64> extractionAtWork(const QString& archive) {
+        startServer();
+        if (send({QStringLiteral("--extract"), archive}).exitCode != 0)
+            return {};
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (!test::stagingFoldersBelow(m_dir.path()).isEmpty()) {
+                const QList<qint64> compressors = compressorsOf(m_server->processId());
+                if (!compressors.isEmpty())
+                    return compressors;
+            }
+            QTest::qWait(5);
+        }
+        return {};
+    }
+
     static QStringList visibleEntries(const QString& folder) {
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
@@ -260,12 +279,8 @@ private Q_SLOTS:
     // A termination signal in the middle of a job: the job is cancelled and cleaned up first.
     void terminationMidJobLeavesNothingBehind() {
         const QString slow = slowArchive(QStringLiteral("零.7z"));
-        startServer();
-        QCOMPARE(send({QStringLiteral("--extract"), slow}).exitCode, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!test::stagingFoldersBelow(m_dir.path()).isEmpty(), 20000);
-        QList<qint64> compressors;
-        QTRY_VERIFY_WITH_TIMEOUT(!(compressors = compressorsOf(m_server->processId())).isEmpty(),
-                                 10000);
+        const QList<qint64> compressors = extractionAtWork(slow);
+        QVERIFY2(!compressors.isEmpty(), "the extraction never reached its compressor");
         m_server->terminate();
         QVERIFY(m_server->waitForFinished(15000));
         QCOMPARE(m_server->exitCode(), 128 + SIGTERM);
@@ -279,12 +294,8 @@ private Q_SLOTS:
     void killedMidJobTheNextInstanceServes() {
         const QString slow = slowArchive(QStringLiteral("零.7z"));
         const QStringList before = visibleEntries(m_dir.path());
-        startServer();
-        QCOMPARE(send({QStringLiteral("--extract"), slow}).exitCode, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!test::stagingFoldersBelow(m_dir.path()).isEmpty(), 20000);
-        QList<qint64> compressors;
-        QTRY_VERIFY_WITH_TIMEOUT(!(compressors = compressorsOf(m_server->processId())).isEmpty(),
-                                 10000);
+        const QList<qint64> compressors = extractionAtWork(slow);
+        QVERIFY2(!compressors.isEmpty(), "the extraction never reached its compressor");
         m_server->kill();
         QVERIFY(m_server->waitForFinished(5000));
         QTRY_COMPARE_WITH_TIMEOUT(stillRunning(compressors), QList<qint64>(), 5000);
