@@ -188,13 +188,18 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("Xvfb and xdotool are needed (scripts/setup installs them)");
-        m_display = QStringLiteral(":%1").arg(200 + QCoreApplication::applicationPid() % 500);
-        m_xvfb.start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1400x1000x24")});
+        // Xvfb picks a free display itself and says which once it listens: a number of our own
+        // choosing could be one that another server (of a test run beside this one) holds.
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1400x1000x24")});
         QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + m_display.mid(1)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
+        bool isNumber = false;
+        const int display = m_xvfb.readLine().trimmed().toInt(&isNumber);
+        QVERIFY(isNumber);
+        m_display = QStringLiteral(":%1").arg(display);
     }
     void init() {
         QDir(m_dir.path()).removeRecursively();
