@@ -2,8 +2,10 @@
 
 #include "engine/EngineMessages.h"
 #include "engine/files/FileError.h"
+#include "engine/runner/CompressorLaunch.h"
 #include "engine/runner/CompressorRunner.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <array>
@@ -247,12 +249,23 @@ CompressorFailure CompressorFailure::classify(const FailureContext& context, int
         return unknown();
     }
     if (looksDamaged(lines))
-        return {Reason::Damaged, QStringLiteral("压缩包已损坏，或不是支持的格式。")};
+        return {Reason::Damaged, EngineMessages::damagedArchive()};
     if (!context.archive.isEmpty() && context.operation != FailureContext::Operation::Pack &&
         cannotFindArchive(status, lines))
         return {Reason::ArchiveNotFound,
                 QStringLiteral("找不到压缩包文件：") + shown(context.archive, secrets)};
     return unknown();
+}
+
+EngineError CompressorFailure::errorOf(const CompressorCommand& command, int status,
+                                       QByteArrayView output) {
+    if (command.failureMeaning) {
+        if (std::optional<EngineError> meaning = command.failureMeaning(status, output))
+            return *std::move(meaning);
+    }
+    FailureContext context = command.failureContext;
+    context.workingFolder = command.currentDirectory.value_or(QDir::currentPath());
+    return classify(context, status, output, CompressorLaunch::secretsOf(command)).error();
 }
 
 EngineError CompressorFailure::error() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineError.h"
+#include "engine/runner/CompressorCommand.h"
 #include "engine/runner/FailureContext.h"
 
 #include <QByteArrayView>
@@ -29,6 +30,9 @@ public:
     // `secrets` are masked wherever compressor text reaches the sentence.
     static CompressorFailure classify(const FailureContext& context, int status,
                                       QByteArrayView output, const QStringList& secrets);
+    // The error a failed run of `command` ends with: what its status means, when the command
+    // tells, else what its output is recognised as, in the terms of its failure context.
+    static EngineError errorOf(const CompressorCommand& command, int status, QByteArrayView output);
 
     Reason reason() const { return m_reason; }
     // The platform's error number the compressor reported, or 0.

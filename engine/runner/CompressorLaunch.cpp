@@ -68,7 +68,8 @@ std::string resolvedExecutable(const QString& executable) {
 
 CompressorLaunch::CompressorLaunch(const QString& executable, const CompressorCommand& command)
     : m_confinement(Confinement::prepare(command.writableRoot))
-    , m_input(standardInputFor(command.password)) {
+    , m_input(command.standardInput < 0 ? standardInputFor(command.password) : UniqueFd()) {
+    Q_ASSERT(command.standardInput < 0 || command.password.isEmpty());
     m_child.executable = resolvedExecutable(executable);
     m_child.arguments.push_back(m_child.executable);
     for (const QString& argument : command.arguments)
@@ -80,7 +81,7 @@ CompressorLaunch::CompressorLaunch(const QString& executable, const CompressorCo
         m_child.fileSizeLimit =
             static_cast<std::uint64_t>(std::max<qint64>(0, *command.fileSizeLimit));
     m_child.confinement = &m_confinement;
-    m_child.standardInput = m_input.get();
+    m_child.standardInput = m_input ? m_input.get() : command.standardInput;
 }
 
 QStringList CompressorLaunch::secretsOf(const CompressorCommand& command) {

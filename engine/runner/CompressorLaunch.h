@@ -12,9 +12,9 @@ namespace vondle {
 
 // What one run of the compressor is started with: the resolved executable, its arguments, only
 // the locale and the time zone of the caller's environment, its confinement (writes only below
-// the command's writable root), its file-size limit and its standard input: the password and a
-// newline in a pipe already closed at the far end, or the null device. The output descriptors
-// are the caller's to fill in.
+// the command's writable root), its file-size limit and its standard input: the command's own
+// descriptor, the password and a newline in a pipe already closed at the far end, or the null
+// device. The output descriptors are the caller's to fill in.
 class CompressorLaunch {
 public:
     // Throws EngineError failed "无法启动内置压缩器" when the executable is missing or the

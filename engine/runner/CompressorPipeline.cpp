@@ -8,7 +8,6 @@
 #include "engine/runner/CompressorRunner.h"
 #include "engine/runner/StreamTee.h"
 
-#include <QDir>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -136,11 +135,7 @@ std::optional<std::size_t> failedSink(const std::vector<Member>& members) {
 }
 
 EngineError failureOf(const CompressorCommand& command, const Member& member) {
-    FailureContext context = command.failureContext;
-    context.workingFolder = command.currentDirectory.value_or(QDir::currentPath());
-    return CompressorFailure::classify(context, member.status.value_or(-1), member.text,
-                                       CompressorLaunch::secretsOf(command))
-        .error();
+    return CompressorFailure::errorOf(command, member.status.value_or(-1), member.text);
 }
 
 // The children of one run: members[0] is the source, the others the sinks, members[1] leading
@@ -261,6 +256,14 @@ bool collect(std::vector<Member>& members, StreamTee* tee, ProgressReporter& rep
     return true;
 }
 
+std::vector<const CompressorCommand*> commandsOf(const CompressorCommand& source,
+                                                 const QList<CompressorCommand>& sinks) {
+    std::vector<const CompressorCommand*> result{&source};
+    for (const CompressorCommand& sink : sinks)
+        result.push_back(&sink);
+    return result;
+}
+
 } // namespace
 
 CompressorPipeline::CompressorPipeline(QString executable, std::shared_ptr<EngineState> state)
@@ -282,9 +285,9 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
     }
 
     std::vector<std::unique_ptr<CompressorLaunch>> launches;
-    launches.push_back(std::make_unique<CompressorLaunch>(m_executable, source));
-    for (const CompressorCommand& sink : sinks)
-        launches.push_back(std::make_unique<CompressorLaunch>(m_executable, sink));
+    for (const CompressorCommand* command : commandsOf(source, sinks))
+        launches.push_back(
+            std::make_unique<CompressorLaunch>(command->program.value_or(m_executable), *command));
     std::vector<Member> members(launches.size());
     std::vector<UniqueFd> childEnds; // the parent's copies of what the children hold
     for (std::size_t index = 0; index < members.size(); ++index) {

@@ -6,7 +6,6 @@
 #include "engine/runner/CompressorFailure.h"
 #include "engine/runner/CompressorLaunch.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextBoundaryFinder>
@@ -139,7 +138,7 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
         std::lock_guard guard(m_state->lock);
         throwIfStale(operation);
     }
-    CompressorLaunch launch(m_executable, command);
+    CompressorLaunch launch(command.program.value_or(m_executable), command);
     OutputPipe pipe = outputPipe();
     launch.child().output = pipe.writeEnd.get();
     ProgressReporter reporter(command.phase, command.totalBytes, command.progress);
@@ -196,10 +195,7 @@ QByteArray CompressorRunner::outcome(const CompressorCommand& command, int statu
         throw EngineError::failed(QStringLiteral("压缩器输出过大"));
     if (status == 0)
         return output;
-    FailureContext context = command.failureContext;
-    context.workingFolder = command.currentDirectory.value_or(QDir::currentPath());
-    throw CompressorFailure::classify(context, status, output, CompressorLaunch::secretsOf(command))
-        .error();
+    throw CompressorFailure::errorOf(command, status, output);
 }
 
 void CompressorRunner::cancel() const {
