@@ -11,4 +11,7 @@ QString path();
 // The bundled compressor in the resource folder.
 QString bundledCompressor();
 
+// The engine's own gzip decoder, beside the compressor.
+QString bundledInflater();
+
 } // namespace vondle::ResourceFolder

@@ -1,0 +1,139 @@
+#include "engine/inflater/GzipInflater.h"
+
+#include "engine/inflater/InflaterStatus.h"
+
+#include <isa-l/igzip_lib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vondle {
+
+namespace {
+
+// Large enough that the pipe's reader is woken rarely, small enough to stay in the caches.
+constexpr std::size_t inputChunk = 1 << 20;
+constexpr std::size_t outputChunk = 1 << 20;
+
+int failedWith(int status, const char* what) {
+    std::fprintf(stderr, "vondle-inflate: %s errno=%d\n", what, errno);
+    return status;
+}
+
+int damaged(const char* why) {
+    std::fprintf(stderr, "vondle-inflate: %s\n", why);
+    return InflaterStatus::damaged;
+}
+
+// Reads what is there, up to the buffer's size: 0 at the end, -1 on an error.
+ssize_t readSome(int fd, std::vector<std::uint8_t>& buffer) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+// A new member begins where the last one ended, with the input that is left.
+void beginMember(inflate_state& state) {
+    std::uint8_t* const next = state.next_in;
+    const std::uint32_t available = state.avail_in;
+    isal_inflate_init(&state);
+    state.crc_flag = ISAL_GZIP;
+    state.next_in = next;
+    state.avail_in = available;
+}
+
+} // namespace
+
+GzipInflater::GzipInflater(int input, int output)
+    : m_input(input)
+    , m_output(output) {}
+
+void GzipInflater::reportProgressTo(int fd) {
+    struct stat info {};
+    if (::fstat(m_input, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+        return;
+    m_progress = fd;
+    m_inputSize = static_cast<std::uint64_t>(info.st_size);
+}
+
+int GzipInflater::run() {
+    std::vector<std::uint8_t> input(inputChunk);
+    std::vector<std::uint8_t> output(outputChunk);
+    const auto state = std::make_unique<inflate_state>();
+    bool inMember = false;
+    bool anyMember = false;
+    for (;;) {
+        const ssize_t got = readSome(m_input, input);
+        if (got < 0)
+            return failedWith(InflaterStatus::readFailed, "cannot read the input");
+        if (got == 0)
+            break;
+        consumed(static_cast<std::uint64_t>(got));
+        state->next_in = input.data();
+        state->avail_in = static_cast<std::uint32_t>(got);
+        // The decoder may hold back output of input it has taken, so it is asked again as long
+        // as it filled the whole buffer.
+        bool full = false;
+        while (state->avail_in > 0 || (inMember && full)) {
+            if (!inMember) {
+                beginMember(*state);
+                inMember = true;
+            }
+            state->next_out = output.data();
+            state->avail_out = static_cast<std::uint32_t>(output.size());
+            if (isal_inflate(state.get()) < 0)
+                return damaged(anyMember ? "damaged member, or data after the last member"
+                                         : "damaged, or not gzip");
+            const std::size_t produced = output.size() - state->avail_out;
+            if (!writeAll(output.data(), produced))
+                return failedWith(InflaterStatus::writeFailed, "cannot write the output");
+            full = state->avail_out == 0;
+            if (state->block_state == ISAL_BLOCK_FINISH) {
+                inMember = false;
+                anyMember = true;
+                full = false;
+            }
+        }
+    }
+    if (inMember)
+        return damaged("cut short");
+    if (!anyMember)
+        return damaged("empty");
+    return InflaterStatus::inflated;
+}
+
+bool GzipInflater::writeAll(const std::uint8_t* data, std::uint64_t size) const {
+    while (size > 0) {
+        const ssize_t written = ::write(m_output, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
+
+void GzipInflater::consumed(std::uint64_t bytes) {
+    m_consumed += bytes;
+    if (m_progress < 0 || !m_inputSize)
+        return;
+    const int percent = static_cast<int>(m_consumed * 100 / *m_inputSize);
+    if (percent <= m_percent)
+        return;
+    m_percent = percent;
+    char line[8];
+    const int length = std::snprintf(line, sizeof line, "%d%%\n", percent);
+    // Progress is a courtesy: a reader that stopped listening does not fail the decoding.
+    [[maybe_unused]] const ssize_t ignored =
+        ::write(m_progress, line, static_cast<std::size_t>(length));
+}
+
+} // namespace vondle

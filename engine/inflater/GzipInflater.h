@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace vondle {
+
+// Decodes a gzip stream, one member or several one after another, from one descriptor to
+// another, as the outer layer of a compressed TAR is read: every member's checksum and length are
+// checked, and anything after the last member is damage. Built on ISA-L's inflater, which decodes
+// several times faster than the usual ones; the whole TAR never exists anywhere but in the pipe.
+class GzipInflater {
+public:
+    GzipInflater(int input, int output);
+
+    // Writes "N%\n" to `fd` whenever another whole percent of the input has been read; only when
+    // the input is a file whose size is known.
+    void reportProgressTo(int fd);
+
+    // One of InflaterStatus.
+    int run();
+
+private:
+    bool writeAll(const std::uint8_t* data, std::uint64_t size) const;
+    void consumed(std::uint64_t bytes);
+
+    const int m_input;
+    const int m_output;
+    int m_progress = -1;
+    std::optional<std::uint64_t> m_inputSize;
+    std::uint64_t m_consumed = 0;
+    int m_percent = -1;
+};
+
+} // namespace vondle

@@ -1,0 +1,16 @@
+#pragma once
+
+// How the gzip inflater (vondle-inflate) ends. A signal ends it as it ends any program: a reader
+// that went away ends it with SIGPIPE.
+namespace vondle::InflaterStatus {
+
+constexpr int inflated = 0;
+// Not gzip, a damaged or cut member, or anything after the last member (zeros too).
+constexpr int damaged = 1;
+// The input could not be read; standard error tells "errno=N".
+constexpr int readFailed = 2;
+// The output could not be written; standard error tells "errno=N".
+constexpr int writeFailed = 3;
+constexpr int usage = 64;
+
+} // namespace vondle::InflaterStatus
