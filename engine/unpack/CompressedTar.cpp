@@ -1,9 +1,20 @@
 #include "engine/unpack/CompressedTar.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
+#include "engine/ResourceFolder.h"
+#include "engine/files/FileError.h"
+#include "engine/files/UniqueFd.h"
+#include "engine/inflater/InflaterStatus.h"
 #include "engine/runner/CompressorArguments.h"
 #include "engine/runner/CompressorSession.h"
 #include "engine/unpack/UnpackBudget.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vondle {
 
@@ -17,10 +28,58 @@ CompressorCommand command(QStringList arguments, FailureContext context) {
     return result;
 }
 
-// The decompressor. No compressed layer of a TAR is encrypted, so it gets no password.
-CompressorCommand layerStream(const QString& archive, const FailureContext& context,
-                              bool progress) {
-    return command(CompressorArguments::layerStream(archive, progress), context);
+// The archive, open for reading, when it is a file that starts as gzip does.
+UniqueFd openedGzip(const QString& archive) {
+    // Not blocking: the path may name a pipe, which is not read here.
+    UniqueFd fd(::open(QFile::encodeName(archive).constData(),
+                       O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    unsigned char magic[2] = {};
+    if (::pread(fd.get(), magic, sizeof magic, 0) != sizeof magic || magic[0] != 0x1f ||
+        magic[1] != 0x8b)
+        return {};
+    return fd;
+}
+
+// The decoder's failures: damage in the user's usual words, a read error with the archive's path;
+// a signal or anything else is read as the compressor's would be.
+std::optional<EngineError> inflaterFailure(int status, QByteArrayView output,
+                                           const QString& archive) {
+    if (status == InflaterStatus::damaged)
+        return EngineError::recognisedCommandFailure(EngineMessages::damagedArchive());
+    if (status != InflaterStatus::readFailed)
+        return std::nullopt;
+    static const QRegularExpression errnoMark(QStringLiteral("errno=(\\d+)"));
+    const int error = errnoMark.match(QString::fromUtf8(output)).captured(1).toInt();
+    const QString reason = fileErrorReason(error).value_or(QStringLiteral("无法读取"));
+    return EngineError::recognisedCommandFailure(reason + QStringLiteral("：") + archive);
+}
+
+// The decompressor of the outer layer: the engine's own decoder for gzip, several times faster
+// than the compressor's and given the archive already open, the compressor ("e -so") for the
+// others. No compressed layer of a TAR is encrypted, so neither gets a password.
+struct LayerStream {
+    UniqueFd archive; // what the decoder reads, open until the run has ended
+    CompressorCommand command;
+};
+
+LayerStream layerStream(const QString& archive, const FailureContext& context, bool progress) {
+    LayerStream result;
+    result.archive = openedGzip(archive);
+    if (!result.archive) {
+        result.command = command(CompressorArguments::layerStream(archive, progress), context);
+        return result;
+    }
+    result.command =
+        command(progress ? QStringList{QStringLiteral("--progress")} : QStringList(), context);
+    result.command.program = ResourceFolder::bundledInflater();
+    result.command.standardInput = result.archive.get();
+    result.command.failureMeaning = [archive](int status, QByteArrayView output) {
+        return inflaterFailure(status, output, archive);
+    };
+    return result;
 }
 
 CompressorCommand tarListing(const FailureContext& context) {
@@ -85,9 +144,9 @@ ParsedListing CompressedTar::list(const OperationToken& operation) const {
     const FailureContext context =
         FailureContext::reading(FailureContext::Operation::List, m_archive);
     m_session.check(operation);
-    const QList<QByteArray> outputs =
-        m_session.runPiped(layerStream(m_archive, context, false), {tarListing(context)}, operation,
-                           {{}, blameTheTar, startsAsTar});
+    const LayerStream source = layerStream(m_archive, context, false);
+    const QList<QByteArray> outputs = m_session.runPiped(source.command, {tarListing(context)},
+                                                         operation, {{}, blameTheTar, startsAsTar});
     return parsedTar(outputs.first());
 }
 
@@ -101,8 +160,9 @@ void CompressedTar::test(const OperationToken& operation) const {
             parsedTar(output);
     };
     m_session.check(operation);
-    m_session.runPiped(layerStream(m_archive, context, false), {tarListing(context), tester},
-                       operation, {accept, blameTheTar, startsAsTar});
+    const LayerStream source = layerStream(m_archive, context, false);
+    m_session.runPiped(source.command, {tarListing(context), tester}, operation,
+                       {accept, blameTheTar, startsAsTar});
 }
 
 ParsedListing CompressedTar::layer(const OperationToken& operation) const {
@@ -117,10 +177,10 @@ ParsedListing CompressedTar::unpack(const QString& output, const QString& stage,
                                     std::optional<qint64> layerBytes,
                                     const ProgressCallback& progress, const FailureContext& context,
                                     const OperationToken& operation) const {
-    CompressorCommand source = layerStream(m_archive, context, true);
-    source.phase = QStringLiteral("正在解压");
-    source.totalBytes = layerBytes;
-    source.progress = progress;
+    LayerStream source = layerStream(m_archive, context, true);
+    source.command.phase = QStringLiteral("正在解压");
+    source.command.totalBytes = layerBytes;
+    source.command.progress = progress;
     CompressorCommand unpacker = command(CompressorArguments::streamExtract(output), context);
     unpacker.writableRoot = stage;
 
@@ -133,7 +193,7 @@ ParsedListing CompressedTar::unpack(const QString& output, const QString& stage,
     // How much the TAR holds is known only once the stream has passed, so the unpacking may
     // take what the volume can spare; the tree on disk is held to the listing afterwards.
     UnpackBudget::ofFreeSpace(stage, m_probe)
-        .runPiped(m_session, source, {tarListing(context), unpacker}, 1, operation, output,
+        .runPiped(m_session, source.command, {tarListing(context), unpacker}, 1, operation, output,
                   {accept, blameTheTar, startsAsTar});
     return contents;
 }

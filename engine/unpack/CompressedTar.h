@@ -13,9 +13,10 @@ namespace vondle {
 class CompressorSession;
 
 // A compressed TAR (.tar.gz, .tgz, .tar.bz2, .tbz2, .tar.xz, .txz) read as one stream, never
-// through an intermediate file: one confined compressor decompresses the outer layer to its
-// standard output ("e -so") and the TAR is read from the pipe ("-si -ttar") by another, or by two
-// at once through a tee.
+// through an intermediate file: one confined child decompresses the outer layer to its standard
+// output (the engine's own gzip decoder, vondle-inflate, for gzip; the compressor's "e -so" for
+// the others) and the TAR is read from the pipe ("-si -ttar") by the compressor, or by two of
+// them at once through a tee.
 //
 // Unpacking lists and unpacks in the same pass. That is safe by construction: the unpacking
 // child may write only inside the staging folder (Landlock) and only what the volume can spare

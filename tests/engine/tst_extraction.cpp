@@ -3,6 +3,7 @@
 #include "common/UnpackFixture.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
+#include "engine/ResourceFolder.h"
 #include "engine/files/OutputNaming.h"
 #include "engine/unpack/ArchiveListing.h"
 #include "records/ArchiveOptions.h"
@@ -69,6 +70,11 @@ bool processWithArgument(const QByteArray& argument) {
     return !processesWithArguments({argument}).isEmpty();
 }
 
+// How the engine's gzip decoder shows in a process's argument list.
+QByteArray inflaterProgram() {
+    return QFile::encodeName(QFileInfo(ResourceFolder::bundledInflater()).canonicalFilePath());
+}
+
 bool killProcessWithArguments(const QByteArrayList& arguments) {
     bool killed = false;
     for (int pid : processesWithArguments(arguments))
@@ -129,6 +135,10 @@ open('a.zip', 'wb').write(data))"),
 zeros = b'\0' * (8 << 20)
 tarred('big.tar.xz', [member('f%02d' % i, data=zeros) for i in range(12)], 'w:xz', preset=0))"),
                                                            QStringLiteral("big.tar.xz"));
+        m_archives[QStringLiteral("bigGz")] = pendingArchive(QStringLiteral(R"(
+zeros = b'\0' * (8 << 20)
+tarred('big.tar.gz', [member('f%02d' % i, data=zeros) for i in range(12)], 'w:gz', compresslevel=1))"),
+                                                             QStringLiteral("big.tar.gz"));
         makePendingArchives();
     }
 
@@ -467,8 +477,7 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
                    random + QStringLiteral("open('a.tar.gz', 'wb').write(gzip.compress(data) + "
                                            "b'trailing garbage')"),
                    QStringLiteral("a.tar.gz"))
-            << QStringLiteral("commandFailed: 压缩器失败：ERROR: There are some data after the end "
-                              "of the payload data : a.tar");
+            << damaged;
         // The gzip layer is whole; the TAR in it ends inside its member.
         archiveRow("tar-gz-holding-a-cut-tar",
                    random + QStringLiteral("open('a.tar.gz', 'wb').write(gzip.compress(data[:"
@@ -492,23 +501,32 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
     // unpacker) fails the operation, however little the others had received: never an empty
     // archive. Nothing is left, and no child outlives the operation.
     void killedStreamChildFails_data() {
+        QTest::addColumn<QString>("archive"); // of m_archives
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QByteArrayList>("victim"); // arguments that name the child
 
+        const QString xz = QStringLiteral("big");
+        const QString gz = QStringLiteral("bigGz");
         const QByteArrayList decompressor = {"e", "-so"};
-        QTest::newRow("extract, decompressor") << QStringLiteral("extract") << decompressor;
-        QTest::newRow("extract, unpacker")
-            << QStringLiteral("extract") << QByteArrayList{"x", "-si"};
-        QTest::newRow("extract, lister") << QStringLiteral("extract") << QByteArrayList{"l", "-si"};
-        QTest::newRow("list, decompressor") << QStringLiteral("list") << decompressor;
-        QTest::newRow("test, decompressor") << QStringLiteral("test") << decompressor;
-        QTest::newRow("test, tester") << QStringLiteral("test") << QByteArrayList{"t", "-si"};
+        const QByteArrayList decoder = {inflaterProgram()};
+        const QString extract = QStringLiteral("extract");
+        QTest::newRow("extract, decompressor") << xz << extract << decompressor;
+        QTest::newRow("extract, unpacker") << xz << extract << QByteArrayList{"x", "-si"};
+        QTest::newRow("extract, lister") << xz << extract << QByteArrayList{"l", "-si"};
+        QTest::newRow("list, decompressor") << xz << QStringLiteral("list") << decompressor;
+        QTest::newRow("test, decompressor") << xz << QStringLiteral("test") << decompressor;
+        QTest::newRow("test, tester") << xz << QStringLiteral("test") << QByteArrayList{"t", "-si"};
+        QTest::newRow("extract, gzip decoder") << gz << extract << decoder;
+        QTest::newRow("list, gzip decoder") << gz << QStringLiteral("list") << decoder;
+        QTest::newRow("test, gzip decoder") << gz << QStringLiteral("test") << decoder;
     }
     void killedStreamChildFails() {
+        QFETCH(QString, archive);
         QFETCH(QString, operation);
         QFETCH(QByteArrayList, victim);
-        const QString archive = m_archives.value(QStringLiteral("big"));
+        archive = m_archives.value(archive);
         QVERIFY(QFileInfo::exists(archive));
+        QVERIFY(!victim.contains(QByteArray())); // every process's list ends in an empty one
         const QByteArray hash = sha256(readFile(archive));
         std::atomic<bool> done = false;
         std::atomic<bool> killed = false;
@@ -532,6 +550,7 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: ")), qPrintable(outcome));
         verifyNothingLeft(archive, hash);
         QVERIFY(!processWithArgument(QFile::encodeName(archive)));
+        QVERIFY(!processWithArgument(inflaterProgram()));
     }
 
     void existingDestinationIsNeverTouched() {
@@ -636,8 +655,14 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         QCOMPARE(gz.first().path, QStringLiteral("backup.TGZ"));
     }
 
+    void cancellingTheStreamLeavesNothing_data() {
+        QTest::addColumn<QString>("archive"); // of m_archives
+        QTest::newRow("tar.xz") << QStringLiteral("big");
+        QTest::newRow("tar.gz") << QStringLiteral("bigGz");
+    }
     void cancellingTheStreamLeavesNothing() {
-        const QString archive = m_archives.value(QStringLiteral("big"));
+        QFETCH(QString, archive);
+        archive = m_archives.value(archive);
         QVERIFY(QFileInfo::exists(archive));
         const QByteArray hash = sha256(readFile(archive));
         const QString folder = QFileInfo(archive).absolutePath();
