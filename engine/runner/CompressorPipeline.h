@@ -12,20 +12,20 @@
 
 namespace vondle {
 
-// Runs of the compressor joined by pipes: what the first (`source`, e.g. "e -so") writes on its
-// standard output, each sink (one, or two such as "l -slt -si" and "x -si") reads whole on its
-// standard input; two sinks, or one whose stream's start is to be checked, are fed by a tee in this
-// process that copies nothing itself. Each
-// child is confined as a single run is, below its own writable root, with its own file-size
-// limit; the source gets the password on its standard input, a sink's standard input is the
-// stream, so a sink's command must carry none. The children form one process group, which the
-// engine's cancel, its watchdog and the program's death end together, and the failure of any
-// ends the others.
+// Runs of the compressor joined by pipes: what the first (`source`, e.g. "e -so", or another
+// program its command names) writes on its standard output, each sink (one, or two such as
+// "l -slt -si" and "x -si") reads whole on its standard input; two sinks, or one whose stream's
+// start is to be checked, are fed by a tee in this process that copies nothing itself. Each child
+// is confined as a single run is, below its own writable root, with its own file-size limit; the
+// source gets the password or its command's descriptor on its standard input, a sink's standard
+// input is the stream, so a sink's command must carry neither. The children form one process
+// group, which the engine's cancel, its watchdog and the program's death end together, and the
+// failure of any ends the others.
 //
-// The progress comes from the source's output ("-bsp2"), so it follows the compressed bytes read.
-// A failure of the source counts even when the sinks accepted what little they received: a killed
-// or failing decompressor is never an empty archive. A source that only lost its readers (the
-// sinks ended first) is judged by them.
+// The progress comes from the source's output (percent lines, as "-bsp2" makes the compressor
+// print them), so it follows the compressed bytes read. A failure of the source counts even when
+// the sinks accepted what little they received: a killed or failing decompressor is never an
+// empty archive. A source that only lost its readers (the sinks ended first) is judged by them.
 class CompressorPipeline {
 public:
     // What the caller makes of the sinks' ends.
