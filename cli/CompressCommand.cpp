@@ -3,7 +3,6 @@
 #include "CliSession.h"
 #include "engine/EngineError.h"
 #include "engine/NameCollision.h"
-#include "engine/ZipPassword.h"
 #include "engine/files/OutputNaming.h"
 #include "engine/files/PathTools.h"
 #include "records/ArchiveOptions.h"
@@ -161,11 +160,6 @@ int CompressCommand::run(CliSession& session, const QStringList& arguments) {
     if (!password)
         return session.usage(QStringLiteral("没有得到密码"), synopsis());
     request.options.password = *password;
-    if (const QString problem = ZipPassword::compressionProblem(request.options);
-        !problem.isEmpty()) {
-        CliSession::printError(problem);
-        return CliSession::Failure;
-    }
 
     try {
         const QString destination =

@@ -2,7 +2,6 @@
 
 #include "engine/EngineError.h"
 #include "engine/EngineMessages.h"
-#include "engine/ZipPassword.h"
 #include "engine/pack/CompressionPipeline.h"
 #include "engine/unpack/ArchiveExtraction.h"
 #include "engine/unpack/ArchiveListing.h"
@@ -17,8 +16,6 @@ ArchiveEngine::ArchiveEngine(QString executableURL)
 QStringList ArchiveEngine::compress(const QStringList& inputs, const QString& destination,
                                     const ArchiveOptions& options, const ProgressCallback& progress,
                                     std::stop_token stop, NameCollision collision) {
-    if (const QString problem = ZipPassword::compressionProblem(options); !problem.isEmpty())
-        throw EngineError::invalidInput(problem);
     return CompressionPipeline(m_session).compress(inputs, destination, options, progress,
                                                    std::move(stop), collision);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/EngineMessages.h"
+#include "engine/ZipPassword.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/FileError.h"
 #include "engine/files/PathTools.h"
@@ -43,6 +44,8 @@ CompressionPipeline::CompressionPipeline(CompressorSession& session)
     : m_session(session) {}
 
 void CompressionPipeline::validate(const QStringList& inputs, const ArchiveOptions& options) {
+    if (const QString problem = ZipPassword::compressionProblem(options); !problem.isEmpty())
+        refuse(problem);
     if (inputs.isEmpty())
         refuse("请先选择文件");
     if (options.level < 0 || options.level > 9)
