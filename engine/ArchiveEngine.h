@@ -2,18 +2,14 @@
 
 #include "engine/NameCollision.h"
 #include "engine/listing/NameEncoding.h"
-#include "engine/runner/CompressorCommand.h"
 #include "engine/runner/CompressorSession.h"
-#include "engine/runner/EngineState.h"
 #include "records/ArchiveEntry.h"
 #include "records/ArchiveOptions.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <stop_token>
 
 namespace vondle {
@@ -29,33 +25,14 @@ public:
     ArchiveEngine(const ArchiveEngine&) = delete;
     ArchiveEngine& operator=(const ArchiveEngine&) = delete;
 
-    const QString& executableURL() const { return m_session.executable(); }
+    // For the engine's own tests and tools: the session its parts run the compressor through.
     CompressorSession& session() { return m_session; }
-
-    // Single compressor runs outside the operations below, as CompressorSession does them.
-    OperationToken beginOperation(std::stop_token stop = {}) {
-        return m_session.begin(std::move(stop));
-    }
-    void checkOperation(const OperationToken& operation) const { m_session.check(operation); }
-    QByteArray run(const CompressorCommand& command, const OperationToken& operation) const {
-        return m_session.run(command, operation);
-    }
-    QByteArray runSync(const CompressorCommand& command, const OperationToken& operation) const {
-        return m_session.runSync(command, operation);
-    }
-    QList<QByteArray> runPiped(const CompressorCommand& source,
-                               const QList<CompressorCommand>& sinks,
-                               const OperationToken& operation,
-                               const CompressorPipeline::SinkJudge& judge = {}) const {
-        return m_session.runPiped(source, sinks, operation, judge);
-    }
 
     // Makes the running operation, whichever it is, fail as cancelled; from any thread.
     void cancel() const { m_session.cancel(); }
 
     // How listings and extractions read the ZIP member names stored without a Unicode mark;
     // Auto unless the user chose. Set before the operations it is meant for.
-    NameEncoding::Choice nameEncoding() const { return m_nameEncoding; }
     void setNameEncoding(NameEncoding::Choice choice) { m_nameEncoding = choice; }
 
     // Packs the inputs into a new archive at `destination`, or under the next free name when

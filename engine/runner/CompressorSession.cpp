@@ -8,10 +8,9 @@
 namespace vondle {
 
 CompressorSession::CompressorSession(QString executable)
-    : m_executable(std::move(executable))
-    , m_state(std::make_shared<EngineState>())
-    , m_runner(m_executable, m_state)
-    , m_pipeline(m_executable, m_state) {}
+    : m_state(std::make_shared<EngineState>())
+    , m_runner(executable, m_state)
+    , m_pipeline(std::move(executable), m_state) {}
 
 OperationToken CompressorSession::begin(std::stop_token stop) {
     std::lock_guard guard(m_state->lock);

@@ -23,8 +23,6 @@ public:
     CompressorSession(const CompressorSession&) = delete;
     CompressorSession& operator=(const CompressorSession&) = delete;
 
-    const QString& executable() const { return m_executable; }
-
     // Starts a new operation: a fresh number, the cancel flag cleared. `stop` is the calling
     // job's own cancellation.
     OperationToken begin(std::stop_token stop = {});
@@ -50,7 +48,6 @@ public:
     void signalRunningChild(int signalNumber) const;
 
 private:
-    const QString m_executable;
     const std::shared_ptr<EngineState> m_state;
     const CompressorRunner m_runner;
     const CompressorPipeline m_pipeline;

@@ -34,7 +34,7 @@ CompressorCommand end(const QString& which, const QStringList& more = {}) {
 // One source and one sink: the sink's output.
 QByteArray piped(ArchiveEngine& engine, const CompressorCommand& source,
                  const CompressorCommand& sink, const OperationToken& operation) {
-    return engine.runPiped(source, {sink}, operation).first();
+    return engine.session().runPiped(source, {sink}, operation).first();
 }
 
 } // namespace
@@ -97,7 +97,7 @@ private Q_SLOTS:
         timer.start();
         const QString got = outcomeOf([&] {
             output = piped(engine, end(QStringLiteral("source")), end(QStringLiteral("sink")),
-                           engine.beginOperation());
+                           engine.session().begin());
         });
         QCOMPARE(got == QStringLiteral("ok") ? QString::fromUtf8(output) : got, outcome);
         // A child ended by the other's end is never waited for.
@@ -125,7 +125,7 @@ private Q_SLOTS:
         CompressorCommand second = end(QStringLiteral("sink"), {sourceRoot, sinkRoot});
         second.writableRoot = sinkRoot;
 
-        QCOMPARE(piped(engine, first, second, engine.beginOperation()), QByteArray("sink-own\n"));
+        QCOMPARE(piped(engine, first, second, engine.session().begin()), QByteArray("sink-own\n"));
         QCOMPARE(vondle::test::readFile(sourceRoot + QStringLiteral("/pw")),
                  QByteArray("only for the source|"));
         QCOMPARE(vondle::test::readFile(sinkRoot + QStringLiteral("/stream")),
@@ -170,7 +170,7 @@ private Q_SLOTS:
             if (!once.exchange(true))
                 started.set_value();
         };
-        const OperationToken operation = engine.beginOperation();
+        const OperationToken operation = engine.session().begin();
         auto run = std::async(std::launch::async, [&] {
             return outcomeOf([&] { piped(engine, first, end(QStringLiteral("sink")), operation); });
         });
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QTemporaryDir root;
         ArchiveEngine engine(
             fake(QStringLiteral("touch \"$2/source\""), QStringLiteral("touch \"$2/sink\"")));
-        const OperationToken operation = engine.beginOperation();
+        const OperationToken operation = engine.session().begin();
         engine.cancel();
         CompressorCommand first = end(QStringLiteral("source"), {root.path()});
         first.writableRoot = root.path();
@@ -212,10 +212,10 @@ private Q_SLOTS:
                 .output;
         ArchiveEngine engine(fake(stream, QStringLiteral("[ \"$2\" = slow ] && sleep 0.5; cksum")));
         const QList<QByteArray> outputs =
-            engine.runPiped(end(QStringLiteral("source")),
-                            {end(QStringLiteral("sink"), {QStringLiteral("slow")}),
-                             end(QStringLiteral("sink"), {QStringLiteral("fast")})},
-                            engine.beginOperation());
+            engine.session().runPiped(end(QStringLiteral("source")),
+                                      {end(QStringLiteral("sink"), {QStringLiteral("slow")}),
+                                       end(QStringLiteral("sink"), {QStringLiteral("fast")})},
+                                      engine.session().begin());
         QCOMPARE(outputs, (QList<QByteArray>{expected, expected}));
     }
 
@@ -251,10 +251,10 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         const QString got = outcomeOf([&] {
-            engine.runPiped(end(QStringLiteral("source")),
-                            {end(QStringLiteral("sink"), {QStringLiteral("quick")}),
-                             end(QStringLiteral("sink"), {QStringLiteral("slow")})},
-                            engine.beginOperation(), {accept, {}, {}});
+            engine.session().runPiped(end(QStringLiteral("source")),
+                                      {end(QStringLiteral("sink"), {QStringLiteral("quick")}),
+                                       end(QStringLiteral("sink"), {QStringLiteral("slow")})},
+                                      engine.session().begin(), {accept, {}, {}});
         });
         QCOMPARE(got, outcome);
         QCOMPARE(checked, refuse ? QStringList{QStringLiteral("0:a/../../b")} : QStringList());
@@ -273,12 +273,12 @@ private Q_SLOTS:
         const int before = vondle::test::openDescriptorCount();
         for (int round = 0; round < 2; ++round) {
             QCOMPARE(piped(passing, end(QStringLiteral("source")), end(QStringLiteral("sink")),
-                           passing.beginOperation()),
+                           passing.session().begin()),
                      QByteArray("data\n"));
             for (ArchiveEngine* engine : {&sourceKilled, &flooding, &missing})
                 QVERIFY(thrownBy<EngineError>([&] {
                     piped(*engine, end(QStringLiteral("source")), end(QStringLiteral("sink")),
-                          engine->beginOperation());
+                          engine->session().begin());
                 }));
         }
         QCOMPARE(vondle::test::openDescriptorCount(), before);

@@ -32,7 +32,8 @@ public:
                 m_started.set_value();
         };
         m_result = std::async(std::launch::async, [&engine, command, operation, throughRun] {
-            return throughRun ? engine.run(command, operation) : engine.runSync(command, operation);
+            return throughRun ? engine.session().run(command, operation)
+                              : engine.session().runSync(command, operation);
         });
     }
     bool waitUntilStarted() {
@@ -106,7 +107,7 @@ private Q_SLOTS:
         ArchiveEngine engine(script(body));
         QByteArray output;
         const auto error = thrownBy<EngineError>(
-            [&] { output = engine.runSync(command(), engine.beginOperation()); });
+            [&] { output = engine.session().runSync(command(), engine.session().begin()); });
         if (succeeds) {
             QVERIFY(!error);
             QCOMPARE(output, expected.toUtf8());
@@ -143,8 +144,8 @@ private Q_SLOTS:
         CompressorCommand failing = command();
         if (!workingFolder.isEmpty())
             failing.currentDirectory = workingFolder;
-        const auto error =
-            thrownBy<EngineError>([&] { engine.runSync(failing, engine.beginOperation()); });
+        const auto error = thrownBy<EngineError>(
+            [&] { engine.session().runSync(failing, engine.session().begin()); });
         QVERIFY(error);
         QCOMPARE(error->kind(), EngineError::Kind::Failed);
         QCOMPARE(error->payload(), QStringLiteral("无法启动内置压缩器"));
@@ -170,7 +171,7 @@ private Q_SLOTS:
         ArchiveEngine engine(script(body));
         QByteArray output;
         const auto error = thrownBy<EngineError>(
-            [&] { output = engine.runSync(command(), engine.beginOperation()); });
+            [&] { output = engine.session().runSync(command(), engine.session().begin()); });
         if (accepted) {
             QVERIFY(!error);
             QCOMPARE(output.size(), qsizetype(64 * 1024 * 1024));
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QFETCH(int, maximumMs);
 
         ArchiveEngine engine(script(body));
-        BackgroundRun run(engine, command(), engine.beginOperation());
+        BackgroundRun run(engine, command(), engine.session().begin());
         QVERIFY(run.waitUntilStarted());
         QTRY_VERIFY(test::processWithArgumentExists(grandchildArgument));
         QElapsedTimer timer;
@@ -240,14 +241,15 @@ private Q_SLOTS:
             if (step == QStringLiteral("cancel")) {
                 engine.cancel();
             } else {
-                const OperationToken operation = engine.beginOperation();
+                const OperationToken operation = engine.session().begin();
                 if (!first)
                     first = operation;
             }
         }
         CompressorCommand touching = command({marker});
         touching.writableRoot = root.path();
-        const auto error = thrownBy<EngineError>([&] { engine.runSync(touching, *first); });
+        const auto error =
+            thrownBy<EngineError>([&] { engine.session().runSync(touching, *first); });
 
         QCOMPARE(QFile::exists(marker), starts);
         if (starts) {
@@ -261,20 +263,20 @@ private Q_SLOTS:
     // A newer operation does not stop the older one's child, but the older operation is over.
     void newerOperationEndsTheOlder() {
         ArchiveEngine engine(script(underWay + QStringLiteral("; sleep 0.2; echo done")));
-        const OperationToken older = engine.beginOperation();
+        const OperationToken older = engine.session().begin();
         std::optional<OperationToken> newer;
         CompressorCommand running = command();
         running.progress = [&](const ArchiveProgress&) {
             if (!newer)
-                newer = engine.beginOperation();
+                newer = engine.session().begin();
         };
-        QCOMPARE(engine.runSync(running, older), QByteArray(" 1%\ndone\n"));
+        QCOMPARE(engine.session().runSync(running, older), QByteArray(" 1%\ndone\n"));
         QVERIFY(newer);
 
-        const auto error = thrownBy<EngineError>([&] { engine.checkOperation(older); });
+        const auto error = thrownBy<EngineError>([&] { engine.session().check(older); });
         QVERIFY(error);
         QCOMPARE(error->kind(), EngineError::Kind::Cancelled);
-        engine.checkOperation(*newer);
+        engine.session().check(*newer);
     }
 
     void checkOperation_data() {
@@ -298,18 +300,18 @@ private Q_SLOTS:
 
         ArchiveEngine engine(vondle::test::bundled7zz());
         std::stop_source job;
-        const OperationToken operation = engine.beginOperation(job.get_token());
+        const OperationToken operation = engine.session().begin(job.get_token());
         if (stopJob)
             job.request_stop();
         if (cancelEngine)
             engine.cancel();
         if (beginNewer)
-            engine.beginOperation();
+            engine.session().begin();
 
         bool jobCancelled = false;
         const auto error = thrownBy<EngineError>([&] {
             jobCancelled =
-                thrownBy<JobCancelled>([&] { engine.checkOperation(operation); }).has_value();
+                thrownBy<JobCancelled>([&] { engine.session().check(operation); }).has_value();
         });
         QCOMPARE(jobCancelled, outcome == QStringLiteral("job"));
         QCOMPARE(error.has_value(), outcome == QStringLiteral("engine"));
@@ -330,7 +332,7 @@ private Q_SLOTS:
         const QString marker = root.filePath(QStringLiteral("ran"));
         ArchiveEngine engine(script(QStringLiteral("touch \"$1\"; %1; sleep 9").arg(underWay)));
         std::stop_source job;
-        const OperationToken operation = engine.beginOperation(job.get_token());
+        const OperationToken operation = engine.session().begin(job.get_token());
         if (stopBefore)
             job.request_stop();
         CompressorCommand touching = command({marker});
@@ -435,8 +437,8 @@ private Q_SLOTS:
                                                    "exit 2")));
         CompressorCommand failing = command(arguments);
         failing.password = password;
-        const auto error =
-            thrownBy<EngineError>([&] { engine.runSync(failing, engine.beginOperation()); });
+        const auto error = thrownBy<EngineError>(
+            [&] { engine.session().runSync(failing, engine.session().begin()); });
         QVERIFY(error);
         QCOMPARE(error->kind(), EngineError::Kind::CommandFailed);
         QCOMPARE(error->payload(), expected);
@@ -448,8 +450,8 @@ private Q_SLOTS:
             "printf '  0%%\\b\\b\\b\\b    \\b\\b\\b\\bERROR: Wrong password : a.txt\\n'; exit 2")));
         CompressorCommand failing = command();
         failing.password = QStringLiteral("wrong");
-        const auto error =
-            thrownBy<EngineError>([&] { engine.runSync(failing, engine.beginOperation()); });
+        const auto error = thrownBy<EngineError>(
+            [&] { engine.session().runSync(failing, engine.session().begin()); });
         QVERIFY(error);
         QCOMPARE(error->kind(), EngineError::Kind::CommandFailed);
         QVERIFY(error->isRecognised());
@@ -496,7 +498,7 @@ private Q_SLOTS:
 
         // The shell adds PWD of its own.
         ArchiveEngine engine(script(QStringLiteral("env | grep -v '^PWD=' | sort")));
-        const QByteArray seen = engine.runSync(command(), engine.beginOperation());
+        const QByteArray seen = engine.session().runSync(command(), engine.session().begin());
         QCOMPARE(seen, expected);
         QVERIFY(!seen.contains("hunter2"));
     }
@@ -561,20 +563,22 @@ private Q_SLOTS:
 
         const int before = vondle::test::openDescriptorCount();
         for (int round = 0; round < 2; ++round) {
-            QCOMPARE(succeeding.runSync(command(), succeeding.beginOperation()),
+            QCOMPARE(succeeding.session().runSync(command(), succeeding.session().begin()),
                      QByteArray("fine\n"));
-            QCOMPARE(reading.runSync(withPassword, reading.beginOperation()), QByteArray("pw\n"));
+            QCOMPARE(reading.session().runSync(withPassword, reading.session().begin()),
+                     QByteArray("pw\n"));
             QVERIFY(thrownBy<EngineError>(
-                [&] { failing.runSync(command(), failing.beginOperation()); }));
+                [&] { failing.session().runSync(command(), failing.session().begin()); }));
             QVERIFY(thrownBy<EngineError>(
-                [&] { missing.runSync(command(), missing.beginOperation()); }));
+                [&] { missing.session().runSync(command(), missing.session().begin()); }));
             QVERIFY(thrownBy<EngineError>(
-                [&] { flooding.runSync(command(), flooding.beginOperation()); }));
-            const OperationToken cancelledEarly = succeeding.beginOperation();
+                [&] { flooding.session().runSync(command(), flooding.session().begin()); }));
+            const OperationToken cancelledEarly = succeeding.session().begin();
             succeeding.cancel();
-            QVERIFY(thrownBy<EngineError>([&] { succeeding.runSync(command(), cancelledEarly); }));
+            QVERIFY(thrownBy<EngineError>(
+                [&] { succeeding.session().runSync(command(), cancelledEarly); }));
 
-            BackgroundRun run(waiting, command(), waiting.beginOperation());
+            BackgroundRun run(waiting, command(), waiting.session().begin());
             QVERIFY(run.waitUntilStarted());
             waiting.cancel();
             QVERIFY(run.finish());

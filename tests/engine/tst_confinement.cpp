@@ -74,8 +74,8 @@ private:
         CompressorCommand command;
         command.arguments = arguments;
         command.writableRoot = writableRoot;
-        const auto error =
-            thrownBy<EngineError>([&] { m_engine.runSync(command, m_engine.beginOperation()); });
+        const auto error = thrownBy<EngineError>(
+            [&] { m_engine.session().runSync(command, m_engine.session().begin()); });
         if (!error)
             return QStringLiteral("done");
         if (error->kind() == EngineError::Kind::CommandFailed)
@@ -204,7 +204,7 @@ private Q_SLOTS:
         command.arguments = {QStringLiteral("identity"), QStringLiteral("-p")};
         command.password = password;
         const QStringList lines =
-            QString::fromUtf8(m_engine.runSync(command, m_engine.beginOperation()))
+            QString::fromUtf8(m_engine.session().runSync(command, m_engine.session().begin()))
                 .split(QLatin1Char('\n'));
 
         QCOMPARE(lines.size(), 3);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         pack.currentDirectory = dir.filePath(QStringLiteral("in"));
         pack.writableRoot = dir.filePath(QStringLiteral("out"));
         pack.password = QStringLiteral("S3cret 7");
-        engine.runSync(pack, engine.beginOperation());
+        engine.session().runSync(pack, engine.session().begin());
         const QByteArray packed = vondle::test::readFile(archive);
         QVERIFY(!packed.isEmpty());
         QVERIFY(!packed.contains(contents));
@@ -262,8 +262,8 @@ private Q_SLOTS:
                                       dir.filePath(QStringLiteral("unpacked")));
         open.writableRoot = dir.filePath(QStringLiteral("unpacked"));
         open.password = password;
-        const auto error =
-            thrownBy<EngineError>([&] { engine.runSync(open, engine.beginOperation()); });
+        const auto error = thrownBy<EngineError>(
+            [&] { engine.session().runSync(open, engine.session().begin()); });
         QCOMPARE(!error, succeeds);
         if (error) {
             QCOMPARE(error->kind(), EngineError::Kind::CommandFailed);
