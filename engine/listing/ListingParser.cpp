@@ -431,7 +431,6 @@ private:
         if (m_legacy.isEmpty())
             return;
         const NameEncoding::Decoded decoded = NameEncoding::decode(m_legacy, m_names);
-        m_result.nameEncoding = decoded.encoding;
         if (decoded.encoding != NameEncoding::Choice::Utf8) {
             qsizetype bytes = 0;
             for (std::string_view name : std::as_const(m_legacy))

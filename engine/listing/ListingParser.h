@@ -29,9 +29,8 @@ struct ParsedListing {
         qsizetype offset = 0;
         qsizetype size = 0;
     };
-    // What the ZIP's legacy names were read as (UTF-8 when they keep their bytes), and each
-    // name the decoding changed, its bytes kept in one block rather than one string each.
-    NameEncoding::Choice nameEncoding = NameEncoding::Choice::Utf8;
+    // Each ZIP legacy name the decoding changed, its bytes kept in one block rather than one
+    // string each.
     QList<StoredName> storedNames;
     QByteArray storedNameBytes;
 

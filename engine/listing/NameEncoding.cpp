@@ -193,22 +193,6 @@ std::optional<NameEncoding::Choice> NameEncoding::named(QStringView name) {
     return std::nullopt;
 }
 
-QString NameEncoding::nameOf(Choice choice) {
-    switch (choice) {
-    case Choice::Auto:
-        return QStringLiteral("auto");
-    case Choice::Utf8:
-        return QStringLiteral("utf-8");
-    case Choice::Gb18030:
-        return QStringLiteral("gb18030");
-    case Choice::Big5:
-        return QStringLiteral("big5");
-    case Choice::Cp437:
-        return QStringLiteral("cp437");
-    }
-    return {};
-}
-
 NameEncoding::Decoded NameEncoding::decode(const QList<std::string_view>& names, Choice choice) {
     if (choice == Choice::Auto)
         return guess(names);

@@ -26,7 +26,6 @@ public:
 
     // "auto", "utf-8" (or "utf8"), "gb18030", "big5", "cp437", in any letter case.
     static std::optional<Choice> named(QStringView name);
-    static QString nameOf(Choice choice);
 
     // Reads `names`, all of one archive. With Auto the encoding is chosen once for all of them:
     // UTF-8 when every name is valid UTF-8; otherwise GB18030 or Big5, whichever decodes every

@@ -251,9 +251,6 @@ private Q_SLOTS:
         QCOMPARE(NameEncoding::named(u"GB18030"), Choice::Gb18030);
         QCOMPARE(NameEncoding::named(u"utf8"), Choice::Utf8);
         QCOMPARE(NameEncoding::named(u"gbk"), std::nullopt);
-        for (Choice choice :
-             {Choice::Auto, Choice::Utf8, Choice::Gb18030, Choice::Big5, Choice::Cp437})
-            QCOMPARE(NameEncoding::named(NameEncoding::nameOf(choice)), choice);
     }
 
     // What the listing (and so the preview and `list`) shows, through the real compressor.
