@@ -4,8 +4,8 @@
 #include "engine/EngineLimits.h"
 #include "engine/EngineMessages.h"
 #include "engine/ZipPassword.h"
+#include "engine/files/ArchiveNames.h"
 #include "engine/files/DiskSpace.h"
-#include "engine/files/FileError.h"
 #include "engine/files/PathTools.h"
 #include "engine/files/Publication.h"
 #include "engine/files/SharedWalk.h"
@@ -19,40 +19,14 @@
 #include "engine/unpack/LegacyNameRenamer.h"
 #include "engine/unpack/UnpackBudget.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <array>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vondle {
 
 namespace {
-
-CompressorCommand unpackCommand(QStringList arguments, const QString& stage) {
-    CompressorCommand command;
-    command.arguments = std::move(arguments);
-    command.writableRoot = stage;
-    command.phase = QStringLiteral("处理中");
-    return command;
-}
-
-CompressorCommand testCommand(QStringList arguments, const QString& password,
-                              FailureContext context) {
-    CompressorCommand command;
-    command.arguments = std::move(arguments);
-    command.password = password;
-    command.phase = QStringLiteral("处理中");
-    command.failureContext = std::move(context);
-    return command;
-}
-
-FailureContext testing(const QString& archive) {
-    return FailureContext::reading(FailureContext::Operation::Test, archive);
-}
 
 [[noreturn]] void cannotVerify() {
     throw EngineError::failed(EngineMessages::cannotVerifyUnpacked());
@@ -82,7 +56,7 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
         throw EngineError::invalidInput(EngineMessages::targetExists());
     // What is known before anything is written: the members, or for a compressed TAR the size
     // that its compressed layer declares (its members are listed in the unpacking pass).
-    const bool compressedTar = ArchiveListing::isCompressedTar(archive);
+    const bool compressedTar = ArchiveNames::isCompressedTar(archive);
     ParsedListing contents;
     if (compressedTar) {
         ArchiveListing::requireArchiveFile(archive);
@@ -116,8 +90,9 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
 std::optional<qint64> ArchiveExtraction::unpackArchive(const Unpacking& unpacking,
                                                        const QString& password,
                                                        const ParsedListing& contents) const {
-    CompressorCommand command = unpackCommand(
-        CompressorArguments::extract(unpacking.archive, unpacking.output), unpacking.stage);
+    CompressorCommand command;
+    command.arguments = CompressorArguments::extract(unpacking.archive, unpacking.output);
+    command.writableRoot = unpacking.stage;
     command.failureContext = unpacking.context;
     command.password = password;
     command.phase = QStringLiteral("正在解压");
@@ -197,16 +172,19 @@ void ArchiveExtraction::test(const QString& archive, const QString& password,
                              std::stop_token stop) {
     const OperationToken operation = m_session.begin(std::move(stop));
     ArchiveListing::requireArchiveFile(archive);
-    if (ArchiveListing::isCompressedTar(archive)) {
+    if (ArchiveNames::isCompressedTar(archive)) {
         CompressedTar(m_session, archive, m_probe).test(operation);
         return;
     }
     // The listing refuses a password that an encrypted ZIP cannot take.
     if (!ZipPassword::fits(password))
         listing().inspect(archive, password, operation);
+    CompressorCommand tester;
+    tester.arguments = CompressorArguments::test(archive);
+    tester.password = password;
+    tester.failureContext = FailureContext::reading(FailureContext::Operation::Test, archive);
     m_session.check(operation);
-    m_session.run(testCommand(CompressorArguments::test(archive), password, testing(archive)),
-                  operation);
+    m_session.run(tester, operation);
 }
 
 } // namespace vondle

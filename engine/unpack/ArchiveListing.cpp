@@ -4,7 +4,6 @@
 #include "engine/ZipPassword.h"
 #include "engine/files/ArchiveNames.h"
 #include "engine/files/DiskSpace.h"
-#include "engine/files/PathTools.h"
 #include "engine/runner/CompressorArguments.h"
 #include "engine/runner/CompressorSession.h"
 #include "engine/unpack/CompressedTar.h"
@@ -16,13 +15,6 @@
 namespace vondle {
 
 namespace {
-
-CompressorCommand quietCommand(QStringList arguments) {
-    CompressorCommand command;
-    command.arguments = std::move(arguments);
-    command.phase = QStringLiteral("处理中");
-    return command;
-}
 
 FailureContext listingOf(const QString& archive) {
     return FailureContext::reading(FailureContext::Operation::List, archive);
@@ -43,19 +35,13 @@ CapacityProbe ArchiveListing::defaultProbe() {
 QList<ArchiveEntry> ArchiveListing::list(const QString& archive, const QString& password,
                                          std::stop_token stop) {
     const OperationToken operation = m_session.begin(std::move(stop));
-    return listWithoutBegin(archive, password, operation);
-}
-
-QList<ArchiveEntry> ArchiveListing::listWithoutBegin(const QString& archive,
-                                                     const QString& password,
-                                                     const OperationToken& operation) const {
     return inspect(archive, password, operation).entries;
 }
 
 ParsedListing ArchiveListing::inspect(const QString& archive, const QString& password,
                                       const OperationToken& operation) const {
     requireArchiveFile(archive);
-    if (isCompressedTar(archive))
+    if (ArchiveNames::isCompressedTar(archive))
         return CompressedTar(m_session, archive, m_probe).list(operation);
     ParsedListing listing = ListingParser::parse(
         runListing(CompressorArguments::list(archive), password, operation, listingOf(archive)),
@@ -77,15 +63,12 @@ void ArchiveListing::requireArchiveFile(const QString& archive) {
 QByteArray ArchiveListing::runListing(QStringList arguments, const QString& password,
                                       const OperationToken& operation,
                                       const FailureContext& context) const {
-    CompressorCommand command = quietCommand(std::move(arguments));
+    CompressorCommand command;
+    command.arguments = std::move(arguments);
     command.password = password;
     command.failureContext = context;
     m_session.check(operation);
     return m_session.run(command, operation);
-}
-
-bool ArchiveListing::isCompressedTar(const QString& archive) {
-    return ArchiveNames::isCompressedTar(archive);
 }
 
 } // namespace vondle

@@ -6,12 +6,10 @@
 #include "engine/unpack/UnpackWatchdog.h"
 #include "records/ArchiveEntry.h"
 
-#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <stop_token>
 
 namespace vondle {
@@ -31,15 +29,11 @@ public:
     // One operation of its own.
     QList<ArchiveEntry> list(const QString& archive, const QString& password,
                              std::stop_token stop = {});
-    // The listing inside an operation that began elsewhere (extraction, test).
-    QList<ArchiveEntry> listWithoutBegin(const QString& archive, const QString& password,
-                                         const OperationToken& operation) const;
-    // listWithoutBegin with what the listing says about its sizes, for unpacking budgets.
+    // The listing inside an operation that began elsewhere (extraction, test), with what it says
+    // about its sizes, for unpacking budgets.
     ParsedListing inspect(const QString& archive, const QString& password,
                           const OperationToken& operation) const;
 
-    // .tar.gz, .tgz, .tar.bz2, .tbz2, .tar.xz, .txz, in any letter case.
-    static bool isCompressedTar(const QString& archive);
     static CapacityProbe defaultProbe();
 
     // Refuses a path that is not there ("压缩文件不存在") or is a folder: given a folder, the

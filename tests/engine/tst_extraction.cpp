@@ -5,7 +5,7 @@
 #include "engine/EngineError.h"
 #include "engine/ResourceFolder.h"
 #include "engine/files/OutputNaming.h"
-#include "engine/unpack/ArchiveListing.h"
+#include "engine/files/ArchiveNames.h"
 #include "records/ArchiveOptions.h"
 
 #include <QDir>
@@ -261,7 +261,7 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('a.tgz', 'wb'))
         QCOMPARE(outcomeOf([&] { m_engine->list(archive, {}); }), outcome);
         // A compressed TAR is tested through its listing, so the test refuses it too, although
         // the compressor alone would accept it.
-        if (ArchiveListing::isCompressedTar(archive))
+        if (ArchiveNames::isCompressedTar(archive))
             QCOMPARE(outcomeOf([&] { m_engine->test(archive, {}); }), outcome);
         verifyNothingLeft(archive, hash);
     }

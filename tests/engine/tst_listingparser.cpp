@@ -1,7 +1,7 @@
 #include "common/TestSupport.h"
 #include "engine/EngineError.h"
 #include "engine/listing/ListingParser.h"
-#include "engine/unpack/ArchiveListing.h"
+#include "engine/files/ArchiveNames.h"
 
 #include <QDir>
 #include <QTest>
@@ -371,7 +371,7 @@ void TestListingParser::compressedTarNames_data() {
 void TestListingParser::compressedTarNames() {
     QFETCH(QString, name);
     QFETCH(bool, compressedTar);
-    QCOMPARE(ArchiveListing::isCompressedTar(name), compressedTar);
+    QCOMPARE(ArchiveNames::isCompressedTar(name), compressedTar);
 }
 
 void TestListingParser::recordedListings_data() {
