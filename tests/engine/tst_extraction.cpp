@@ -550,7 +550,8 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: ")), qPrintable(outcome));
         verifyNothingLeft(archive, hash);
         QVERIFY(!processWithArgument(QFile::encodeName(archive)));
-        QVERIFY(!processWithArgument(inflaterProgram()));
+        // Other tests may be decoding at the same time: only this program's children count.
+        QCOMPARE(childProcessesOf(QCoreApplication::applicationPid()), QList<qint64>());
     }
 
     void existingDestinationIsNeverTouched() {
