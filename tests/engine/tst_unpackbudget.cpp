@@ -143,6 +143,7 @@ private Q_SLOTS:
         QFETCH(qint64, capacity);
         QFETCH(bool, enough);
         QVERIFY(QFileInfo::exists(archive));
+        const QByteArray hash = sha256(readFile(archive));
         const QString parent = QFileInfo(archive).absolutePath();
         // Only the destination's folder is short of space; the staging folder below it is not.
         ArchiveExtraction extraction(m_engine->session(), [&](const QString& at) {
@@ -156,7 +157,7 @@ private Q_SLOTS:
         }
         QVERIFY2(outcome.startsWith(QStringLiteral("invalidInput: 磁盘空间不足：至少需要 ")),
                  qPrintable(outcome));
-        verifyNothingLeft(archive, sha256(readFile(archive)));
+        verifyNothingLeft(archive, hash);
     }
 
     // Streams whose size is undeclared or forged may write only what the volume can spare: the
