@@ -27,8 +27,9 @@ inline QByteArray sha256(const QByteArray& bytes) {
 // verifyTest() from cleanup.
 class UnpackFixture {
 protected:
-    // The listing of compressed TARs stages in the system's temporary folder: the program gets
-    // its own, so that leftovers are seen and other programs' staging folders are not.
+    // No run may stage in the system's temporary folder: the program gets a temporary folder of
+    // its own, and every test checks that no staging folder appeared in it (other programs'
+    // staging folders there are not this test's concern).
     void prepareProgram() {
         QVERIFY(QFileInfo(bundled7zz()).isExecutable());
         QVERIFY(m_root.isValid());
