@@ -127,7 +127,6 @@ class TestEndToEnd final : public QObject {
         return path(name);
     }
 
-    // Any compressor still running from the bundled copy.
     // The bundled compressors that `program` started. Only these count: other test programs
     // run the same compressor at the same time.
     static QList<qint64> compressorsOf(qint64 program) {
