@@ -23,6 +23,9 @@ inline QString unpacksTooLarge() {
 inline QString cannotVerifyUnpacked() {
     return QStringLiteral("无法验证解压内容");
 }
+inline QString compressorOutputTooLarge() {
+    return QStringLiteral("压缩器输出过大");
+}
 inline QString damagedArchive() {
     return QStringLiteral("压缩包已损坏，或不是支持的格式。");
 }

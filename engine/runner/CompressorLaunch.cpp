@@ -2,6 +2,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/EngineMessages.h"
+#include "engine/runner/LaunchSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,9 +17,7 @@ namespace vondle {
 
 namespace {
 
-[[noreturn]] void refuseToStart() {
-    throw EngineError::failed(EngineMessages::cannotStartCompressor());
-}
+using LaunchSupport::refuseToStart;
 
 // Only what the compressor needs, so that nothing of the caller's reaches it: not a password
 // handed over in a variable, nor anything else of the session. It starts no programs (no PATH),
@@ -44,17 +43,13 @@ UniqueFd standardInputFor(const QString& password) {
             refuseToStart();
         return null;
     }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        refuseToStart();
-    UniqueFd readEnd(fds[0]);
-    UniqueFd writeEnd(fds[1]);
+    LaunchSupport::Pipe pipe = LaunchSupport::makePipe();
     const QByteArray line = password.toUtf8() + '\n';
-    ::fcntl(writeEnd.get(), F_SETFL, O_NONBLOCK);
-    if (::write(writeEnd.get(), line.constData(), static_cast<std::size_t>(line.size())) !=
+    ::fcntl(pipe.writeEnd.get(), F_SETFL, O_NONBLOCK);
+    if (::write(pipe.writeEnd.get(), line.constData(), static_cast<std::size_t>(line.size())) !=
         line.size())
         refuseToStart();
-    return readEnd;
+    return std::move(pipe.readEnd);
 }
 
 std::string resolvedExecutable(const QString& executable) {

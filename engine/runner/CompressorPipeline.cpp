@@ -1,11 +1,12 @@
 #include "engine/runner/CompressorPipeline.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineLimits.h"
 #include "engine/EngineMessages.h"
 #include "engine/runner/ChildProcess.h"
 #include "engine/runner/CompressorFailure.h"
 #include "engine/runner/CompressorLaunch.h"
-#include "engine/runner/CompressorRunner.h"
+#include "engine/runner/LaunchSupport.h"
 #include "engine/runner/StreamTee.h"
 
 #include <QScopeGuard>
@@ -30,22 +31,14 @@ constexpr std::size_t readChunk = 64 * 1024;
 constexpr int streamPipeBytes = 1 << 20;
 constexpr int brokenPipeStatus = 128 + SIGPIPE;
 
-[[noreturn]] void refuseToStart() {
-    throw EngineError::failed(EngineMessages::cannotStartCompressor());
-}
+using LaunchSupport::makePipe;
+using LaunchSupport::Pipe;
+using LaunchSupport::refuseToStart;
 
-struct Pipe {
-    UniqueFd readEnd;
-    UniqueFd writeEnd;
-};
-
-Pipe makePipe(bool stream = false) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        refuseToStart();
-    if (stream)
-        ::fcntl(fds[1], F_SETPIPE_SZ, streamPipeBytes);
-    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+Pipe makeStreamPipe() {
+    Pipe pipe = makePipe();
+    ::fcntl(pipe.writeEnd.get(), F_SETPIPE_SZ, streamPipeBytes);
+    return pipe;
 }
 
 // While the tee writes into the sinks' pipes, a sink that went away must show as EPIPE, not end
@@ -100,7 +93,7 @@ bool drain(Member& member, std::vector<char>& chunk, ProgressReporter* reporter)
         member.drained = true;
         return true;
     }
-    if (member.text.size() + got > CompressorRunner::outputLimit)
+    if (member.text.size() + got > EngineLimits::compressorOutputLimit)
         return false;
     member.text.append(chunk.data(), got);
     if (reporter)
@@ -114,9 +107,12 @@ bool brokeDown(int status) {
 
 // Only SIGKILL is sent to cut a child off; a child that ended otherwise had ended on its own
 // before the signal came.
+bool killedByUs(const Member& member) {
+    return member.cutOff && member.status == 128 + SIGKILL;
+}
+
 bool failedOnItsOwn(const Member& member) {
-    const int status = member.status.value_or(0);
-    return brokeDown(status) && !(member.cutOff && status == 128 + SIGKILL);
+    return brokeDown(member.status.value_or(0)) && !killedByUs(member);
 }
 
 // The sink to blame: the first that failed on its own, else the first that failed at all.
@@ -126,7 +122,7 @@ std::optional<std::size_t> failedSink(const std::vector<Member>& members) {
         const Member& sink = members[index];
         if (sink.status == 0)
             continue;
-        if (!(sink.cutOff && sink.status == 128 + SIGKILL))
+        if (!killedByUs(sink))
             return index;
         if (!any)
             any = index;
@@ -275,12 +271,9 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
                                               const OperationToken& operation,
                                               const SinkJudge& judge) const {
     Q_ASSERT(sinks.size() == 1 || sinks.size() == 2);
-    const auto isStale = [&] {
-        return m_state->cancelled || m_state->operationID != operation.number;
-    };
     {
         std::lock_guard guard(m_state->lock);
-        if (isStale())
+        if (m_state->isStale(operation.number))
             throw EngineError::cancelled();
     }
 
@@ -297,7 +290,7 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
         (index == 0 ? child.errorOutput : child.output) = messages.writeEnd.get();
         childEnds.push_back(std::move(messages.writeEnd));
     }
-    Pipe stream = makePipe(true);
+    Pipe stream = makeStreamPipe();
     launches[0]->child().output = stream.writeEnd.get();
     childEnds.push_back(std::move(stream.writeEnd));
     std::optional<StreamTee> tee;
@@ -307,7 +300,7 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
     } else {
         UniqueFd feeds[2];
         for (qsizetype sink = 0; sink < sinks.size(); ++sink) {
-            Pipe feed = makePipe(true);
+            Pipe feed = makeStreamPipe();
             launches[static_cast<std::size_t>(sink) + 1]->child().standardInput =
                 feed.readEnd.get();
             childEnds.push_back(std::move(feed.readEnd));
@@ -322,7 +315,7 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
         // group. The first sink leads it, so the engine's signals to its running child reach
         // every child.
         std::lock_guard guard(m_state->lock);
-        if (isStale())
+        if (m_state->isStale(operation.number))
             throw EngineError::cancelled();
         for (std::size_t step = 0; step < members.size(); ++step) {
             // Sinks first, the source last: the source must not write before its readers exist.
@@ -348,15 +341,10 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
         shield.emplace();
     ProgressReporter reporter(source.phase, source.totalBytes, source.progress);
     const bool whole = collect(members, tee ? &*tee : nullptr, reporter, judge);
-    bool cancelled;
-    {
-        std::lock_guard guard(m_state->lock);
-        cancelled = m_state->cancelled;
-    }
-    if (cancelled)
+    if (m_state->isCancelled())
         throw EngineError::cancelled();
     if (!whole)
-        throw EngineError::failed(QStringLiteral("压缩器输出过大"));
+        throw EngineError::failed(EngineMessages::compressorOutputTooLarge());
     if (failedOnItsOwn(members[0]))
         throw failureOf(source, members[0]);
     if (const std::optional<std::size_t> sink = failedSink(members)) {

@@ -5,6 +5,7 @@
 #include "engine/runner/ChildProcess.h"
 #include "engine/runner/CompressorFailure.h"
 #include "engine/runner/CompressorLaunch.h"
+#include "engine/runner/LaunchSupport.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -29,10 +30,6 @@ constexpr int messageLines = 3;
 constexpr int messageCharacters = 500;
 constexpr auto killDelay = std::chrono::milliseconds(500);
 constexpr std::size_t readChunk = 64 * 1024;
-
-[[noreturn]] void refuseToStart() {
-    throw EngineError::failed(EngineMessages::cannotStartCompressor());
-}
 
 bool isLineBreak(char16_t c) {
     return c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\u0085' ||
@@ -66,19 +63,6 @@ QString escapedForProfile(QString path) {
     path.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     path.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return path;
-}
-
-// The engine's end of the one pipe for the child's standard output and error, and the child's.
-struct OutputPipe {
-    UniqueFd readEnd;
-    UniqueFd writeEnd;
-};
-
-OutputPipe outputPipe() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        refuseToStart();
-    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 struct CollectedOutput {
@@ -136,10 +120,12 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
                                      const OperationToken& operation) const {
     {
         std::lock_guard guard(m_state->lock);
-        throwIfStale(operation);
+        if (m_state->isStale(operation.number))
+            throw EngineError::cancelled();
     }
     CompressorLaunch launch(command.program.value_or(m_executable), command);
-    OutputPipe pipe = outputPipe();
+    // One pipe for the child's standard output and error.
+    LaunchSupport::Pipe pipe = LaunchSupport::makePipe();
     launch.child().output = pipe.writeEnd.get();
     ProgressReporter reporter(command.phase, command.totalBytes, command.progress);
 
@@ -164,35 +150,26 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
     return outcome(command, status, output.bytes, output.overflow);
 }
 
-void CompressorRunner::throwIfStale(const OperationToken& operation) const {
-    if (m_state->cancelled || m_state->operationID != operation.number)
-        throw EngineError::cancelled();
-}
-
 std::shared_ptr<ChildProcess> CompressorRunner::publish(const ChildLaunch& launch,
                                                         const OperationToken& operation) const {
     // Checking the flags, launching and publishing the child happen under one hold of the lock,
     // so a concurrent cancel either prevents the launch or finds the child.
     std::lock_guard guard(m_state->lock);
-    throwIfStale(operation);
+    if (m_state->isStale(operation.number))
+        throw EngineError::cancelled();
     std::shared_ptr<ChildProcess> child = ChildProcess::launch(launch);
     if (!child)
-        refuseToStart();
+        LaunchSupport::refuseToStart();
     m_state->active = child;
     return child;
 }
 
 QByteArray CompressorRunner::outcome(const CompressorCommand& command, int status,
                                      const QByteArray& output, bool overflow) const {
-    bool cancelled;
-    {
-        std::lock_guard guard(m_state->lock);
-        cancelled = m_state->cancelled;
-    }
-    if (cancelled)
+    if (m_state->isCancelled())
         throw EngineError::cancelled();
     if (overflow)
-        throw EngineError::failed(QStringLiteral("压缩器输出过大"));
+        throw EngineError::failed(EngineMessages::compressorOutputTooLarge());
     if (status == 0)
         return output;
     throw CompressorFailure::errorOf(command, status, output);

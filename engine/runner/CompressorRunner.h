@@ -41,9 +41,6 @@ public:
     static QString sandboxProfile(const std::optional<QString>& writableRoot);
 
 private:
-    // Throws cancelled when the engine was cancelled or a newer operation began; call with the
-    // lock held.
-    void throwIfStale(const OperationToken& operation) const;
     // Starts the child and makes it the engine's running one.
     std::shared_ptr<ChildProcess> publish(const ChildLaunch& launch,
                                           const OperationToken& operation) const;

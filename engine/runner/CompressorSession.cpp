@@ -22,14 +22,12 @@ OperationToken CompressorSession::begin(std::stop_token stop) {
 void CompressorSession::check(const OperationToken& operation) const {
     if (operation.stop.stop_requested())
         throw JobCancelled();
-    bool cancelled;
-    qint64 newest;
+    bool stale;
     {
         std::lock_guard guard(m_state->lock);
-        cancelled = m_state->cancelled;
-        newest = m_state->operationID;
+        stale = m_state->isStale(operation.number);
     }
-    if (cancelled || newest != operation.number)
+    if (stale)
         throw EngineError::cancelled();
 }
 

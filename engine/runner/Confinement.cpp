@@ -2,6 +2,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/EngineMessages.h"
+#include "engine/runner/LaunchSupport.h"
 
 #include <QFile>
 
@@ -72,9 +73,7 @@ std::uint64_t writeRights(int abi) {
     return rights;
 }
 
-[[noreturn]] void refuseToStart() {
-    throw EngineError::failed(EngineMessages::cannotStartCompressor());
-}
+using LaunchSupport::refuseToStart;
 
 UniqueFd buildRuleset(int abi, const std::optional<QString>& writableRoot) {
     RulesetAttr attr{writeRights(abi), 0, 0};

@@ -18,6 +18,15 @@ struct EngineState {
     std::shared_ptr<ChildProcess> active;
     bool cancelled = false;
     qint64 operationID = 0;
+
+    // Whether the operation numbered `operation` was cancelled or a newer one began; the caller
+    // holds `lock`.
+    bool isStale(qint64 operation) const { return cancelled || operationID != operation; }
+    // The cancel flag, read under `lock`.
+    bool isCancelled() {
+        std::lock_guard guard(lock);
+        return cancelled;
+    }
 };
 
 // Identifies one public engine operation and the calling job's own cancellation.
