@@ -235,16 +235,15 @@ CompressorFailure CompressorFailure::classify(const FailureContext& context, int
     if (const std::optional<SystemError> error = firstSystemError(lines)) {
         const int number = error->number;
         if (number == ENOSPC || number == EDQUOT)
-            return {Reason::DiskFull, QStringLiteral("磁盘空间不足。"), number};
+            return {Reason::DiskFull, QStringLiteral("磁盘空间不足。")};
         // Every source was there when packing began.
         if (number == ENOENT && context.operation == FailureContext::Operation::Pack &&
             !error->path.isEmpty() && !context.isStaged(error->path))
-            return {Reason::SourceChanged, EngineMessages::sourcesChanged(), number};
+            return {Reason::SourceChanged, EngineMessages::sourcesChanged()};
         if (const std::optional<QString> reason = fileErrorReason(number)) {
             const QString path =
                 error->path.isEmpty() ? context.subject() : context.userPath(error->path);
-            return {Reason::FileSystem, *reason + QStringLiteral("：") + shown(path, secrets),
-                    number};
+            return {Reason::FileSystem, *reason + QStringLiteral("：") + shown(path, secrets)};
         }
         return unknown();
     }

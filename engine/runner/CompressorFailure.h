@@ -35,8 +35,6 @@ public:
     static EngineError errorOf(const CompressorCommand& command, int status, QByteArrayView output);
 
     Reason reason() const { return m_reason; }
-    // The platform's error number the compressor reported, or 0.
-    int systemError() const { return m_systemError; }
     // The whole sentence for a recognised failure; the compressor's line for an unknown one.
     const QString& text() const { return m_text; }
     // The engine's error for the failure: an unknown one keeps the "压缩器失败：" prefix.
@@ -48,14 +46,12 @@ public:
     static QStringList screenLines(QByteArrayView output);
 
 private:
-    CompressorFailure(Reason reason, QString text, int systemError = 0)
+    CompressorFailure(Reason reason, QString text)
         : m_reason(reason)
-        , m_text(std::move(text))
-        , m_systemError(systemError) {}
+        , m_text(std::move(text)) {}
 
     Reason m_reason;
     QString m_text;
-    int m_systemError;
 };
 
 } // namespace vondle

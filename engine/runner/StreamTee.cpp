@@ -34,13 +34,12 @@ StreamTee::StreamTee(UniqueFd input, UniqueFd first, UniqueFd second, HeadCheck 
         makeNonBlocking(output);
 }
 
-bool StreamTee::pump() {
+void StreamTee::pump() {
     if (m_finished)
-        return false;
+        return;
     m_waiting = Wait::Nothing;
     while (step()) {
     }
-    return !m_finished;
 }
 
 void StreamTee::addPollFds(std::vector<pollfd>& fds) const {

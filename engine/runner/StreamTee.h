@@ -28,13 +28,12 @@ public:
     // (fewer only when the stream is shorter).
     StreamTee(UniqueFd input, UniqueFd first, UniqueFd second, HeadCheck check = {});
 
-    // Moves what it can without waiting. Returns false once the input has ended (or no output is
-    // left) and every output has been given all of it; the outputs are closed then, so their
-    // readers see the end of the stream.
-    bool pump();
+    // Moves what it can without waiting. Once the input has ended (or no output is left) and
+    // every output has been given all of it, the outputs are closed, so their readers see the end
+    // of the stream.
+    void pump();
     // What to wait for before the next pump: appended to `fds`.
     void addPollFds(std::vector<pollfd>& fds) const;
-    bool finished() const { return m_finished; }
     // The check refused the stream's first bytes; the outputs got nothing.
     bool refused() const { return m_refused; }
 
