@@ -123,9 +123,9 @@ bool GzipInflater::writeAll(const std::uint8_t* data, std::uint64_t size) const 
 
 void GzipInflater::consumed(std::uint64_t bytes) {
     m_consumed += bytes;
-    if (m_progress < 0 || !m_inputSize)
+    if (m_progress < 0)
         return;
-    const int percent = static_cast<int>(m_consumed * 100 / *m_inputSize);
+    const int percent = static_cast<int>(m_consumed * 100 / m_inputSize);
     if (percent <= m_percent)
         return;
     m_percent = percent;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 namespace vondle {
 
@@ -26,8 +25,8 @@ private:
 
     const int m_input;
     const int m_output;
-    int m_progress = -1;
-    std::optional<std::uint64_t> m_inputSize;
+    int m_progress = -1; // -1: no progress is reported
+    std::uint64_t m_inputSize = 0;
     std::uint64_t m_consumed = 0;
     int m_percent = -1;
 };

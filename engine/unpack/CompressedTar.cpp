@@ -23,7 +23,6 @@ namespace {
 CompressorCommand command(QStringList arguments, FailureContext context) {
     CompressorCommand result;
     result.arguments = std::move(arguments);
-    result.phase = QStringLiteral("处理中");
     result.failureContext = std::move(context);
     return result;
 }
