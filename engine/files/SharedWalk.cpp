@@ -10,10 +10,6 @@ namespace vondle::SharedWalk {
 
 namespace {
 
-// Set once any share's visit threw: the walk's outcome is that error, so the other shares need
-// not go on.
-using StopFlag = std::atomic<bool>;
-
 // Walks the tree below one folder of the root; false when the folder could not be read whole.
 bool walkFolder(const QByteArray& folder, unsigned share, const Visit& visit,
                 const StopFlag& stopped) {
@@ -43,34 +39,39 @@ bool walkShare(const std::vector<QByteArray>& folders, unsigned share, unsigned 
 }
 
 bool walkFolders(const std::vector<QByteArray>& folders, const Visit& visit) {
-    const unsigned shares = shareCount(folders.size());
-    StopFlag stopped{false};
-    if (shares < 2)
-        return walkShare(folders, 0, 1, visit, stopped);
+    const unsigned shares = std::max(1U, shareCount(folders.size()));
     std::vector<char> complete(shares, 1);
+    runShares(shares, [&](unsigned share, const StopFlag& stopped) {
+        complete[share] = walkShare(folders, share, shares, visit, stopped);
+    });
+    return std::all_of(complete.begin(), complete.end(), [](char done) { return done != 0; });
+}
+
+} // namespace
+
+void runShares(unsigned shares, const Share& work) {
+    Q_ASSERT(shares >= 1);
+    StopFlag stopped{false};
     std::vector<std::exception_ptr> errors(shares);
+    const auto run = [&](unsigned share) {
+        try {
+            work(share, stopped);
+        } catch (...) {
+            errors[share] = std::current_exception();
+            stopped.store(true, std::memory_order_relaxed);
+        }
+    };
     {
         std::vector<std::jthread> threads;
-        threads.reserve(shares);
-        for (unsigned share = 0; share < shares; ++share) {
-            threads.emplace_back([&, share] {
-                try {
-                    complete[share] = walkShare(folders, share, shares, visit, stopped);
-                } catch (...) {
-                    errors[share] = std::current_exception();
-                    stopped.store(true, std::memory_order_relaxed);
-                }
-            });
-        }
+        for (unsigned share = 1; share < shares; ++share)
+            threads.emplace_back(run, share);
+        run(0);
     }
     for (const std::exception_ptr& error : errors) {
         if (error)
             std::rethrow_exception(error);
     }
-    return std::all_of(complete.begin(), complete.end(), [](char done) { return done != 0; });
 }
-
-} // namespace
 
 Outcome walk(const QString& root, const Visit& visit) {
     Outcome outcome;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // A deep walk below one folder that shares the work among a few threads. A walk of many small
@@ -33,5 +34,14 @@ struct Outcome {
 // ends that share's walk and stops the other shares at their next item; once every thread has
 // finished, the exception of the lowest share that threw is passed on.
 Outcome walk(const QString& root, const Visit& visit);
+
+// Set once a share threw: the run's outcome is that error, so the other shares need not go on.
+using StopFlag = std::atomic<bool>;
+using Share = std::function<void(unsigned share, const StopFlag& stopped)>;
+
+// Runs `work` for shares 0 to `shares` - 1 (at least one) at once, share 0 on the calling thread
+// and each other on a thread of its own. An exception thrown by one share sets `stopped` for the
+// others; once every share has ended, the exception of the lowest share that threw is passed on.
+void runShares(unsigned shares, const Share& work);
 
 } // namespace vondle::SharedWalk

@@ -3,6 +3,7 @@
 #include "engine/EngineError.h"
 #include "engine/EngineMessages.h"
 #include "engine/files/FileError.h"
+#include "engine/files/SharedWalk.h"
 #include "engine/files/UniqueFd.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
 #include <fcntl.h>
 #include <stdio.h>
 #include <thread>
@@ -139,10 +139,11 @@ struct Level {
 };
 
 void moveShare(const Level& level, unsigned share, unsigned shares, const QString& root,
-               const CancellationPoll& poll) {
+               const CancellationPoll& poll, const SharedWalk::StopFlag& stopped) {
     // Parking names need only be unique within a folder, and no two shares meet in one.
     qsizetype counter = 0;
-    for (qsizetype i = level.from + share; i < level.to; i += shares) {
+    for (qsizetype i = level.from + share; i < level.to && !stopped.load(std::memory_order_relaxed);
+         i += shares) {
         poll();
         const QByteArray& folder = level.folders->at(i);
         const UniqueFd opened = openFolder(level.top, folder);
@@ -157,27 +158,9 @@ void moveLevel(const Level& level, const QString& root, const CancellationPoll& 
     const unsigned shares = static_cast<unsigned>(
         std::clamp<qsizetype>((level.to - level.from) / foldersPerShare, 1,
                               std::max(1U, std::thread::hardware_concurrency())));
-    std::vector<std::exception_ptr> failures(shares);
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned share = 1; share < shares; ++share)
-            helpers.emplace_back([&, share] {
-                try {
-                    moveShare(level, share, shares, root, poll);
-                } catch (...) {
-                    failures[share] = std::current_exception();
-                }
-            });
-        try {
-            moveShare(level, 0, shares, root, poll);
-        } catch (...) {
-            failures[0] = std::current_exception();
-        }
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    SharedWalk::runShares(shares, [&](unsigned share, const SharedWalk::StopFlag& stopped) {
+        moveShare(level, share, shares, root, poll, stopped);
+    });
 }
 
 } // namespace
