@@ -42,6 +42,11 @@ public:
     // neither was asked for.
     static std::optional<QString> password(bool fromEnvironment, bool prompt);
     static std::optional<QString> promptPassword(const QString& prompt);
+    // The help line on the password options, for every command that takes them.
+    static QString passwordHelp() {
+        return QStringLiteral(
+            "密码来自环境变量 VONDLE_PASSWORD（--password-env）或终端输入（--password-prompt）。");
+    }
 
     // Lets the standard streams go away without taking the run with them: a reader that leaves
     // (`| head -n 1`) only ends the printing, as the paths it wanted are all it will see, and a

@@ -18,10 +18,12 @@ namespace {
 
 QString synopsis() {
     return QStringLiteral(
-        "用法: vondle-cli compress [--format zip|7z|tar|tar.gz] [--level 0-9] [--volume-mb N]\n"
-        "                          [--keep-mac-metadata] [--password-env | --password-prompt]\n"
-        "                          (--output 压缩包 | --to 目录 [--name 名称]) 输入…\n"
-        "密码来自环境变量 VONDLE_PASSWORD（--password-env）或终端输入（--password-prompt）。");
+               "用法: vondle-cli compress [--format zip|7z|tar|tar.gz] [--level 0-9] [--volume-mb "
+               "N]\n"
+               "                          [--keep-mac-metadata] [--password-env | "
+               "--password-prompt]\n"
+               "                          (--output 压缩包 | --to 目录 [--name 名称]) 输入…\n") +
+           CliSession::passwordHelp();
 }
 
 std::optional<ArchiveFormat> formatNamed(const QString& name) {

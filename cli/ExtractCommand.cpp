@@ -15,12 +15,10 @@ namespace {
 
 QString synopsis() {
     return QStringLiteral(
-        "用法: vondle-cli extract [--to 目录] [--name-encoding 编码]\n"
-        "                         [--password-env | --password-prompt] 压缩包…\n"
-        "每个压缩包解压到一个新目录“名称 已解压”（已存在时编号），默认位于压缩包旁。\n"
-        "--name-encoding auto|gb18030|big5|utf-8|cp437：ZIP 中未标明编码的文件名按此读取"
-        "（默认 auto，自动判断）。\n"
-        "密码来自环境变量 VONDLE_PASSWORD（--password-env）或终端输入（--password-prompt）。");
+               "用法: vondle-cli extract [--to 目录] [--name-encoding 编码]\n"
+               "                         [--password-env | --password-prompt] 压缩包…\n"
+               "每个压缩包解压到一个新目录“名称 已解压”（已存在时编号），默认位于压缩包旁。\n") +
+           ArchiveArguments::nameEncodingHelp() + CliSession::passwordHelp();
 }
 
 } // namespace

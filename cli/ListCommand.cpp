@@ -12,14 +12,11 @@ namespace vondle {
 namespace {
 
 QString synopsis() {
-    return QStringLiteral(
-        "用法: vondle-cli list [--json] [--name-encoding 编码] [--password-env | "
-        "--password-prompt]\n"
-        "                      压缩包\n"
-        "每行一个条目：大小（目录为 -）和路径，目录以 / 结尾。\n"
-        "--name-encoding auto|gb18030|big5|utf-8|cp437：ZIP 中未标明编码的文件名按此读取"
-        "（默认 auto，自动判断）。\n"
-        "密码来自环境变量 VONDLE_PASSWORD（--password-env）或终端输入（--password-prompt）。");
+    return QStringLiteral("用法: vondle-cli list [--json] [--name-encoding 编码] [--password-env | "
+                          "--password-prompt]\n"
+                          "                      压缩包\n"
+                          "每行一个条目：大小（目录为 -）和路径，目录以 / 结尾。\n") +
+           ArchiveArguments::nameEncodingHelp() + CliSession::passwordHelp();
 }
 
 QString asJson(const QList<ArchiveEntry>& entries) {

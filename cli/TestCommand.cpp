@@ -8,10 +8,9 @@ namespace vondle {
 namespace {
 
 QString synopsis() {
-    return QStringLiteral(
-        "用法: vondle-cli test [--password-env | --password-prompt] 压缩包…\n"
-        "依次校验每个压缩包，遇到第一个失败即停止。\n"
-        "密码来自环境变量 VONDLE_PASSWORD（--password-env）或终端输入（--password-prompt）。");
+    return QStringLiteral("用法: vondle-cli test [--password-env | --password-prompt] 压缩包…\n"
+                          "依次校验每个压缩包，遇到第一个失败即停止。\n") +
+           CliSession::passwordHelp();
 }
 
 } // namespace
