@@ -1,6 +1,7 @@
 #include "engine/listing/ListingParser.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineLimits.h"
 #include "engine/EngineMessages.h"
 #include "engine/listing/CollisionKeySet.h"
 
@@ -262,7 +263,7 @@ bool isSafePath(std::string_view path) {
 std::size_t expectedEntries(qsizetype textSize) {
     constexpr qsizetype bytesPerEntry = 192;
     return static_cast<std::size_t>(
-        std::min<qsizetype>(ListingParser::entryLimit, textSize / bytesPerEntry + 1));
+        std::min<qsizetype>(EngineLimits::entryLimit, textSize / bytesPerEntry + 1));
 }
 
 class Parser {
@@ -394,9 +395,9 @@ private:
         if (!(isDirectory && sizeless) && !parseSize(value(SizeKey), size))
             refuse("压缩包大小格式异常");
         if (__builtin_add_overflow(m_result.totalBytes, size, &m_result.totalBytes) ||
-            m_result.totalBytes > ListingParser::byteLimit)
+            m_result.totalBytes > EngineLimits::unpackedByteLimit)
             refuse(EngineMessages::unpacksTooLarge());
-        if (m_result.entries.size() >= ListingParser::entryLimit)
+        if (m_result.entries.size() >= EngineLimits::entryLimit)
             refuse(EngineMessages::tooManyEntries());
         if (legacy) {
             m_legacy.append(path);

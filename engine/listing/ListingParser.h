@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/EngineLimits.h"
 #include "engine/listing/NameEncoding.h"
 #include "records/ArchiveEntry.h"
 
@@ -47,9 +46,6 @@ struct ParsedListing {
 // nothing.
 class ListingParser {
 public:
-    static constexpr qsizetype entryLimit = EngineLimits::entryLimit;
-    static constexpr qint64 byteLimit = EngineLimits::unpackedByteLimit;
-
     // `names` says how a ZIP's members that carry no Unicode mark are named; the rules apply
     // to the decoded names.
     static ParsedListing parse(QByteArrayView text,

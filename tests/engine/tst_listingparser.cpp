@@ -1,7 +1,8 @@
 #include "common/TestSupport.h"
 #include "engine/EngineError.h"
-#include "engine/listing/ListingParser.h"
+#include "engine/EngineLimits.h"
 #include "engine/files/ArchiveNames.h"
+#include "engine/listing/ListingParser.h"
 
 #include <QDir>
 #include <QTest>
@@ -314,13 +315,13 @@ void TestListingParser::limitsAtTheBoundary_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("error");
 
-    const QByteArray half = QByteArray::number(ListingParser::byteLimit / 2);
+    const QByteArray half = QByteArray::number(EngineLimits::unpackedByteLimit / 2);
     QTest::newRow("exactly-64-gib") << listing({file("a", half), file("b", half)}) << QString();
     QTest::newRow("one-byte-more")
         << listing({file("a", half), file("b", half), file("c", "1")}) << tooLarge;
 
     QByteArray atLimit = banner + "----------\n";
-    for (int i = 0; i < ListingParser::entryLimit; ++i)
+    for (int i = 0; i < EngineLimits::entryLimit; ++i)
         atLimit += "Path = " + QByteArray::number(i) + "\nSize = 0\n\n";
     QTest::newRow("exactly-100000-entries") << atLimit << QString();
     QTest::newRow("100001-entries") << atLimit + "Path = last\nSize = 0\n"
