@@ -34,14 +34,10 @@ QString withoutTrailingSlashes(QString path) {
 
 } // namespace
 
-FailureContext FailureContext::reading(Operation operation, const QString& archive,
-                                       const QString& stage) {
+FailureContext FailureContext::reading(Operation operation, const QString& archive) {
     FailureContext context;
     context.operation = operation;
     context.archive = archive;
-    // What a listing or test unpacks in its stage is the inner TAR of the user's archive: the
-    // archive, as far as the user can tell.
-    context.stage = stage;
     return context;
 }
 
@@ -52,10 +48,7 @@ FailureContext FailureContext::extracting(const QString& archive, const QString&
     context.archive = archive;
     context.destination = destination;
     context.stage = stage;
-    context.stagedPaths = mostSpecificFirst({
-        {PathTools::join(stage, QStringLiteral("extracted")), destination},
-        {PathTools::join(stage, QStringLiteral("unpacked")), destination},
-    });
+    context.stagedPaths = {{PathTools::join(stage, QStringLiteral("extracted")), destination}};
     return context;
 }
 

@@ -27,9 +27,8 @@ struct FailureContext {
     // other path in the stage stands for the subject as a whole.
     QList<std::pair<QString, QString>> stagedPaths;
 
-    // Listing or testing `archive`, perhaps through an inner TAR unpacked into `stage`.
-    static FailureContext reading(Operation operation, const QString& archive,
-                                  const QString& stage = {});
+    // Listing or testing `archive`: both read it where it is and stage nothing.
+    static FailureContext reading(Operation operation, const QString& archive);
     // Unpacking `archive` into `stage`, to publish the result as `destination`.
     static FailureContext extracting(const QString& archive, const QString& destination,
                                      const QString& stage);

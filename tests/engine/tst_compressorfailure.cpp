@@ -27,7 +27,6 @@ const QString out = root + QStringLiteral("/out");
 const QString stageName = QStringLiteral(".varnholt-0D5E0C36-8B0E-4F4B-9B43-6A0B3C1E2F70");
 const QString stage = out + QLatin1Char('/') + stageName;
 const QString fullStage = root + QStringLiteral("/full/") + stageName;
-const QString tempStage = root + QStringLiteral("/tmp/") + stageName;
 
 QString recordings() {
     return QFINDTESTDATA("data/failures");
@@ -51,8 +50,8 @@ FailureContext within(FailureContext context, const QString& workingFolder) {
     return context;
 }
 
-FailureContext listing(const QString& archive, const QString& temp = {}) {
-    return within(FailureContext::reading(Operation::List, archive, temp), root);
+FailureContext listing(const QString& archive) {
+    return within(FailureContext::reading(Operation::List, archive), root);
 }
 
 FailureContext testing(const QString& archive) {
@@ -116,9 +115,6 @@ private Q_SLOTS:
         QTest::newRow("damaged-7z-extract")
             << extracting(in + QStringLiteral("/flipped.7z"), out + QStringLiteral("/flipped"))
             << none << Reason::Damaged << damaged;
-        QTest::newRow("damaged-targz-layer")
-            << listing(in + QStringLiteral("/truncated.tar.gz"), tempStage) << none
-            << Reason::Damaged << damaged;
         QTest::newRow("random-bytes-list")
             << listing(in + QStringLiteral("/random.zip")) << none << Reason::Damaged << damaged;
         QTest::newRow("random-bytes-extract")
@@ -263,13 +259,6 @@ private Q_SLOTS:
             << QByteArray("ERROR: Odd : /elsewhere/.varnholt-11111111-2222-3333-4444-"
                           "555555555555/extracted/x.txt\n")
             << none << Reason::Unknown << QStringLiteral("ERROR: Odd : /tmp/vondle-failures/out/a");
-        QTest::newRow("an inner TAR named as the user's archive")
-            << listing(in + QStringLiteral("/a.tar.gz"), tempStage) << 2
-            << QByteArray(
-                   (QStringLiteral("ERROR: Odd : ") + tempStage + QStringLiteral("/layer/a.tar\n"))
-                       .toUtf8())
-            << none << Reason::Unknown
-            << QStringLiteral("ERROR: Odd : /tmp/vondle-failures/in/a.tar.gz");
         QTest::newRow("a path in the stage outside the result")
             << unpacking << 2
             << QByteArray((QStringLiteral("ERROR: Cannot open : errno=13 : Permission denied : ") +

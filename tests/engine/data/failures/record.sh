@@ -21,7 +21,7 @@ cleanup() {
 trap cleanup EXIT
 cleanup
 rm -rf "$ROOT"
-mkdir -p "$ROOT/in" "$ROOT/out" "$ROOT/tmp/$STAGE" "$ROOT/full"
+mkdir -p "$ROOT/in" "$ROOT/out" "$ROOT/full"
 chmod -R 755 "$ROOT"
 rm -f "$HERE"/*.out
 printf 'name\tstatus\tcommand\n' >"$HERE/manifest.tsv"
@@ -73,15 +73,12 @@ EOF
 quiet() { "$SEVENZIP" "$@" >/dev/null; }
 quiet a -tzip good.zip src
 quiet a -t7z good.7z src
-quiet a -ttar good.tar src
-quiet a -tgzip good.tar.gz good.tar
 quiet a -tzip -mx=0 big.zip big.bin
 printf 'right\n' | quiet a -tzip -p -mem=AES256 encrypted.zip src
 printf 'right\n' | quiet a -t7z -p -mhe=on encrypted-headers.7z src
 printf 'right\n' | quiet a -t7z -p encrypted.7z src
 head -c 3000 good.zip >truncated.zip
 head -c 3000 good.7z >truncated.7z
-head -c 300 good.tar.gz >truncated.tar.gz
 cp good.zip flipped.zip
 printf '\xff\xff\xff\xff' | dd of=flipped.zip bs=1 seek=100 conv=notrunc status=none
 cp good.7z flipped.7z
@@ -109,7 +106,6 @@ record damaged-zip-extract "$ROOT" - x -y -bsp1 "-o$S/extracted" "$IN/flipped.zi
 S=$(fresh_stage "$OUT")
 record damaged-7z-list "$ROOT" - l -slt -y "$IN/truncated.7z"
 record damaged-7z-extract "$ROOT" - x -y -bsp1 "-o$S/extracted" "$IN/flipped.7z"
-record damaged-targz-layer "$ROOT" - x -y "-o$ROOT/tmp/$STAGE" "$IN/truncated.tar.gz"
 record random-bytes-list "$ROOT" - l -slt -y "$IN/random.zip"
 S=$(fresh_stage "$OUT")
 record random-bytes-extract "$ROOT" - x -y -bsp1 "-o$S/extracted" "$IN/random.zip"
