@@ -68,6 +68,92 @@ FailureContext packing(const QString& destination, const QStringList& inputs,
     return within(FailureContext::packing(destination, into, inputs), in);
 }
 
+// What the bundled 7zz really printed for each class of failure (see record.sh): the run's
+// context, the secrets it was given, and what the user must be told.
+struct RecordedFailure {
+    const char* name;
+    FailureContext context;
+    QStringList secrets;
+    Reason reason;
+    QString description;
+};
+
+QList<RecordedFailure> recordedTable() {
+    const QStringList none;
+    const QStringList wrong = {QStringLiteral("wrong")};
+    const QString damaged = QStringLiteral("压缩包已损坏，或不是支持的格式。");
+    const QString refused = QStringLiteral("密码不正确。");
+    const QString needed = QStringLiteral("此压缩包需要密码。");
+    const QString full = QStringLiteral("磁盘空间不足。");
+    return {
+        {"damaged-zip-list", listing(in + QStringLiteral("/truncated.zip")), none, Reason::Damaged,
+         damaged},
+        {"damaged-zip-test", testing(in + QStringLiteral("/flipped.zip")), none, Reason::Damaged,
+         damaged},
+        {"damaged-zip-extract",
+         extracting(in + QStringLiteral("/flipped.zip"), out + QStringLiteral("/flipped")), none,
+         Reason::Damaged, damaged},
+        {"damaged-7z-list", listing(in + QStringLiteral("/truncated.7z")), none, Reason::Damaged,
+         damaged},
+        {"damaged-7z-extract",
+         extracting(in + QStringLiteral("/flipped.7z"), out + QStringLiteral("/flipped")), none,
+         Reason::Damaged, damaged},
+        {"random-bytes-list", listing(in + QStringLiteral("/random.zip")), none, Reason::Damaged,
+         damaged},
+        {"random-bytes-extract",
+         extracting(in + QStringLiteral("/random.zip"), out + QStringLiteral("/random")), none,
+         Reason::Damaged, damaged},
+        {"folder-list", listing(in + QStringLiteral("/相册")), none, Reason::ArchiveNotFound,
+         QStringLiteral("找不到压缩包文件：/tmp/vondle-failures/in/相册")},
+        {"wrong-password-zip-extract",
+         extracting(in + QStringLiteral("/encrypted.zip"), out + QStringLiteral("/encrypted")),
+         wrong, Reason::WrongPassword, refused},
+        {"wrong-password-zip-test", testing(in + QStringLiteral("/encrypted.zip")), wrong,
+         Reason::WrongPassword, refused},
+        {"wrong-password-7z-list", listing(in + QStringLiteral("/encrypted-headers.7z")), wrong,
+         Reason::WrongPassword, refused},
+        {"wrong-password-7z-extract",
+         extracting(in + QStringLiteral("/encrypted.7z"), out + QStringLiteral("/encrypted")),
+         wrong, Reason::WrongPassword, refused},
+        {"missing-password-7z-list", listing(in + QStringLiteral("/encrypted-headers.7z")), none,
+         Reason::MissingPassword, needed},
+        {"missing-password-zip-extract",
+         extracting(in + QStringLiteral("/encrypted.zip"), out + QStringLiteral("/encrypted")),
+         none, Reason::MissingPassword, needed},
+        // The compressor's refusal of a password outside ASCII for ZIP is no wrong password.
+        {"non-ascii-password-zip-pack",
+         packing(out + QStringLiteral("/src.zip"), {in + QStringLiteral("/src")}),
+         QStringList{QStringLiteral("密码")}, Reason::Unknown,
+         QStringLiteral("压缩器失败：E_INVALIDARG : One or more arguments are invalid")},
+        {"permission-list", listing(in + QStringLiteral("/unreadable.zip")), none,
+         Reason::FileSystem,
+         QStringLiteral("没有访问权限：/tmp/vondle-failures/in/unreadable.zip")},
+        {"permission-pack",
+         packing(out + QStringLiteral("/psrc.7z"), {in + QStringLiteral("/psrc")}), none,
+         Reason::FileSystem,
+         QStringLiteral("没有访问权限：/tmp/vondle-failures/in/psrc/sub/secret.txt")},
+        {"permission-extract",
+         extracting(in + QStringLiteral("/good.zip"), out + QStringLiteral("/good 已解压")), none,
+         Reason::FileSystem,
+         QStringLiteral("没有访问权限：/tmp/vondle-failures/out/good 已解压/src")},
+        {"name-too-long-extract",
+         extracting(in + QStringLiteral("/long.zip"), out + QStringLiteral("/long")), none,
+         Reason::FileSystem,
+         QString(QStringLiteral("文件名过长：/tmp/vondle-failures/out/long/dir/") +
+                 QString(90, QChar(u'长')) + QStringLiteral(".txt"))},
+        {"disk-full-extract",
+         extracting(in + QStringLiteral("/big.zip"), root + QStringLiteral("/full/big"), fullStage),
+         none, Reason::DiskFull, full},
+        {"disk-full-pack",
+         packing(root + QStringLiteral("/full/big.zip"), {in + QStringLiteral("/big.bin")},
+                 fullStage),
+         none, Reason::DiskFull, full},
+        {"source-deleted-7z-pack",
+         packing(out + QStringLiteral("/del.7z"), {in + QStringLiteral("/del")}), none,
+         Reason::SourceChanged, QStringLiteral("压缩期间源文件发生变化，未发布结果")},
+    };
+}
+
 // What a sentence must never contain: a staging folder or anything a terminal would interpret.
 bool looksClean(const QString& text) {
     if (text.contains(QStringLiteral(".varnholt-")))
@@ -92,92 +178,14 @@ private:
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
-    // What the bundled 7zz really printed for each class of failure (see record.sh), and the
-    // sentence the user reads for it.
+    // Each recording, and the sentence the user reads for it.
     void recordedFailures_data() {
         QTest::addColumn<FailureContext>("context");
         QTest::addColumn<QStringList>("secrets");
         QTest::addColumn<Reason>("reason");
         QTest::addColumn<QString>("description");
-
-        const QStringList none;
-        const QString damaged = QStringLiteral("压缩包已损坏，或不是支持的格式。");
-
-        QTest::newRow("damaged-zip-list")
-            << listing(in + QStringLiteral("/truncated.zip")) << none << Reason::Damaged << damaged;
-        QTest::newRow("damaged-zip-test")
-            << testing(in + QStringLiteral("/flipped.zip")) << none << Reason::Damaged << damaged;
-        QTest::newRow("damaged-zip-extract")
-            << extracting(in + QStringLiteral("/flipped.zip"), out + QStringLiteral("/flipped"))
-            << none << Reason::Damaged << damaged;
-        QTest::newRow("damaged-7z-list")
-            << listing(in + QStringLiteral("/truncated.7z")) << none << Reason::Damaged << damaged;
-        QTest::newRow("damaged-7z-extract")
-            << extracting(in + QStringLiteral("/flipped.7z"), out + QStringLiteral("/flipped"))
-            << none << Reason::Damaged << damaged;
-        QTest::newRow("random-bytes-list")
-            << listing(in + QStringLiteral("/random.zip")) << none << Reason::Damaged << damaged;
-        QTest::newRow("random-bytes-extract")
-            << extracting(in + QStringLiteral("/random.zip"), out + QStringLiteral("/random"))
-            << none << Reason::Damaged << damaged;
-        QTest::newRow("folder-list")
-            << listing(in + QStringLiteral("/相册")) << none << Reason::ArchiveNotFound
-            << QStringLiteral("找不到压缩包文件：/tmp/vondle-failures/in/相册");
-
-        const QStringList wrong = {QStringLiteral("wrong")};
-        const QString refused = QStringLiteral("密码不正确。");
-        QTest::newRow("wrong-password-zip-extract")
-            << extracting(in + QStringLiteral("/encrypted.zip"), out + QStringLiteral("/encrypted"))
-            << wrong << Reason::WrongPassword << refused;
-        QTest::newRow("wrong-password-zip-test") << testing(in + QStringLiteral("/encrypted.zip"))
-                                                 << wrong << Reason::WrongPassword << refused;
-        QTest::newRow("wrong-password-7z-list")
-            << listing(in + QStringLiteral("/encrypted-headers.7z")) << wrong
-            << Reason::WrongPassword << refused;
-        QTest::newRow("wrong-password-7z-extract")
-            << extracting(in + QStringLiteral("/encrypted.7z"), out + QStringLiteral("/encrypted"))
-            << wrong << Reason::WrongPassword << refused;
-        const QString needed = QStringLiteral("此压缩包需要密码。");
-        QTest::newRow("missing-password-7z-list")
-            << listing(in + QStringLiteral("/encrypted-headers.7z")) << none
-            << Reason::MissingPassword << needed;
-        QTest::newRow("missing-password-zip-extract")
-            << extracting(in + QStringLiteral("/encrypted.zip"), out + QStringLiteral("/encrypted"))
-            << none << Reason::MissingPassword << needed;
-        // The compressor's refusal of a password outside ASCII for ZIP is no wrong password.
-        QTest::newRow("non-ascii-password-zip-pack")
-            << packing(out + QStringLiteral("/src.zip"), {in + QStringLiteral("/src")})
-            << QStringList{QStringLiteral("密码")} << Reason::Unknown
-            << QStringLiteral("压缩器失败：E_INVALIDARG : One or more arguments are invalid");
-
-        QTest::newRow("permission-list")
-            << listing(in + QStringLiteral("/unreadable.zip")) << none << Reason::FileSystem
-            << QStringLiteral("没有访问权限：/tmp/vondle-failures/in/unreadable.zip");
-        QTest::newRow("permission-pack")
-            << packing(out + QStringLiteral("/psrc.7z"), {in + QStringLiteral("/psrc")}) << none
-            << Reason::FileSystem
-            << QStringLiteral("没有访问权限：/tmp/vondle-failures/in/psrc/sub/secret.txt");
-        QTest::newRow("permission-extract")
-            << extracting(in + QStringLiteral("/good.zip"), out + QStringLiteral("/good 已解压"))
-            << none << Reason::FileSystem
-            << QStringLiteral("没有访问权限：/tmp/vondle-failures/out/good 已解压/src");
-        QTest::newRow("name-too-long-extract")
-            << extracting(in + QStringLiteral("/long.zip"), out + QStringLiteral("/long")) << none
-            << Reason::FileSystem
-            << QString(QStringLiteral("文件名过长：/tmp/vondle-failures/out/long/dir/") +
-                       QString(90, QChar(u'长')) + QStringLiteral(".txt"));
-
-        const QString full = QStringLiteral("磁盘空间不足。");
-        QTest::newRow("disk-full-extract")
-            << extracting(in + QStringLiteral("/big.zip"), root + QStringLiteral("/full/big"),
-                          fullStage)
-            << none << Reason::DiskFull << full;
-        QTest::newRow("disk-full-pack") << packing(root + QStringLiteral("/full/big.zip"),
-                                                   {in + QStringLiteral("/big.bin")}, fullStage)
-                                        << none << Reason::DiskFull << full;
-        QTest::newRow("source-deleted-7z-pack")
-            << packing(out + QStringLiteral("/del.7z"), {in + QStringLiteral("/del")}) << none
-            << Reason::SourceChanged << QStringLiteral("压缩期间源文件发生变化，未发布结果");
+        for (const RecordedFailure& row : recordedTable())
+            QTest::newRow(row.name) << row.context << row.secrets << row.reason << row.description;
     }
     void recordedFailures() {
         QFETCH(FailureContext, context);
@@ -202,16 +210,22 @@ private Q_SLOTS:
         QVERIFY2(looksClean(description), qPrintable(description));
     }
 
-    // A recording without a row would be checked by nothing.
+    // A recording without a row would be checked by nothing, and one without a status could not be.
     void everyRecordingHasARow() {
-        recordedFailures_data();
-        const QMap<QString, int> status = recordedStatus();
-        QVERIFY(!status.isEmpty());
-        const QStringList recorded =
-            QDir(recordings()).entryList({QStringLiteral("*.out")}, QDir::Files, QDir::Name);
-        QCOMPARE(recorded.size(), status.size());
-        for (const QString& file : recorded)
-            QVERIFY2(status.contains(file.chopped(4)), qPrintable(file));
+        QStringList recorded;
+        for (const QString& file :
+             QDir(recordings()).entryList({QStringLiteral("*.out")}, QDir::Files, QDir::Name))
+            recorded << file.chopped(4);
+        recorded.sort();
+        QVERIFY(!recorded.isEmpty());
+        QStringList rows;
+        for (const RecordedFailure& row : recordedTable())
+            rows << QString::fromUtf8(row.name);
+        rows.sort();
+        QCOMPARE(recorded, rows);
+        QStringList statuses = recordedStatus().keys();
+        statuses.sort();
+        QCOMPARE(statuses, recorded);
     }
 
     // Hand-made outputs for what the recordings do not show.
