@@ -171,12 +171,35 @@ class TestCompressorFailure final : public QObject {
     Q_OBJECT
 
 private:
+    // The archives the engine fails on, made once: locked.7z (names encrypted) and locked.zip
+    // with the password "right", damaged.zip with a flipped byte, and random.zip of random bytes.
     QTemporaryDir m_dir;
 
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        const QString source = m_dir.filePath(QStringLiteral("src"));
+        vondle::test::writeFile(source + QStringLiteral("/a.txt"), "alpha\n");
+        vondle::test::writeFile(source + QStringLiteral("/b.bin"),
+                                vondle::test::randomBytes(40000, 5));
+        const auto make7zz = [&](const QStringList& arguments, const QString& secret = {}) {
+            QCOMPARE(vondle::test::run7zz(arguments, secret).exitCode, 0);
+        };
+        make7zz({QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-p"),
+                 QStringLiteral("-mhe=on"), m_dir.filePath(QStringLiteral("locked.7z")), source},
+                QStringLiteral("right"));
+        make7zz({QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-p"),
+                 QStringLiteral("-mem=AES256"), m_dir.filePath(QStringLiteral("locked.zip")),
+                 source},
+                QStringLiteral("right"));
+        make7zz({QStringLiteral("a"), QStringLiteral("-tzip"),
+                 m_dir.filePath(QStringLiteral("damaged.zip")), source});
+        QByteArray damaged = vondle::test::readFile(m_dir.filePath(QStringLiteral("damaged.zip")));
+        damaged[damaged.size() / 2] = static_cast<char>(~damaged.at(damaged.size() / 2));
+        vondle::test::writeFile(m_dir.filePath(QStringLiteral("damaged.zip")), damaged);
+        vondle::test::writeFile(m_dir.filePath(QStringLiteral("random.zip")),
+                                vondle::test::randomBytes(3000, 9));
+    }
 
     // Each recording, and the sentence the user reads for it.
     void recordedFailures_data() {
@@ -400,32 +423,10 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, outcome);
 
-        QTemporaryDir dir;
-        const QString source = dir.filePath(QStringLiteral("src"));
-        vondle::test::writeFile(source + QStringLiteral("/a.txt"), "alpha\n");
-        vondle::test::writeFile(source + QStringLiteral("/b.bin"),
-                                vondle::test::randomBytes(40000, 5));
-        const auto make7zz = [&](const QStringList& arguments, const QString& secret = {}) {
-            QCOMPARE(vondle::test::run7zz(arguments, secret).exitCode, 0);
-        };
-        make7zz({QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-p"),
-                 QStringLiteral("-mhe=on"), dir.filePath(QStringLiteral("locked.7z")), source},
-                QStringLiteral("right"));
-        make7zz({QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-p"),
-                 QStringLiteral("-mem=AES256"), dir.filePath(QStringLiteral("locked.zip")), source},
-                QStringLiteral("right"));
-        make7zz({QStringLiteral("a"), QStringLiteral("-tzip"),
-                 dir.filePath(QStringLiteral("damaged.zip")), source});
-        QByteArray damaged = vondle::test::readFile(dir.filePath(QStringLiteral("damaged.zip")));
-        damaged[damaged.size() / 2] = static_cast<char>(~damaged.at(damaged.size() / 2));
-        vondle::test::writeFile(dir.filePath(QStringLiteral("damaged.zip")), damaged);
-        vondle::test::writeFile(dir.filePath(QStringLiteral("random.zip")),
-                                vondle::test::randomBytes(3000, 9));
-
         ArchiveEngine engine(vondle::test::bundled7zz());
         const QStringList words = operation.split(QLatin1Char(' '));
-        const QString archive = dir.filePath(words.at(1));
-        const QString destination = dir.filePath(QStringLiteral("out"));
+        const QString archive = m_dir.filePath(words.at(1));
+        const QString destination = m_dir.filePath(QStringLiteral("out"));
         const QString result = vondle::test::outcomeOf([&] {
             if (words.at(0) == QStringLiteral("extract"))
                 engine.extract(archive, destination, password, {});
@@ -436,7 +437,7 @@ private Q_SLOTS:
         });
         QCOMPARE(result, outcome);
         QVERIFY(!QFileInfo::exists(destination));
-        QCOMPARE(vondle::test::stagingFoldersBelow(dir.path()), QStringList());
+        QCOMPARE(vondle::test::stagingFoldersBelow(m_dir.path()), QStringList());
     }
 
     // A folder is never handed to the compressor as an archive: it would read every archive
