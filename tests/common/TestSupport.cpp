@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <exception>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -258,16 +259,22 @@ QList<qint64> childProcessesOf(qint64 pid) {
     return children;
 }
 
-bool processWithArgumentExists(const QByteArray& argument) {
+QList<qint64> processesWithArguments(const QByteArrayList& arguments) {
+    QList<qint64> found;
     const QStringList pids =
         QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
     for (const QString& pid : pids) {
-        const QByteArray cmdline =
-            readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (cmdline.split('\0').contains(argument))
-            return true;
+        const QByteArrayList argv =
+            readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).split('\0');
+        if (std::all_of(arguments.begin(), arguments.end(),
+                        [&](const QByteArray& argument) { return argv.contains(argument); }))
+            found << pid.toLongLong();
     }
-    return false;
+    return found;
+}
+
+bool processWithArgumentExists(const QByteArray& argument) {
+    return !processesWithArguments({argument}).isEmpty();
 }
 
 bool runWithFilePermissionsEnforced(const std::function<void()>& work) {

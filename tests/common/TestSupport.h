@@ -99,6 +99,9 @@ int openDescriptorCount();
 // The live (not yet reaped and not zombie) processes whose parent is `pid`.
 QList<qint64> childProcessesOf(qint64 pid);
 
+// The ids of the processes of the system whose command-line arguments hold every one of
+// `arguments`.
+QList<qint64> processesWithArguments(const QByteArrayList& arguments);
 // Whether any process of the system has `argument` as one of its command-line arguments.
 bool processWithArgumentExists(const QByteArray& argument);
 

@@ -4,8 +4,8 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/ResourceFolder.h"
-#include "engine/files/OutputNaming.h"
 #include "engine/files/ArchiveNames.h"
+#include "engine/files/OutputNaming.h"
 #include "records/ArchiveOptions.h"
 
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -51,25 +50,6 @@ QStringList stagingFoldersIn(const QString& folder) {
     return found;
 }
 
-// The process ids of the processes whose argument list holds every one of `arguments`.
-QList<int> processesWithArguments(const QByteArrayList& arguments) {
-    QList<int> found;
-    const QStringList pids =
-        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
-    for (const QString& pid : pids) {
-        const QByteArrayList argv =
-            readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).split('\0');
-        if (std::all_of(arguments.begin(), arguments.end(),
-                        [&](const QByteArray& argument) { return argv.contains(argument); }))
-            found << pid.toInt();
-    }
-    return found;
-}
-
-bool processWithArgument(const QByteArray& argument) {
-    return !processesWithArguments({argument}).isEmpty();
-}
-
 // How the engine's gzip decoder shows in a process's argument list.
 QByteArray inflaterProgram() {
     return QFile::encodeName(QFileInfo(ResourceFolder::bundledInflater()).canonicalFilePath());
@@ -77,8 +57,8 @@ QByteArray inflaterProgram() {
 
 bool killProcessWithArguments(const QByteArrayList& arguments) {
     bool killed = false;
-    for (int pid : processesWithArguments(arguments))
-        killed = ::kill(pid, SIGKILL) == 0 || killed;
+    for (qint64 pid : processesWithArguments(arguments))
+        killed = ::kill(pid_t(pid), SIGKILL) == 0 || killed;
     return killed;
 }
 
@@ -549,7 +529,7 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         QVERIFY(killed);
         QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: ")), qPrintable(outcome));
         verifyNothingLeft(archive, hash);
-        QVERIFY(!processWithArgument(QFile::encodeName(archive)));
+        QVERIFY(!processWithArgumentExists(QFile::encodeName(archive)));
         // Other tests may be decoding at the same time: only this program's children count.
         QCOMPARE(childProcessesOf(QCoreApplication::applicationPid()), QList<qint64>());
     }
