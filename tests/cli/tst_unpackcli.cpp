@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -148,10 +147,6 @@ private:
     QByteArray m_standardOutput;
     QByteArray m_standardError;
 };
-
-QStringList stagingFoldersIn(const QString& folder) {
-    return folderNames(folder).filter(QRegularExpression(QStringLiteral("^\\.varnholt-")));
-}
 
 } // namespace
 

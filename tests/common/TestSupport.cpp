@@ -235,6 +235,15 @@ QStringList stagingFoldersBelow(const QString& root) {
     return found;
 }
 
+QStringList stagingFoldersIn(const QString& folder) {
+    QStringList found;
+    for (const QString& name : folderNames(folder)) {
+        if (name.startsWith(QStringLiteral(".varnholt-")))
+            found << name;
+    }
+    return found;
+}
+
 int openDescriptorCount() {
     return int(QDir(QStringLiteral("/proc/self/fd"))
                    .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)

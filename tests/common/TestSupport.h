@@ -80,6 +80,8 @@ bool extractWith7zz(const QString& archive, const QString& into, const QString& 
 
 // Every staging folder (".varnholt-…") anywhere below `root`, as paths relative to it.
 QStringList stagingFoldersBelow(const QString& root);
+// The staging folders directly inside `folder`, by name.
+QStringList stagingFoldersIn(const QString& folder);
 
 // Runs `work` and returns the exception of type E that it threw, or nothing when it returned.
 // Exceptions of other types pass through (QtTest reports them as failures).

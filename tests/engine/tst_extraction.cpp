@@ -41,15 +41,6 @@ QMap<QString, QString> expectedTree(const QStringList& items) {
     return tree;
 }
 
-QStringList stagingFoldersIn(const QString& folder) {
-    QStringList found;
-    for (const QString& name : folderNames(folder)) {
-        if (name.startsWith(QStringLiteral(".varnholt-")))
-            found << name;
-    }
-    return found;
-}
-
 // How the engine's gzip decoder shows in a process's argument list.
 QByteArray inflaterProgram() {
     return QFile::encodeName(QFileInfo(ResourceFolder::bundledInflater()).canonicalFilePath());
