@@ -10,9 +10,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -242,6 +244,16 @@ QStringList stagingFoldersIn(const QString& folder) {
             found << name;
     }
     return found;
+}
+
+bool stageLockIsHeld(const QString& stage) {
+    const int fd =
+        ::open(encoded(stage + QStringLiteral("/.owner")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 int openDescriptorCount() {

@@ -82,6 +82,8 @@ bool extractWith7zz(const QString& archive, const QString& into, const QString& 
 QStringList stagingFoldersBelow(const QString& root);
 // The staging folders directly inside `folder`, by name.
 QStringList stagingFoldersIn(const QString& folder);
+// Whether some live process holds the owner's lock of the staging folder at `stage`.
+bool stageLockIsHeld(const QString& stage);
 
 // Runs `work` and returns the exception of type E that it threw, or nothing when it returned.
 // Exceptions of other types pass through (QtTest reports them as failures).

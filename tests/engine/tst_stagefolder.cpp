@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,11 +48,7 @@ private Q_SLOTS:
         {
             const StageFolder stage = StageFolder::make(base.path());
             lockPath = stage.filePath(QStringLiteral(".owner"));
-            const int probe = ::open(encoded(lockPath).constData(), O_RDONLY | O_CLOEXEC);
-            QVERIFY(probe >= 0);
-            QCOMPARE(::flock(probe, LOCK_EX | LOCK_NB), -1);
-            QCOMPARE(errno, EWOULDBLOCK);
-            ::close(probe);
+            QVERIFY(stageLockIsHeld(stage.path()));
 
             int holders = 0;
             const QDir fds(QStringLiteral("/proc/self/fd"));

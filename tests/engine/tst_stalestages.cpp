@@ -17,7 +17,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -36,17 +35,6 @@ QString stageName(QUuid::StringFormat format = QUuid::WithoutBraces, bool upper 
 void age(const QString& path) {
     const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     QCOMPARE(::utimensat(AT_FDCWD, encoded(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
-
-// Whether some live process holds the lock of the staging folder at `stage`.
-bool lockIsHeld(const QString& stage) {
-    const int fd =
-        ::open(encoded(stage + QStringLiteral("/.owner")).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
 }
 
 QStringList stagesIn(const QString& folder) {
@@ -227,7 +215,7 @@ private Q_SLOTS:
             QCOMPARE(treeFingerprint(base.path()), before);
         QCOMPARE(treeFingerprint(elsewhere.path()), beforeElsewhere);
         if (held) {
-            QVERIFY(lockIsHeld(held->path()));
+            QVERIFY(stageLockIsHeld(held->path()));
             held.reset();
             QCOMPARE(folderNames(base.path()), QStringList{QStringLiteral("keep.txt")});
         }
@@ -305,7 +293,7 @@ private Q_SLOTS:
         while (!deadline.hasExpired() && killed.state() == QProcess::Running) {
             const QStringList made = stagesIn(folder);
             const bool staged =
-                !stages || (made.size() == 1 && lockIsHeld(folder + u'/' + made.first()));
+                !stages || (made.size() == 1 && stageLockIsHeld(folder + u'/' + made.first()));
             if (staged && !(compressor = childProcessesOf(killed.processId())).isEmpty())
                 break;
             QThread::msleep(1);
@@ -320,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(left.size(), stages ? 1 : 0);
         if (stages) {
             QVERIFY(QFileInfo::exists(folder + u'/' + left.first() + QStringLiteral("/.owner")));
-            QVERIFY(!lockIsHeld(folder + u'/' + left.first()));
+            QVERIFY(!stageLockIsHeld(folder + u'/' + left.first()));
         }
 
         std::optional<StageFolder> live(StageFolder::make(folder, StageFolder::Sweep::Skip));
@@ -332,7 +320,7 @@ private Q_SLOTS:
         QVERIFY2(next.exitCode() == 0, next.readAllStandardError().constData());
 
         QCOMPARE(stagesIn(folder), QStringList{QFileInfo(live->path()).fileName()});
-        QVERIFY(lockIsHeld(live->path()));
+        QVERIFY(stageLockIsHeld(live->path()));
         QCOMPARE(readFile(live->filePath(QStringLiteral("output/partial"))),
                  QByteArray("a live run's work"));
         live.reset();
