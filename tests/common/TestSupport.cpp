@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -296,6 +298,20 @@ QList<qint64> processesWithArguments(const QByteArrayList& arguments) {
 
 bool processWithArgumentExists(const QByteArray& argument) {
     return !processesWithArguments({argument}).isEmpty();
+}
+
+SmallVolume::SmallVolume(QString path, qint64 bytes)
+    : m_path(std::move(path)) {
+    QDir().mkpath(m_path);
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    if (::mount("tmpfs", encoded(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData()) != 0)
+        m_problem = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+SmallVolume::~SmallVolume() {
+    if (m_problem.isEmpty())
+        ::umount2(encoded(m_path).constData(), MNT_DETACH);
 }
 
 bool runWithFilePermissionsEnforced(const std::function<void()>& work) {

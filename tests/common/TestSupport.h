@@ -109,6 +109,24 @@ QList<qint64> processesWithArguments(const QByteArrayList& arguments);
 // Whether any process of the system has `argument` as one of its command-line arguments.
 bool processWithArgumentExists(const QByteArray& argument);
 
+// A tmpfs of `bytes` mounted on `path` (made when missing) for the object's life, so that a test
+// sees a volume really fill up. Mounting needs root: a test skips when problem() is not empty.
+class SmallVolume {
+public:
+    SmallVolume(QString path, qint64 bytes);
+    ~SmallVolume();
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+
+    const QString& path() const { return m_path; }
+    // Why the volume could not be mounted; empty when it was.
+    const QString& problem() const { return m_problem; }
+
+private:
+    QString m_path;
+    QString m_problem;
+};
+
 // Runs `work` on a thread that lacks the capabilities with which root ignores file permissions,
 // so that read-only and unreadable folders stop it as they would stop an ordinary user. An
 // exception from `work` is rethrown here. Returns false, without running `work`, when the

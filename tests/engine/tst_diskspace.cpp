@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include <limits>
-#include <sys/mount.h>
 
 using namespace vondle;
 using namespace vondle::test;
@@ -80,13 +79,11 @@ private Q_SLOTS:
 
     void capacityOfARealVolume() {
         QTemporaryDir base;
-        const QString volume = base.path();
-        if (::mount("tmpfs", encoded(volume).constData(), "tmpfs", 0, "size=16m") != 0)
-            QSKIP("mounting a tmpfs needs root");
-        struct Unmount {
-            QByteArray path;
-            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-        } unmount{encoded(volume)};
+        const SmallVolume mounted(base.path(), reserve);
+        if (!mounted.problem().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs (") + mounted.problem() +
+                             QStringLiteral("); this needs root")));
+        const QString volume = mounted.path();
 
         QCOMPARE(DiskSpace::availableCapacity(volume), reserve);
         DiskSpace::ensureCapacity(volume, reserve);

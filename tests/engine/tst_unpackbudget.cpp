@@ -14,10 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <sys/mount.h>
 #include <thread>
 
 using namespace vondle;
@@ -49,33 +46,7 @@ CapacityProbe scarceVolume(const QString& at, qint64 spare) {
     };
 }
 
-// A 64 MiB tmpfs mounted on `path` for one test row and unmounted again however the row ends.
-class SmallVolume {
-public:
-    static constexpr qint64 bytes = 64 << 20;
-
-    explicit SmallVolume(QString path)
-        : m_path(std::move(path)) {
-        QDir().mkpath(m_path);
-        if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=64m") != 0)
-            m_problem = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~SmallVolume() {
-        if (m_problem.isEmpty())
-            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
-    }
-    SmallVolume(const SmallVolume&) = delete;
-    SmallVolume& operator=(const SmallVolume&) = delete;
-
-    const QString& path() const { return m_path; }
-    // Why the volume could not be mounted; empty when it was.
-    const QString& problem() const { return m_problem; }
-
-private:
-    QString m_path;
-    QString m_problem;
-};
+constexpr qint64 volumeBytes = 64 << 20;
 
 // The least free space a volume showed while this object lived, read every 100 µs.
 class LowestFreeSpace {
@@ -235,7 +206,7 @@ tarred('bomb.tar.bz2', [member('zeros', data=b'\0' * (48 << 20))], 'w:bz2', comp
         QTest::addColumn<qint64>("taken"); // bytes already used on the volume
         QTest::addColumn<QString>("outcome");
         {
-            SmallVolume trial(m_root.filePath(QStringLiteral("mount-trial")));
+            const SmallVolume trial(m_root.filePath(QStringLiteral("mount-trial")), volumeBytes);
             if (!trial.problem().isEmpty())
                 QSKIP(qPrintable(QStringLiteral("cannot mount a 64 MiB tmpfs (") + trial.problem() +
                                  QStringLiteral("); this needs root")));
@@ -302,7 +273,7 @@ open('bomb.bin.bz2', 'wb').write(c.compress(b'\0' * (100 << 20)) + c.flush()))")
         QFETCH(QString, outcome);
         QVERIFY(QFileInfo::exists(archive));
         const QString folder = QFileInfo(archive).absolutePath();
-        const SmallVolume volume(folder + QStringLiteral("/volume"));
+        const SmallVolume volume(folder + QStringLiteral("/volume"), volumeBytes);
         QVERIFY2(volume.problem().isEmpty(), qPrintable(volume.problem()));
         if (taken > 0)
             writeFile(volume.path() + QStringLiteral("/taken"), QByteArray(taken, 'x'));
