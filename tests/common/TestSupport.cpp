@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -63,17 +64,33 @@ void writeFile(const QString& path, const QByteArray& contents) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
+void writeFileNamed(const QByteArray& path, const QByteArray& contents) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) ||
+        file.write(contents) != contents.size())
+        qFatal("cannot write %s", path.constData());
+}
+
+QByteArray readFileNamed(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return "<missing>";
+    return file.readAll();
+}
+
+void removeTree(const QString& root) {
+    std::error_code ignored;
+    std::filesystem::remove_all(encoded(root).toStdString(), ignored);
+}
+
 QByteArray makeFolderNamedInGbk(const QString& parent, const QByteArray& contents) {
-    const QByteArray folder = QFile::encodeName(parent) + "/\xb2\xe2\xca\xd4";
+    const QByteArray folder = encoded(parent) + "/\xb2\xe2\xca\xd4";
     QDir().mkpath(parent);
     if (::mkdir(folder.constData(), 0700) != 0)
         qFatal("cannot make a folder in %s", qPrintable(parent));
-    QFile file;
-    const int fd = ::open(QByteArray(folder + "/data.bin").constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) ||
-        file.write(contents) != contents.size())
-        qFatal("cannot write into a folder in %s", qPrintable(parent));
+    writeFileNamed(folder + "/data.bin", contents);
     return folder;
 }
 

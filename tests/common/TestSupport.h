@@ -33,6 +33,14 @@ void setModified(const QString& path, qint64 seconds, long nanoseconds);
 // Writes a file, creating missing folders; fails the test (QFAIL-style abort) on error.
 void writeFile(const QString& path, const QByteArray& contents);
 QByteArray readFile(const QString& path);
+// A file named by its bytes in the file system, as names that are not UTF-8 must be: QFile would
+// decode them. Writing fails like writeFile; reading gives "<missing>" when the file cannot be
+// opened, so that a comparison shows it.
+void writeFileNamed(const QByteArray& path, const QByteArray& contents);
+QByteArray readFileNamed(const QByteArray& path);
+// Removes `root` and all below it. QTemporaryDir removes by decoded names, which miss names that
+// are not UTF-8: a test that leaves such names behind removes its folder with this.
+void removeTree(const QString& root);
 // Makes, in `parent`, a folder whose name is GBK rather than UTF-8 (as names from old ZIPs come
 // out) holding data.bin with `contents`; returns the folder's path in the file system's encoding.
 QByteArray makeFolderNamedInGbk(const QString& parent, const QByteArray& contents);

@@ -16,8 +16,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <unistd.h>
 
@@ -107,9 +105,9 @@ QByteArrayList storedTree(const QString& root) {
             items << item + '/';
             continue;
         }
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string contents{std::istreambuf_iterator<char>(file), {}};
-        items << item + '=' + QByteArray(contents.data(), static_cast<qsizetype>(contents.size()));
+        const std::string path = entry.path().native();
+        items << item + '=' +
+                     readFileNamed(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
     }
     std::sort(items.begin(), items.end());
     return items;
@@ -126,11 +124,6 @@ QStringList listedPaths(const QList<ArchiveEntry>& entries) {
         paths << (entry.id == entry.path ? entry.path : QStringLiteral("id differs: ") + entry.id);
     paths.sort();
     return paths;
-}
-
-void writeStored(const QByteArray& path, const QByteArray& contents) {
-    std::ofstream(path.toStdString(), std::ios::binary)
-        .write(contents.constData(), static_cast<std::streamsize>(contents.size()));
 }
 
 // What a name that keeps its bytes looks like in a listing.
@@ -169,10 +162,8 @@ private Q_SLOTS:
         m_engine = std::make_unique<ArchiveEngine>(bundled7zz());
     }
 
-    // Qt cannot remove names that are not UTF-8; the tests leave such names behind on purpose.
-    void cleanupTestCase() {
-        std::filesystem::remove_all(QFile::encodeName(m_root.path()).toStdString());
-    }
+    // The tests leave names that are not UTF-8 behind on purpose.
+    void cleanupTestCase() { removeTree(m_root.path()); }
 
     void cleanup() {
         m_engine->setNameEncoding(Choice::Auto);
@@ -395,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(root));
         const QByteArray folder = gbk("报告");
         const QByteArray file = gbk("说明.txt");
-        writeStored(QFile::encodeName(outside) + '/' + file, "x");
+        writeFileNamed(QFile::encodeName(outside) + '/' + file, "x");
         QCOMPARE(::symlink(QFile::encodeName(outside).constData(),
                            QByteArray(QFile::encodeName(root) + '/' + folder).constData()),
                  0);

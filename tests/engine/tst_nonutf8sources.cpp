@@ -9,35 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace vondle;
 
 namespace {
 
 // "报告.txt" in GBK, as an old ZIP unpacked by a tool that kept the bytes leaves it.
 const QByteArray gbkName = "\xb1\xa8\xb8\xe6.txt";
-
-void writeLocalFile(const QByteArray& path, const QByteArray& contents) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::write(fd, contents.constData(), static_cast<std::size_t>(contents.size())),
-             ssize_t(contents.size()));
-    ::close(fd);
-}
-
-QByteArray readLocalFile(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    QByteArray contents(4096, '\0');
-    const ssize_t got = ::read(fd, contents.data(), static_cast<std::size_t>(contents.size()));
-    ::close(fd);
-    return contents.left(got < 0 ? 0 : got);
-}
 
 } // namespace
 
@@ -52,17 +29,14 @@ private:
     QString makeDocs(const QString& parent) {
         const QString docs = parent + QStringLiteral("/docs");
         QDir().mkpath(docs);
-        writeLocalFile(QFile::encodeName(docs) + '/' + gbkName, "gbk\n");
+        vondle::test::writeFileNamed(QFile::encodeName(docs) + '/' + gbkName, "gbk\n");
         vondle::test::writeFile(docs + QStringLiteral("/说明.txt"), "utf8\n");
         return docs;
     }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    // QTemporaryDir removes by decoded names, which miss the GBK ones.
-    void cleanupTestCase() {
-        std::filesystem::remove_all(QFile::encodeName(m_dir.path()).toStdString());
-    }
+    void cleanupTestCase() { vondle::test::removeTree(m_dir.path()); }
 
     void copyKeepsTheNameBytes() {
         const QString base = m_dir.filePath(QStringLiteral("copy"));
@@ -73,8 +47,9 @@ private Q_SLOTS:
         QCOMPARE(vondle::test::outcomeOf([&] { FileCopier::copyInput(docs, into, {}); }),
                  QStringLiteral("ok"));
         const QByteArray copied = QFile::encodeName(into) + "/docs/";
-        QCOMPARE(readLocalFile(copied + gbkName), QByteArray("gbk\n"));
-        QCOMPARE(readLocalFile(copied + QByteArray("说明.txt")), QByteArray("utf8\n"));
+        QCOMPARE(vondle::test::readFileNamed(copied + gbkName), QByteArray("gbk\n"));
+        QCOMPARE(vondle::test::readFileNamed(copied + QByteArray("说明.txt")),
+                 QByteArray("utf8\n"));
     }
 
     // Inputs from two folders are copied into one before packing.
