@@ -1,5 +1,6 @@
 #include "common/EngineTestSupport.h"
 #include "common/TestSupport.h"
+#include "common/UnpackFixture.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/listing/ListingParser.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <unistd.h>
 
 using namespace vondle;
@@ -133,7 +133,7 @@ QString asStored(const QByteArray& bytes) {
 
 } // namespace
 
-class TestLegacyNames final : public QObject {
+class TestLegacyNames final : public QObject, private UnpackFixture {
     Q_OBJECT
 
 private:
@@ -141,25 +141,14 @@ private:
         return m_archives + QLatin1Char('/') + QString::fromUtf8(name);
     }
 
-    QString freshFolder() {
-        const QString folder = m_root.filePath(QStringLiteral("row%1").arg(++m_rows));
-        QDir().mkpath(folder);
-        return folder;
-    }
-
-    QTemporaryDir m_root;
     QString m_archives;
-    int m_rows = 0;
-    std::unique_ptr<ArchiveEngine> m_engine;
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(QFileInfo(bundled7zz()).isExecutable());
-        QVERIFY(m_root.isValid());
+        prepareProgram();
         m_archives = m_root.filePath(QStringLiteral("archives"));
         QVERIFY(QDir().mkpath(m_archives));
         QVERIFY(runPython(archivesScript, m_archives));
-        m_engine = std::make_unique<ArchiveEngine>(bundled7zz());
     }
 
     // The tests leave names that are not UTF-8 behind on purpose.
