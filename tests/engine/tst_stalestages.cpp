@@ -66,10 +66,36 @@ private:
     QString m_zerosTarGz;
     QString m_small;
     QString m_smallZip;
-    QString m_smallTarGz;
     QMap<QString, QString> m_dataPrint;
 
     QString data(const QString& name) const { return m_data.filePath(name); }
+
+    // Starts vondle-cli with `arguments` and its temporary folder in `folder`, and kills it hard
+    // once its compressor works (and, when `stages`, its staging folder there is locked). The
+    // compressor dies with it; `folder` is left as the killed run left it.
+    void killWhileCompressing(const QStringList& arguments, const QString& folder, bool stages) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), folder);
+        QProcess killed;
+        killed.setProcessEnvironment(environment);
+        killed.start(cliProgram(), arguments);
+        QVERIFY(killed.waitForStarted());
+        QDeadlineTimer deadline(60000);
+        QList<qint64> compressor;
+        while (!deadline.hasExpired() && killed.state() == QProcess::Running) {
+            const QStringList made = stagesIn(folder);
+            const bool staged =
+                !stages || (made.size() == 1 && stageLockIsHeld(folder + u'/' + made.first()));
+            if (staged && !(compressor = childProcessesOf(killed.processId())).isEmpty())
+                break;
+            QThread::msleep(1);
+        }
+        QVERIFY2(!compressor.isEmpty(), "the run never reached its compressor");
+        QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+        QVERIFY(killed.waitForFinished(30000));
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(compressor.first()), 10000);
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -98,15 +124,7 @@ private Q_SLOTS:
         m_small = data(QStringLiteral("small"));
         writeFile(m_small + QStringLiteral("/note.txt"), "a small input");
         m_smallZip = data(QStringLiteral("small.zip"));
-        m_smallTarGz = data(QStringLiteral("small.tar.gz"));
-        const QString smallTar = data(QStringLiteral("small.tar"));
         QCOMPARE(run7zz({QStringLiteral("a"), m_smallZip, m_small}).exitCode, 0);
-        QCOMPARE(run7zz({QStringLiteral("a"), QStringLiteral("-ttar"), smallTar, m_small}).exitCode,
-                 0);
-        QCOMPARE(run7zz({QStringLiteral("a"), QStringLiteral("-tgzip"), m_smallTarGz, smallTar})
-                     .exitCode,
-                 0);
-        QVERIFY(QFile::remove(smallTar));
         m_dataPrint = treeFingerprint(m_data.path());
     }
 
@@ -256,13 +274,15 @@ private Q_SLOTS:
     // removes it, and leaves alone the one a live run (here: this test) holds there.
     void nextRunRemovesAKilledRunsStaging_data() {
         QTest::addColumn<QString>("operation");
-        QTest::newRow("compress, staging beside the archive") << QStringLiteral("compress");
-        QTest::newRow("extract, staging beside the folder") << QStringLiteral("extract");
-        // A compressed TAR is listed as a stream: a killed listing has nothing to leave.
-        QTest::newRow("list a .tar.gz, nothing staged") << QStringLiteral("list");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("compress, staging beside the archive")
+            << QStringLiteral("compress") << QStringLiteral("small.7z");
+        QTest::newRow("extract, staging beside the folder")
+            << QStringLiteral("extract") << QStringLiteral("small 已解压");
     }
     void nextRunRemovesAKilledRunsStaging() {
         QFETCH(QString, operation);
+        QFETCH(QString, result);
         QTemporaryDir base;
         const QString folder = base.path();
         const auto command = [&](bool slow) -> QStringList {
@@ -275,44 +295,22 @@ private Q_SLOTS:
                         QStringLiteral("--to"),
                         folder,
                         slow ? m_big : m_small};
-            if (operation == QStringLiteral("extract"))
-                return {operation, QStringLiteral("--to"), folder, slow ? m_zeros7z : m_smallZip};
-            return {operation, slow ? m_zerosTarGz : m_smallTarGz};
+            return {operation, QStringLiteral("--to"), folder, slow ? m_zeros7z : m_smallZip};
         };
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), folder);
 
-        QProcess killed;
-        killed.setProcessEnvironment(environment);
-        killed.start(cliProgram(), command(true));
-        QVERIFY(killed.waitForStarted());
-        // Killed once its staging folder is locked and the compressor works in it.
-        QDeadlineTimer deadline(60000);
-        QList<qint64> compressor;
-        const bool stages = operation != QStringLiteral("list");
-        while (!deadline.hasExpired() && killed.state() == QProcess::Running) {
-            const QStringList made = stagesIn(folder);
-            const bool staged =
-                !stages || (made.size() == 1 && stageLockIsHeld(folder + u'/' + made.first()));
-            if (staged && !(compressor = childProcessesOf(killed.processId())).isEmpty())
-                break;
-            QThread::msleep(1);
-        }
-        QVERIFY2(!compressor.isEmpty(), "the run never reached its compressor");
-        QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
-        QVERIFY(killed.waitForFinished(30000));
-        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
-        // The compressor dies with its program, and with it the last trace of the lock.
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(compressor.first()), 10000);
+        killWhileCompressing(command(true), folder, true);
+        if (QTest::currentTestFailed())
+            return;
+        // The lock died with the run; its folder is left.
         const QStringList left = stagesIn(folder);
-        QCOMPARE(left.size(), stages ? 1 : 0);
-        if (stages) {
-            QVERIFY(QFileInfo::exists(folder + u'/' + left.first() + QStringLiteral("/.owner")));
-            QVERIFY(!stageLockIsHeld(folder + u'/' + left.first()));
-        }
+        QCOMPARE(left.size(), 1);
+        QVERIFY(QFileInfo::exists(folder + u'/' + left.first() + QStringLiteral("/.owner")));
+        QVERIFY(!stageLockIsHeld(folder + u'/' + left.first()));
 
         std::optional<StageFolder> live(StageFolder::make(folder, StageFolder::Sweep::Skip));
         writeFile(live->filePath(QStringLiteral("output/partial")), "a live run's work");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), folder);
         QProcess next;
         next.setProcessEnvironment(environment);
         next.start(cliProgram(), command(false));
@@ -324,12 +322,17 @@ private Q_SLOTS:
         QCOMPARE(readFile(live->filePath(QStringLiteral("output/partial"))),
                  QByteArray("a live run's work"));
         live.reset();
-        QStringList results;
-        if (operation == QStringLiteral("compress"))
-            results << QStringLiteral("small.7z");
-        else if (operation == QStringLiteral("extract"))
-            results << QStringLiteral("small 已解压");
-        QCOMPARE(folderNames(folder), results);
+        QCOMPARE(folderNames(folder), QStringList{result});
+    }
+
+    // A compressed TAR is listed as a stream: a listing killed while its decoder works has
+    // nothing to leave, and the decoder dies with it.
+    void killedListingOfACompressedTarLeavesNothing() {
+        QTemporaryDir base;
+        killWhileCompressing({QStringLiteral("list"), m_zerosTarGz}, base.path(), false);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(folderNames(base.path()), QStringList());
     }
 };
 
