@@ -3,7 +3,6 @@
 #include "common/TestSupport.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
-#include "engine/runner/CompressorArguments.h"
 #include "records/ArchiveOptions.h"
 
 #include <QDeadlineTimer>
@@ -65,95 +64,6 @@ private Q_SLOTS:
     void initTestCase() { prepareProgram(); }
     void init() { prepareTest(); }
     void cleanup() { verifyAndClearTest(); }
-
-    void packingArguments_data() {
-        QTest::addColumn<ArchiveOptions>("options");
-        QTest::addColumn<QString>("archive");
-        QTest::addColumn<QStringList>("expected");
-        const QString zip = QStringLiteral("/s/output/归档.zip");
-        const QString sevenZip = QStringLiteral("/s/output/归档.7z");
-        const QString tar = QStringLiteral("/s/output/归档.tar");
-        const QString payload = QStringLiteral("/s/output/payload.tar");
-        const QStringList head = {QStringLiteral("a"), QStringLiteral("-y"),
-                                  QStringLiteral("-bsp1")};
-        const QStringList exclusions = {QStringLiteral("-xr!__MACOSX"),
-                                        QStringLiteral("-xr!.DS_Store")};
-        const QStringList names = {QStringLiteral("--"), QStringLiteral("素材"),
-                                   QStringLiteral("-notes.txt")};
-
-        QTest::newRow("zip, defaults")
-            << ArchiveOptions() << zip
-            << head + QStringList{QStringLiteral("-mx=5")} + exclusions +
-                   QStringList{QStringLiteral("-sse"), QStringLiteral("-tzip"),
-                               QStringLiteral("-spd"), zip} +
-                   names;
-        QTest::newRow("7z, level 0, metadata kept")
-            << ArchiveOptions(ArchiveFormat::SevenZip, 0, QString(), 0, false) << sevenZip
-            << head +
-                   QStringList{QStringLiteral("-mx=0"), QStringLiteral("-sse"),
-                               QStringLiteral("-t7z"), QStringLiteral("-spd"), sevenZip} +
-                   names;
-        QTest::newRow("7z, password and volumes: names encrypted, password not in argv")
-            << ArchiveOptions(ArchiveFormat::SevenZip, 9, QStringLiteral("秘密 pw"), 100, true)
-            << sevenZip
-            << head + QStringList{QStringLiteral("-mx=9")} + exclusions +
-                   QStringList{QStringLiteral("-p"),
-                               QStringLiteral("-mhe=on"),
-                               QStringLiteral("-v100m"),
-                               QStringLiteral("-sse"),
-                               QStringLiteral("-t7z"),
-                               QStringLiteral("-spd"),
-                               sevenZip} +
-                   names;
-        QTest::newRow("zip, password: AES-256")
-            << ArchiveOptions(ArchiveFormat::Zip, 5, QStringLiteral("pw"), 0, true) << zip
-            << head + QStringList{QStringLiteral("-mx=5")} + exclusions +
-                   QStringList{QStringLiteral("-p"),   QStringLiteral("-mem=AES256"),
-                               QStringLiteral("-sse"), QStringLiteral("-tzip"),
-                               QStringLiteral("-spd"), zip} +
-                   names;
-        QTest::newRow("zip, volumes")
-            << ArchiveOptions(ArchiveFormat::Zip, 1, QString(), 2048, false) << zip
-            << head + QStringList{QStringLiteral("-mx=1"), QStringLiteral("-v2048m"),
-                                  QStringLiteral("-sse"),  QStringLiteral("-tzip"),
-                                  QStringLiteral("-spd"),  zip} +
-                   names;
-        QTest::newRow("tar") << ArchiveOptions(ArchiveFormat::Tar, 9, QString(), 0, true) << tar
-                             << head + QStringList{QStringLiteral("-mx=9")} + exclusions +
-                                    QStringList{QStringLiteral("-sse"), QStringLiteral("-ttar"),
-                                                QStringLiteral("-spd"), tar} +
-                                    names;
-        QTest::newRow("tar.gz step 1 makes the TAR payload")
-            << ArchiveOptions(ArchiveFormat::TarGzip, 3, QString(), 0, false) << payload
-            << head +
-                   QStringList{QStringLiteral("-mx=3"), QStringLiteral("-sse"),
-                               QStringLiteral("-ttar"), QStringLiteral("-spd"), payload} +
-                   names;
-    }
-    void packingArguments() {
-        QFETCH(ArchiveOptions, options);
-        QFETCH(QString, archive);
-        QFETCH(QStringList, expected);
-        QCOMPARE(CompressorArguments::pack(options, archive,
-                                           {QStringLiteral("素材"), QStringLiteral("-notes.txt")}),
-                 expected);
-    }
-
-    void gzipStepAndLoneSwitches() {
-        // Step 2 always runs at the GZIP default: no level, no exclusions, no "--".
-        QCOMPARE(CompressorArguments::gzip(QStringLiteral("/s/output/a.tar.gz"),
-                                           QStringLiteral("/s/output/payload.tar")),
-                 (QStringList{QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bsp1"),
-                              QStringLiteral("-tgzip"), QStringLiteral("/s/output/a.tar.gz"),
-                              QStringLiteral("/s/output/payload.tar")}));
-        QCOMPARE(CompressorArguments::password(QString(), ArchiveFormat::SevenZip), QStringList());
-        QCOMPARE(CompressorArguments::password(QStringLiteral("pw"), std::nullopt),
-                 QStringList{QStringLiteral("-p")});
-        QCOMPARE(CompressorArguments::password(QStringLiteral("pw"), ArchiveFormat::Tar),
-                 QStringList{QStringLiteral("-p")});
-        QCOMPARE(CompressorArguments::volumes(0), QStringList());
-        QCOMPARE(CompressorArguments::volumes(1), QStringList{QStringLiteral("-v1m")});
-    }
 
     void roundTrip_data() {
         QTest::addColumn<ArchiveFormat>("format");

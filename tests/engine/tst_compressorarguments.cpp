@@ -46,9 +46,67 @@ private Q_SLOTS:
                })
             << words("a -y -bsp1 -mx=5 -xr!__MACOSX -xr!.DS_Store -p -mem=AES256 -v10m -sse -tzip "
                      "-spd /s/output/a.zip -- -x");
-        QTest::newRow("gzip step") << Builder([] {
+        // Packing's inputs are given by relative names, one of them named like a switch.
+        const QStringList inputs = {QStringLiteral("素材"), QStringLiteral("-notes.txt")};
+        const QString zip = QStringLiteral("/s/output/归档.zip");
+        const QString sevenZip = QStringLiteral("/s/output/归档.7z");
+        QTest::newRow("pack zip, defaults")
+            << Builder([=] { return A::pack(ArchiveOptions(), zip, inputs); })
+            << words("a -y -bsp1 -mx=5 -xr!__MACOSX -xr!.DS_Store -sse -tzip -spd "
+                     "/s/output/归档.zip -- 素材 -notes.txt");
+        QTest::newRow("pack 7z, level 0, metadata kept") << Builder([=] {
+            return A::pack(ArchiveOptions(ArchiveFormat::SevenZip, 0, QString(), 0, false),
+                           sevenZip, inputs);
+        }) << words("a -y -bsp1 -mx=0 -sse -t7z -spd /s/output/归档.7z -- 素材 -notes.txt");
+        QTest::newRow("pack 7z, password and volumes: names encrypted, password not in argv")
+            << Builder([=] {
+                   return A::pack(ArchiveOptions(ArchiveFormat::SevenZip, 9,
+                                                 QStringLiteral("秘密 pw"), 100, true),
+                                  sevenZip, inputs);
+               })
+            << words("a -y -bsp1 -mx=9 -xr!__MACOSX -xr!.DS_Store -p -mhe=on -v100m -sse -t7z "
+                     "-spd /s/output/归档.7z -- 素材 -notes.txt");
+        QTest::newRow("pack zip, password: AES-256")
+            << Builder([=] {
+                   return A::pack(
+                       ArchiveOptions(ArchiveFormat::Zip, 5, QStringLiteral("pw"), 0, true), zip,
+                       inputs);
+               })
+            << words("a -y -bsp1 -mx=5 -xr!__MACOSX -xr!.DS_Store -p -mem=AES256 -sse -tzip -spd "
+                     "/s/output/归档.zip -- 素材 -notes.txt");
+        QTest::newRow("pack zip, volumes")
+            << Builder([=] {
+                   return A::pack(ArchiveOptions(ArchiveFormat::Zip, 1, QString(), 2048, false),
+                                  zip, inputs);
+               })
+            << words("a -y -bsp1 -mx=1 -v2048m -sse -tzip -spd /s/output/归档.zip -- 素材 "
+                     "-notes.txt");
+        QTest::newRow("pack tar")
+            << Builder([=] {
+                   return A::pack(ArchiveOptions(ArchiveFormat::Tar, 9, QString(), 0, true),
+                                  QStringLiteral("/s/output/归档.tar"), inputs);
+               })
+            << words("a -y -bsp1 -mx=9 -xr!__MACOSX -xr!.DS_Store -sse -ttar -spd "
+                     "/s/output/归档.tar -- 素材 -notes.txt");
+        QTest::newRow("pack tar.gz, step 1 makes the TAR payload") << Builder([=] {
+            return A::pack(ArchiveOptions(ArchiveFormat::TarGzip, 3, QString(), 0, false),
+                           QStringLiteral("/s/output/payload.tar"), inputs);
+        }) << words("a -y -bsp1 -mx=3 -sse -ttar -spd /s/output/payload.tar -- 素材 -notes.txt");
+        // Step 2 always runs at the GZIP default: no level, no exclusions, no "--".
+        QTest::newRow("pack tar.gz, step 2 gzips the payload") << Builder([] {
             return A::gzip(QStringLiteral("/s/output/a.tgz"), QStringLiteral("/s/payload.tar"));
         }) << words("a -y -bsp1 -tgzip /s/output/a.tgz /s/payload.tar");
+        QTest::newRow("no password, no switch")
+            << Builder([] { return A::password(QString(), ArchiveFormat::SevenZip); }) << words("");
+        QTest::newRow("password of a format not yet known")
+            << Builder([] { return A::password(QStringLiteral("pw"), std::nullopt); })
+            << words("-p");
+        QTest::newRow("password of a TAR")
+            << Builder([] { return A::password(QStringLiteral("pw"), ArchiveFormat::Tar); })
+            << words("-p");
+        QTest::newRow("no volumes, no switch")
+            << Builder([] { return A::volumes(0); }) << words("");
+        QTest::newRow("volumes of 1 MB") << Builder([] { return A::volumes(1); }) << words("-v1m");
         QTest::newRow("list") << Builder([=] { return A::list(archive); })
                               << words("l -slt -y -- -sfx.zip");
         QTest::newRow("list of a tar.gz keeps its name")
