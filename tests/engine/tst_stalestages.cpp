@@ -15,7 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
+#include <ctime>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -33,8 +33,7 @@ QString stageName(QUuid::StringFormat format = QUuid::WithoutBraces, bool upper 
 
 // Makes an item look last changed an hour ago, as a folder a crash left long before.
 void age(const QString& path) {
-    const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    QCOMPARE(::utimensat(AT_FDCWD, encoded(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    setModified(path, ::time(nullptr) - 3600, 0);
 }
 
 QStringList stagesIn(const QString& folder) {
