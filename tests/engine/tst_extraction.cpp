@@ -342,11 +342,10 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('notes.txt.gz',
         const QString destination = QFileInfo(archive).absolutePath() + QStringLiteral("/out");
         QCOMPARE(extractOutcome(archive, destination), QStringLiteral("ok"));
         QCOMPARE(treeFingerprint(destination), expectedTree(expected));
-        struct stat status;
-        for (const QString& item : folderNames(destination))
-            QVERIFY(::lstat(QFile::encodeName(destination + QLatin1Char('/') + item).constData(),
-                            &status) == 0 &&
-                    (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)));
+        for (const QString& item : folderNames(destination)) {
+            const mode_t mode = statusOf(destination + QLatin1Char('/') + item).st_mode;
+            QVERIFY2(S_ISREG(mode) || S_ISDIR(mode), qPrintable(item));
+        }
         QCOMPARE(stagingFoldersIn(QFileInfo(archive).absolutePath()), QStringList());
     }
 
