@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(result.names.size(), decoded.size());
         for (qsizetype i = 0; i < decoded.size(); ++i) {
             QCOMPARE(result.names.at(i).isNull(), decoded.at(i).isEmpty());
-            QCOMPARE(result.names.at(i), decoded.at(i).isEmpty() ? QString() : decoded.at(i));
+            QCOMPARE(result.names.at(i), decoded.at(i));
         }
     }
 
