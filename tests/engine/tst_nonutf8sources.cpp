@@ -69,7 +69,11 @@ private Q_SLOTS:
         const std::optional<vondle::test::ArchiveMembers> members =
             vondle::test::listWith7zz(archive);
         QVERIFY(members);
-        QCOMPARE(members->size(), 4); // docs, its two files, other.txt
+        // The GBK name keeps its bytes; the listing reads them as UTF-8.
+        QStringList expected = {QStringLiteral("docs"), QString::fromUtf8("docs/" + gbkName),
+                                QStringLiteral("docs/说明.txt"), QStringLiteral("other.txt")};
+        expected.sort();
+        QCOMPARE(members->keys(), expected);
     }
 };
 
