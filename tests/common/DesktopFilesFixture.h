@@ -3,7 +3,6 @@
 #include "common/TestSupport.h"
 #include "integration/DesktopIntegration.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>

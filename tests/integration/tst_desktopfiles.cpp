@@ -4,7 +4,6 @@
 
 #include "common/DesktopFilesFixture.h"
 #include "common/TestSupport.h"
-#include "integration/DesktopIntegration.h"
 #include "model/AppModel.h"
 
 #include <QDir>
@@ -15,9 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 #include <QUrl>
 
 #include <algorithm>

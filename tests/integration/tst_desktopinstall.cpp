@@ -1,7 +1,6 @@
 #include "common/DesktopFilesFixture.h"
 #include "common/TestSupport.h"
 #include "integration/DesktopIntegration.h"
-#include "integration/ThunarActionMerge.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,7 @@
 #include "common/DesktopFilesFixture.h"
 #include "common/TestSupport.h"
-#include "integration/DesktopIntegration.h"
 #include "integration/ThunarActionMerge.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
