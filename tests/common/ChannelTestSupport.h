@@ -17,10 +17,7 @@ inline bool isRoot() {
 
 // The permission bits of the item itself (links are not followed); 0 when it is missing.
 inline mode_t modeOf(const QString& path) {
-    struct ::stat info {};
-    if (::lstat(encoded(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
+    return statusOf(path).st_mode & 07777;
 }
 
 // A request of exactly `count` items, written by hand so that it can break the bounds.

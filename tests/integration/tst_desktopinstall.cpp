@@ -13,15 +13,6 @@
 using namespace vondle;
 using namespace vondle::test;
 
-namespace {
-
-ino_t inodeOf(const QString& path) {
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
-}
-
-} // namespace
-
 // Installing the desktop files for one user: every file in place, nothing rewritten the second
 // time, the user's own files left alone, older copies of ours replaced, and the program named
 // so that the menus find it.
@@ -95,7 +86,7 @@ void TestDesktopInstall::secondInstallRewritesNothing() {
     const auto before = treeFingerprint(root);
     QMap<QString, ino_t> inodes;
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        inodes.insert(it.key(), inodeOf(root + QLatin1Char('/') + it.key()));
+        inodes.insert(it.key(), statusOf(root + QLatin1Char('/') + it.key()).st_ino);
 
     const Installed second = install(root, QStringLiteral("vondle"));
     QCOMPARE(second.status, 0);
@@ -110,7 +101,8 @@ void TestDesktopInstall::secondInstallRewritesNothing() {
         if (it.key().contains(QStringLiteral("Varnholt/")) ||
             it.key().endsWith(QStringLiteral(".cache")))
             continue;
-        QVERIFY2(inodeOf(root + QLatin1Char('/') + it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY2(statusOf(root + QLatin1Char('/') + it.key()).st_ino == it.value(),
+                 qPrintable(it.key()));
     }
 }
 
