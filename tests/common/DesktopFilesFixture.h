@@ -62,7 +62,8 @@ inline ThunarAction thunarAction(const QString& path, const QString& uniqueId) {
 // The ground of the desktop-integration tests: the shipped files laid out in the build tree, a
 // stand-in `vondle` that records the arguments it got, and one installation for one user whose
 // copies start the program by a path that needs every kind of quoting. A test class derives
-// from it and calls prepareProgram() from initTestCase.
+// from it and calls, from initTestCase, findShipped() when it installs only into folders of its
+// own, or prepareProgram() for the stand-in and the one installation as well.
 class DesktopFilesFixture {
 protected:
     struct Installed {
@@ -71,12 +72,17 @@ protected:
         QString report;
     };
 
-    void prepareProgram() {
-        QVERIFY(m_root.isValid());
+    void findShipped() {
         m_shipped = QFileInfo(bundled7zz()).absolutePath() + QStringLiteral("/desktop");
         QVERIFY2(QFileInfo(m_shipped + QStringLiteral("/vondle.desktop")).isFile(),
                  qPrintable(m_shipped));
+    }
 
+    void prepareProgram() {
+        findShipped();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_root.isValid());
         m_record = m_root.filePath(QStringLiteral("argv"));
         m_stubFolder = m_root.filePath(QStringLiteral("bin"));
         stubIn(m_stubFolder);

@@ -16,7 +16,7 @@ class TestThunarActions final : public QObject, private DesktopFilesFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepareProgram(); }
+    void initTestCase() { findShipped(); }
 
     void thunarKeepsTheUsersActions();
     void thunarFileThatDoesNotParseIsLeftAlone();
