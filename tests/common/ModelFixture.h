@@ -26,13 +26,13 @@ protected:
     // Lets a running job end before the model goes, so that nothing outlives the test.
     void finishTest() {
         if (m_model)
-            QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBusy(), 60000);
+            waitIdle();
         m_model.reset();
     }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    QString file(const QString& name, const QByteArray& contents) {
+    QString file(const QString& name, const QByteArray& contents = "x") {
         writeFile(path(name), contents);
         return path(name);
     }

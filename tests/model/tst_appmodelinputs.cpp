@@ -1,4 +1,5 @@
 #include "ScriptedDesktop.h"
+#include "common/ModelFixture.h"
 #include "common/TestSupport.h"
 #include "model/AppModel.h"
 #include "model/DropItem.h"
@@ -6,7 +7,6 @@
 
 #include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -49,31 +49,15 @@ private:
 
 } // namespace
 
-class TestAppModelInputs final : public QObject {
+class TestAppModelInputs final : public QObject, private test::ModelFixture {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    std::shared_ptr<ScriptedDesktop> m_desktop;
-    std::unique_ptr<AppModel> m_model;
-
-    QString file(const QString& name, const QByteArray& contents = "x") {
-        const QString path = m_dir.filePath(name);
-        test::writeFile(path, contents);
-        return path;
-    }
 
 private Q_SLOTS:
     void init() {
         QVERIFY(m_dir.isValid());
-        m_desktop = std::make_shared<ScriptedDesktop>();
-        m_model = std::make_unique<AppModel>(
-            test::bundled7zz(), m_dir.filePath(QStringLiteral("h/history.json")), m_desktop);
+        prepareTest();
     }
-    void cleanup() {
-        m_model.reset();
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-    }
+    void cleanup() { finishTest(); }
 
     void constructionDefaults() {
         QCOMPARE(m_model->mode(), WorkMode::Compress);

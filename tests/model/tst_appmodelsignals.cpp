@@ -1,9 +1,7 @@
-#include "ScriptedDesktop.h"
+#include "common/ModelFixture.h"
 #include "common/TestSupport.h"
 #include "model/AppModel.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -35,12 +33,8 @@ Q_DECLARE_METATYPE(FieldSignal)
 
 // What a view refreshed by signals alone relies on: every value it shows announces its changes,
 // after the change, on the thread that made it.
-class TestAppModelSignals final : public QObject {
+class TestAppModelSignals final : public QObject, private test::ModelFixture {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    std::shared_ptr<ScriptedDesktop> m_desktop;
-    std::unique_ptr<AppModel> m_model;
 
     // The fields that canRun, selectionSummary, totalInputSize, primaryTitle,
     // outputLocationText, speedText, remainingText and canProcessFinderRequest read.
@@ -54,25 +48,12 @@ class TestAppModelSignals final : public QObject {
                                            &AppModel::queuedFinderRequestsChanged,
                                            &AppModel::finderSelectionPendingChanged};
 
-    QString file(const QString& name, const QByteArray& contents = "x") {
-        const QString path = m_dir.filePath(name);
-        test::writeFile(path, contents);
-        return path;
-    }
-
 private Q_SLOTS:
     void init() {
         QVERIFY(m_dir.isValid());
-        m_desktop = std::make_shared<ScriptedDesktop>();
-        m_model = std::make_unique<AppModel>(
-            test::bundled7zz(), m_dir.filePath(QStringLiteral("h/history.json")), m_desktop);
+        prepareTest();
     }
-    void cleanup() {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBusy(), 60000);
-        m_model.reset();
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-    }
+    void cleanup() { finishTest(); }
 
     void finderSelectionPendingAnnouncesEveryAssignment() {
         QList<bool> seen;
