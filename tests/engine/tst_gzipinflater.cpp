@@ -9,7 +9,9 @@
 
 using namespace vondle;
 using vondle::test::readFile;
+using vondle::test::runProcessSplit;
 using vondle::test::runPython;
+using vondle::test::SplitProcessResult;
 
 namespace {
 
@@ -137,13 +139,11 @@ private Q_SLOTS:
         QCOMPARE(last, 100);
 
         QCOMPARE(inflate(QStringLiteral("large.gz")).errors, QByteArray());
-        QProcess piped;
-        piped.start(ResourceFolder::bundledInflater(), {QStringLiteral("--progress")});
-        piped.write(readFile(m_dir.filePath(QStringLiteral("one.gz"))));
-        piped.closeWriteChannel();
-        QVERIFY(piped.waitForFinished(30'000));
-        QCOMPARE(piped.exitCode(), 0);
-        QCOMPARE(piped.readAllStandardError(), QByteArray());
+        const SplitProcessResult piped =
+            runProcessSplit(ResourceFolder::bundledInflater(), {QStringLiteral("--progress")},
+                            readFile(m_dir.filePath(QStringLiteral("one.gz"))), 30'000);
+        QCOMPARE(piped.exitCode, 0);
+        QCOMPARE(piped.standardError, QByteArray());
     }
 
     // A reader that went away ends the decoder by SIGPIPE, even when its parent ignored the
