@@ -299,16 +299,24 @@ QList<qint64> childProcessesOf(qint64 pid) {
     return children;
 }
 
-QList<qint64> processesWithArguments(const QByteArrayList& arguments) {
+QList<qint64> processesWithArguments(const QByteArrayList& arguments,
+                                     std::optional<qint64> parent) {
+    QList<qint64> candidates;
+    if (parent) {
+        candidates = childProcessesOf(*parent);
+    } else {
+        const QStringList pids =
+            QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+        for (const QString& pid : pids)
+            candidates << pid.toLongLong();
+    }
     QList<qint64> found;
-    const QStringList pids =
-        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
-    for (const QString& pid : pids) {
+    for (qint64 pid : std::as_const(candidates)) {
         const QByteArrayList argv =
-            readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).split('\0');
+            readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
         if (std::all_of(arguments.begin(), arguments.end(),
                         [&](const QByteArray& argument) { return argv.contains(argument); }))
-            found << pid.toLongLong();
+            found << pid;
     }
     return found;
 }

@@ -112,8 +112,9 @@ int openDescriptorCount();
 QList<qint64> childProcessesOf(qint64 pid);
 
 // The ids of the processes of the system whose command-line arguments hold every one of
-// `arguments`.
-QList<qint64> processesWithArguments(const QByteArrayList& arguments);
+// `arguments`; with `parent`, only among that process's live children.
+QList<qint64> processesWithArguments(const QByteArrayList& arguments,
+                                     std::optional<qint64> parent = std::nullopt);
 // Whether any process of the system has `argument` as one of its command-line arguments.
 bool processWithArgumentExists(const QByteArray& argument);
 

@@ -46,9 +46,11 @@ QByteArray inflaterProgram() {
     return QFile::encodeName(QFileInfo(ResourceFolder::bundledInflater()).canonicalFilePath());
 }
 
-bool killProcessWithArguments(const QByteArrayList& arguments) {
+// Only among this program's children: other tests running at the same time start the same
+// programs.
+bool killChildWithArguments(const QByteArrayList& arguments) {
     bool killed = false;
-    for (qint64 pid : processesWithArguments(arguments))
+    for (qint64 pid : processesWithArguments(arguments, QCoreApplication::applicationPid()))
         killed = ::kill(pid_t(pid), SIGKILL) == 0 || killed;
     return killed;
 }
@@ -502,7 +504,7 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         std::atomic<bool> killed = false;
         std::thread killer([&] {
             while (!done && !killed) {
-                killed = killProcessWithArguments(victim);
+                killed = killChildWithArguments(victim);
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
