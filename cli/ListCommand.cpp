@@ -15,7 +15,7 @@ QString synopsis() {
     return QStringLiteral("用法: vondle-cli list [--json] [--name-encoding 编码] [--password-env | "
                           "--password-prompt]\n"
                           "                      压缩包\n"
-                          "每行一个条目：大小（目录为 -）和路径，目录以 / 结尾。\n") +
+                          "每行一个条目：大小（目录为 -，未知为 ?）和路径，目录以 / 结尾。\n") +
            ArchiveArguments::nameEncodingHelp() + CliSession::passwordHelp();
 }
 
@@ -24,7 +24,9 @@ QString asJson(const QList<ArchiveEntry>& entries) {
     for (const ArchiveEntry& entry : entries) {
         array.append(QJsonObject{{QStringLiteral("id"), entry.id},
                                  {QStringLiteral("path"), entry.path},
-                                 {QStringLiteral("size"), entry.size},
+                                 {QStringLiteral("size"), entry.size == ArchiveEntry::unknownSize
+                                                              ? QJsonValue()
+                                                              : QJsonValue(entry.size)},
                                  {QStringLiteral("isDirectory"), entry.isDirectory}});
     }
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).trimmed();
@@ -34,7 +36,10 @@ QString asLines(const QList<ArchiveEntry>& entries) {
     QStringList lines;
     lines.reserve(entries.size());
     for (const ArchiveEntry& entry : entries) {
-        const QString size = entry.isDirectory ? QStringLiteral("-") : QString::number(entry.size);
+        const QString size = entry.isDirectory ? QStringLiteral("-")
+                             : entry.size == ArchiveEntry::unknownSize
+                                 ? QStringLiteral("?")
+                                 : QString::number(entry.size);
         lines << size.rightJustified(14) + QStringLiteral("  ") + entry.path +
                      (entry.isDirectory ? QStringLiteral("/") : QString());
     }

@@ -29,6 +29,9 @@ inline QString compressorOutputTooLarge() {
 inline QString damagedArchive() {
     return QStringLiteral("压缩包已损坏，或不是支持的格式。");
 }
+inline QString laterVolume(const QString& archive) {
+    return QStringLiteral("这是分卷压缩包的一部分，请选择第一卷：") + archive;
+}
 inline QString cannotReadSource() {
     return QStringLiteral("无法读取源文件");
 }

@@ -40,7 +40,10 @@ QVariant PreviewEntryModel::data(const QModelIndex& index, int role) const {
         return entry.isDirectory;
     case Qt::AccessibleDescriptionRole:
     case SizeTextRole:
-        return entry.isDirectory ? QString() : formatByteCount(entry.size);
+        // A compressed stream of one file need not say how large the file is.
+        if (entry.isDirectory || entry.size == ArchiveEntry::unknownSize)
+            return QString();
+        return formatByteCount(entry.size);
     default:
         return {};
     }

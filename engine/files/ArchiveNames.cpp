@@ -3,6 +3,7 @@
 #include "engine/files/PathTools.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <array>
@@ -52,6 +53,42 @@ bool isCompressedTar(const QString& path) {
             return true;
     }
     return false;
+}
+
+bool isLaterVolume(const QString& path) {
+    static const QRegularExpression later(
+        QStringLiteral("(\\.part0*([2-9]|[1-9]\\d+)\\.rar|\\.r\\d\\d|\\.0*([2-9]|[1-9]\\d+))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression numbered(QStringLiteral("\\.\\d{3,}$"));
+    const QString name = PathTools::lastComponent(path);
+    const QRegularExpressionMatch match = later.match(name);
+    if (!match.hasMatch())
+        return false;
+    // A bare number is a volume only in the split sets' form of at least three digits.
+    return !match.captured(3).isEmpty() ? numbered.match(name).hasMatch() : true;
+}
+
+QString streamMemberName(const QString& archive, QByteArrayView type) {
+    struct Ending {
+        const char* type;
+        const char* extension;
+        bool tar; // stands for ".tar" plus the stream's extension
+    };
+    static constexpr Ending endings[] = {
+        {"gzip", "gz", false},      {"gzip", "gzip", false}, {"gzip", "tgz", true},
+        {"gzip", "tpz", true},      {"bzip2", "bz2", false}, {"bzip2", "bzip2", false},
+        {"bzip2", "tbz2", true},    {"bzip2", "tbz", true},  {"xz", "xz", false},
+        {"xz", "txz", true},        {"zstd", "zst", false},  {"zstd", "tzst", true},
+        {"Z", "z", false},          {"Z", "taz", true},      {"lzma", "lzma", false},
+        {"lzma86", "lzma86", false}};
+    const QString name = PathTools::lastComponent(archive);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+    for (const Ending& ending : endings) {
+        if (type == QByteArrayView(ending.type) && extension == QLatin1String(ending.extension))
+            return name.left(dot) + (ending.tar ? QStringLiteral(".tar") : QString());
+    }
+    return name + QLatin1Char('~');
 }
 
 QString stem(const QString& path) {

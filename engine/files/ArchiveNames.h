@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // What the program takes a file name to say about an archive: every archive extension list
@@ -12,6 +13,17 @@ bool isArchive(const QString& path);
 
 // .tar.gz, .tgz, .tar.bz2, .tbz2, .tar.xz, .txz, in any letter case, on the last component.
 bool isCompressedTar(const QString& path);
+
+// Whether the name is that of a later volume of a split set, which cannot be opened alone: the
+// second and later ".partN.rar", the old RAR continuations ".r00" to ".r99", and the numbered
+// volumes from ".002" on (".7z.002", ".zip.003", …).
+bool isLaterVolume(const QString& path);
+
+// The name under which the compressor writes the one member of a compressed stream (`type` as
+// its listing names it: "gzip", "bzip2", "xz", "zstd", "Z", "lzma") that states no name of its
+// own: the archive's name without the stream's extension (".tgz" and its like end in ".tar"
+// instead), or with "~" appended when the extension is not one of the stream's.
+QString streamMemberName(const QString& archive, QByteArrayView type);
 
 // The archive's name without its archive ending: a two-part one (".tar.gz", ".7z.001", …) when
 // it has one, else its last extension.

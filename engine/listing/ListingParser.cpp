@@ -3,9 +3,11 @@
 #include "engine/EngineError.h"
 #include "engine/EngineLimits.h"
 #include "engine/EngineMessages.h"
+#include "engine/files/ArchiveNames.h"
 #include "engine/listing/CollisionKeySet.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <charconv>
@@ -28,9 +30,10 @@ enum Key {
     HardLinkKey,
     ModeKey,
     EncryptedKey,
-    CharacteristicsKey
+    CharacteristicsKey,
+    HostOsKey
 };
-constexpr int keyCount = 9;
+constexpr int keyCount = 10;
 
 int keyIndex(std::string_view key) {
     switch (key.size()) {
@@ -44,6 +47,8 @@ int keyIndex(std::string_view key) {
         return -1;
     case 6:
         return key == "Folder"sv ? FolderKey : -1;
+    case 7:
+        return key == "Host OS"sv ? HostOsKey : -1;
     case 9:
         if (key == "Hard Link"sv)
             return HardLinkKey;
@@ -97,6 +102,11 @@ std::size_t propertySplit(std::string_view line) {
     return std::string_view::npos;
 }
 
+bool isMetadataType(char type) {
+    return type == 'A' || type == 'E' || type == 'I' || type == 'V' || type == 'X' || type == 'g' ||
+           type == 'x';
+}
+
 bool isControl(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
@@ -127,12 +137,13 @@ bool holdsControl(const QString& text) {
     return false;
 }
 
-// Whether the compressor took a ZIP member's name as Unicode: the name was marked UTF-8, or an
-// Info-ZIP Unicode Path field matched it. The compressor ignores a field whose checksum does not
-// match the name and reports it among the member's errors; the name is then the stored bytes.
-bool namedInUnicode(std::string_view characteristics) {
+// Whether the compressor took a ZIP member's name as Unicode: the name was marked UTF-8, or it
+// named the member by an Info-ZIP Unicode Path field. The compressor uses such a field when its
+// checksum matches the stored name (and then shows UTF-8), else the stored bytes; an error of the
+// field, or of another field beside it, shows as "Extra_ERROR", so the field's use is told by
+// what the name is.
+bool namedInUnicode(std::string_view path, std::string_view characteristics) {
     bool unicodeField = false;
-    bool fieldError = false;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= characteristics.size(); ++i) {
         if (i < characteristics.size() && characteristics[i] != ' ')
@@ -143,10 +154,65 @@ bool namedInUnicode(std::string_view characteristics) {
             return true;
         if (word == "up"sv)
             unicodeField = true;
-        else if (word == "Extra_ERROR"sv)
-            fieldError = true;
     }
-    return unicodeField && !fieldError;
+    return unicodeField &&
+           QByteArrayView(path.data(), static_cast<qsizetype>(path.size())).isValidUtf8();
+}
+
+// The compressor's closing count of warnings, "Warnings: 3", printed after the members.
+bool isWarningCount(std::string_view line) {
+    constexpr std::string_view prefix = "Warnings: "sv;
+    if (!line.starts_with(prefix) || line.size() == prefix.size())
+        return false;
+    for (char c : line.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// A TAR member's characteristics begin with its type flag. These types describe other members
+// or the archive (Solaris access lists and extended attributes, GNU volume labels, extended
+// headers of older writers): the compressor shows them as files of their own.
+bool isMetadataRecord(std::string_view characteristics) {
+    if (characteristics.size() < 2 || characteristics[1] != ' ')
+        return characteristics.size() == 1 && isMetadataType(characteristics[0]);
+    return isMetadataType(characteristics[0]);
+}
+
+bool hasWord(std::string_view text, std::string_view wanted) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ' ')
+            continue;
+        if (text.substr(start, i - start) == wanted)
+            return true;
+        start = i + 1;
+    }
+    return false;
+}
+
+// GNU tar's pax dialects of sparse files keep the map in records the compressor does not read
+// (it says "PAX_unsupported_line"), and versions 0.1 and 1.0 name the member's stand-in
+// ".../GNUSparseFile.<number>/<name>".
+bool mayBePaxSparse(std::string_view path, std::string_view characteristics) {
+    return hasWord(characteristics, "PAX_unsupported_line"sv) ||
+           path.find("GNUSparseFile."sv) != std::string_view::npos;
+}
+
+// ZIP writers on MS-DOS and Windows systems; their names may use backslashes as separators.
+bool madeOnWindows(std::string_view hostOs) {
+    return hostOs == "FAT"sv || hostOs == "NTFS"sv || hostOs == "VFAT"sv || hostOs == "HPFS"sv;
+}
+
+// A Windows name with slashes for separators, without empty pieces ("arc\" names the folder
+// "arc").
+QString windowsPath(const QString& name) {
+    QStringList pieces = name.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    QString joined = pieces.join(QLatin1Char('/'));
+    while (joined.endsWith(QLatin1Char('/')))
+        joined.chop(1);
+    return joined;
 }
 
 bool isWhitespace(char c) {
@@ -168,27 +234,30 @@ bool hasLinkWord(std::string_view text) {
     return false;
 }
 
-// An optional sign and one or more decimal digits, fitting in 64 bits and not negative.
-bool parseSize(std::string_view text, qint64& size) {
+enum class SizeParse { Number, OutOfRange, NotANumber };
+
+// An optional sign and one or more decimal digits; a number must fit in 64 bits and not be
+// negative.
+SizeParse parseSize(std::string_view text, qint64& size) {
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
     if (text.empty())
-        return false;
+        return SizeParse::NotANumber;
     qint64 value = 0;
+    bool overflow = false;
     for (char c : text) {
         if (c < '0' || c > '9')
-            return false;
-        if (__builtin_mul_overflow(value, 10, &value) ||
-            __builtin_add_overflow(value, c - '0', &value))
-            return false;
+            return SizeParse::NotANumber;
+        overflow = overflow || __builtin_mul_overflow(value, 10, &value) ||
+                   __builtin_add_overflow(value, c - '0', &value);
     }
-    if (negative && value != 0)
-        return false;
+    if (overflow || (negative && value != 0))
+        return SizeParse::OutOfRange;
     size = value;
-    return true;
+    return SizeParse::Number;
 }
 
 void lowerAscii(std::string& text) {
@@ -220,8 +289,10 @@ void buildCollisionKey(std::string_view path, std::string& key) {
             key.push_back('/');
         key.append(piece);
     }
-    if (ascii) {
-        // For ASCII text, NFC changes nothing and full lower-casing is exactly this.
+    // For ASCII text, NFC changes nothing and full lower-casing is exactly this. Bytes that are
+    // not UTF-8 are no text to normalise: they stay bytes, so that two different ones never
+    // become one.
+    if (ascii || !QByteArrayView(key.data(), static_cast<qsizetype>(key.size())).isValidUtf8()) {
         lowerAscii(key);
         return;
     }
@@ -267,9 +338,14 @@ std::size_t expectedEntries(qsizetype textSize) {
 }
 
 class Parser {
-    struct LegacyName {
+    // A name whose rules wait for the end of the listing: a legacy name means nothing until the
+    // archive's encoding is known, and whether a ZIP's backslashes separate folders depends on
+    // whether any of its names uses a slash.
+    struct Deferred {
         std::string_view bytes;
         std::uint32_t member = 0;
+        bool legacy = false;
+        bool madeOnWindows = false;
     };
 
 public:
@@ -301,7 +377,7 @@ public:
         append();
         if (!m_started)
             refuse("无法可靠读取压缩包目录");
-        admitLegacyNames();
+        admitDeferred();
         if (m_streamFormat)
             m_result.declaresAllSizes = false;
         return std::move(m_result);
@@ -319,10 +395,18 @@ private:
         }
         if (line.empty()) {
             append();
+            m_atRecordStart = true;
             return;
         }
+        // The compressor's closing count of what it warned about (data after the end of the
+        // archive, a record it skipped): the members listed before it stand as they are.
+        if (m_atRecordStart && isWarningCount(line)) {
+            m_closed = true;
+            return;
+        }
+        m_atRecordStart = false;
         const std::size_t split = propertySplit(line);
-        if (split == std::string_view::npos)
+        if (split == std::string_view::npos || m_closed)
             refuse("压缩包列表格式异常");
         const std::string_view key = line.substr(0, split);
         const std::string_view value = line.substr(split + 3);
@@ -340,6 +424,19 @@ private:
 
     void notePreamble(std::string_view line) {
         constexpr std::string_view typePrefix = "Type = "sv;
+        constexpr std::string_view pathPrefix = "Path = "sv;
+        constexpr std::string_view volumePrefix = "Volume Index = "sv;
+        if (line.starts_with(pathPrefix) && m_archivePath.empty()) {
+            m_archivePath = line.substr(pathPrefix.size());
+            return;
+        }
+        if (line.starts_with(volumePrefix)) {
+            qint64 volume = 0;
+            if (parseSize(line.substr(volumePrefix.size()), volume) == SizeParse::Number &&
+                volume > 0)
+                m_result.laterVolume = true;
+            return;
+        }
         if (!line.starts_with(typePrefix))
             return;
         const std::string_view type = line.substr(typePrefix.size());
@@ -360,26 +457,47 @@ private:
         m_recordHasLines = false;
     }
 
+    bool isZip() const { return m_result.type == "zip"; }
+    bool isCpio() const { return m_result.type == "Cpio"; }
+
+    // A name stored in whatever code page its writer used, to be read with the archive's
+    // encoding once every such name is known: in a ZIP, one without a Unicode mark; in a TAR or
+    // cpio archive, one that no pax record gave in UTF-8 (Windows tools write the system's code
+    // page there); elsewhere, bytes that are not UTF-8 at all.
+    bool isLegacyName(std::string_view path) const {
+        if (isAscii(path))
+            return false;
+        const std::string_view characteristics = value(CharacteristicsKey);
+        if (isZip())
+            return !namedInUnicode(path, characteristics);
+        if (isTar() || isCpio())
+            return !hasWord(characteristics, "path"sv);
+        return !QByteArrayView(path.data(), static_cast<qsizetype>(path.size())).isValidUtf8();
+    }
+    bool isTar() const { return m_result.type == "tar"; }
+
     void append() {
         if (!has(PathKey)) {
-            if (m_recordHasLines)
-                m_result.declaresAllSizes = false;
-            clearRecord();
+            appendUnnamed();
             return;
         }
         const std::string_view path = value(PathKey);
-        // A legacy name means nothing until the archive's encoding is known, which takes every
-        // name: its path rules wait for the end. Its bytes below 0x80 are ASCII in every
-        // candidate encoding, so its controls are known now.
-        const bool legacy =
-            m_result.type == "zip" && !isAscii(path) && !namedInUnicode(value(CharacteristicsKey));
+        const bool legacy = isLegacyName(path);
+        const bool deferred = legacy || (isZip() && path.find('\\') != std::string_view::npos);
+        if (isZip() && path.find('/') != std::string_view::npos)
+            m_zipUsesSlash = true;
         // An empty path or a control character would hide a name from every rule below: a
-        // member named with a carriage return loses it to the line-ending step.
+        // member named with a carriage return loses it to the line-ending step. A legacy name's
+        // bytes below 0x80 are ASCII in every candidate encoding, so its controls are known now.
         if (path.empty() || (legacy ? holdsControl(path) : !isSafePath(path)) ||
             holdsControl(value(SymbolicLinkKey)) || holdsControl(value(HardLinkKey)))
             refuse("压缩包包含不安全路径");
+        if (isTar() && isMetadataRecord(value(CharacteristicsKey))) {
+            appendMetadataRecord();
+            return;
+        }
         const auto member = static_cast<std::uint32_t>(m_result.entries.size());
-        if (!legacy)
+        if (!deferred)
             admitKey(path, member);
         if (value(EncryptedKey) == "+"sv)
             m_result.encrypted = true;
@@ -391,17 +509,13 @@ private:
             attributes.find('D') != std::string_view::npos || value(FolderKey) == "+"sv;
         qint64 size = 0;
         // Disc images print an empty size for folders; a file must always state its size.
-        const bool sizeless = !nonEmpty(SizeKey);
-        if (!(isDirectory && sizeless) && !parseSize(value(SizeKey), size))
-            refuse("压缩包大小格式异常");
-        if (__builtin_add_overflow(m_result.totalBytes, size, &m_result.totalBytes) ||
-            m_result.totalBytes > EngineLimits::unpackedByteLimit)
-            refuse(EngineMessages::unpacksTooLarge());
-        if (m_result.entries.size() >= EngineLimits::entryLimit)
-            refuse(EngineMessages::tooManyEntries());
-        if (legacy) {
-            m_legacy.append(path);
-            m_legacyMembers.append(member);
+        if (!(isDirectory && !nonEmpty(SizeKey)))
+            size = parsedSize(value(SizeKey));
+        countEntry(size);
+        if (isTar() && mayBePaxSparse(path, value(CharacteristicsKey)))
+            m_result.mayHoldPaxSparse = true;
+        if (deferred) {
+            m_deferred.append({path, member, legacy, madeOnWindows(value(HostOsKey))});
             m_result.entries.append({QString(), QString(), size, isDirectory});
             clearRecord();
             return;
@@ -413,11 +527,65 @@ private:
         clearRecord();
     }
 
+    // A record without a path is the member of a compressed stream that names none (bzip2, xz,
+    // zstd, …): it is the one file the stream unpacks to, named as the compressor names it.
+    void appendUnnamed() {
+        const bool lines = m_recordHasLines;
+        if (lines)
+            m_result.declaresAllSizes = false;
+        if (!lines || !m_streamFormat || !m_result.entries.isEmpty() || m_archivePath.empty()) {
+            clearRecord();
+            return;
+        }
+        const qint64 size =
+            nonEmpty(SizeKey) ? parsedSize(value(SizeKey)) : ArchiveEntry::unknownSize;
+        countEntry(std::max<qint64>(size, 0));
+        const QString name = ArchiveNames::streamMemberName(
+            QString::fromUtf8(m_archivePath.data(), static_cast<qsizetype>(m_archivePath.size())),
+            QByteArrayView(m_result.type));
+        m_result.entries.append({name, name, size, false});
+        clearRecord();
+    }
+
+    void appendMetadataRecord() {
+        // The compressor may write it while it reads the stream, before it is known to be one.
+        countBytes(parsedSize(value(SizeKey)));
+        if (++m_result.metadataRecords > EngineLimits::entryLimit)
+            refuse(EngineMessages::tooManyEntries());
+        clearRecord();
+    }
+
+    // A size that does not fit in 64 bits or is negative is no archive's size: the archive is
+    // damaged or made to deceive. Text that is no number at all is a listing of the wrong shape.
+    qint64 parsedSize(std::string_view text) const {
+        qint64 size = 0;
+        switch (parseSize(text, size)) {
+        case SizeParse::Number:
+            return size;
+        case SizeParse::OutOfRange:
+            refuse(EngineMessages::damagedArchive());
+        case SizeParse::NotANumber:
+            break;
+        }
+        refuse("压缩包大小格式异常");
+    }
+
+    void countBytes(qint64 size) {
+        if (__builtin_add_overflow(m_result.totalBytes, size, &m_result.totalBytes) ||
+            m_result.totalBytes > EngineLimits::unpackedByteLimit)
+            refuse(EngineMessages::unpacksTooLarge());
+    }
+
+    void countEntry(qint64 size) {
+        countBytes(size);
+        if (m_result.entries.size() >= EngineLimits::entryLimit)
+            refuse(EngineMessages::tooManyEntries());
+    }
+
     void admitKey(std::string_view path, std::uint32_t member) {
         buildCollisionKey(path, m_key);
         if (!m_keys.insert(m_key, member, [this](std::uint32_t earlier) -> const std::string& {
-                const QByteArray earlierPath =
-                    m_result.entries.at(static_cast<qsizetype>(earlier)).path.toUtf8();
+                const QByteArray earlierPath = diskName(earlier);
                 buildCollisionKey(std::string_view(earlierPath.constData(),
                                                    static_cast<std::size_t>(earlierPath.size())),
                                   m_earlierKey);
@@ -426,64 +594,94 @@ private:
             refuse("压缩包含有同名或大小写冲突的条目，解压可能覆盖内容");
     }
 
-    // Decodes the legacy names with one encoding for the archive and puts them through the path
-    // rules; a name that keeps its bytes goes through them as every other name does.
-    void admitLegacyNames() {
-        if (m_legacy.isEmpty())
+    // The name an accepted member has on disk once unpacking is done.
+    QByteArray diskName(std::uint32_t member) const {
+        const auto bytes = m_result.byteNames.constFind(static_cast<qsizetype>(member));
+        if (bytes != m_result.byteNames.cend())
+            return *bytes;
+        return m_result.entries.at(static_cast<qsizetype>(member)).path.toUtf8();
+    }
+
+    // Decodes the legacy names with one encoding for the archive, turns Windows separators into
+    // slashes, and puts every deferred name through the path rules.
+    void admitDeferred() {
+        if (m_deferred.isEmpty())
             return;
-        const NameEncoding::Decoded decoded = NameEncoding::decode(m_legacy, m_names);
-        if (decoded.encoding != NameEncoding::Choice::Utf8) {
-            qsizetype bytes = 0;
-            for (std::string_view name : std::as_const(m_legacy))
-                bytes += static_cast<qsizetype>(name.size());
-            m_result.storedNames.reserve(m_legacy.size());
-            m_result.storedNameBytes.reserve(bytes);
+        QList<std::string_view> legacyBytes;
+        for (const Deferred& name : std::as_const(m_deferred)) {
+            if (name.legacy)
+                legacyBytes.append(name.bytes);
         }
-        for (qsizetype i = 0; i < m_legacy.size(); ++i) {
-            const LegacyName name{m_legacy.at(i), m_legacyMembers.at(i)};
-            const QString& text = decoded.names.at(i);
+        const NameEncoding::Decoded decoded = NameEncoding::decode(legacyBytes, m_names);
+        qsizetype legacyIndex = 0;
+        for (const Deferred& name : std::as_const(m_deferred)) {
+            const bool separators = name.madeOnWindows || !m_zipUsesSlash;
+            if (!name.legacy) {
+                admitText(
+                    name,
+                    QString::fromUtf8(name.bytes.data(), static_cast<qsizetype>(name.bytes.size())),
+                    separators);
+                continue;
+            }
+            const QString& text = decoded.names.at(legacyIndex++);
             if (text.isNull())
-                admitStored(name);
+                admitBytes(name);
             else
-                admitDecoded(name, text);
+                admitText(name, text, separators);
         }
     }
 
-    void admitStored(const LegacyName& name) {
+    // A name that keeps bytes no encoding read: it is written and compared as those bytes.
+    void admitBytes(const Deferred& name) {
         if (!isSafePath(name.bytes))
             refuse("压缩包包含不安全路径");
-        admitKey(name.bytes, name.member);
+        const QByteArray bytes(name.bytes.data(), static_cast<qsizetype>(name.bytes.size()));
         ArchiveEntry& entry = m_result.entries[name.member];
-        entry.path =
-            QString::fromUtf8(name.bytes.data(), static_cast<qsizetype>(name.bytes.size()));
-        entry.id = entry.path;
+        entry.path = QString::fromUtf8(bytes);
+        const bool valid = bytes.isValidUtf8();
+        // Two names that show alike as text still differ in their bytes; so do their ids.
+        entry.id = valid ? entry.path : QString::fromLatin1(bytes.toPercentEncoding("/"));
+        if (!valid)
+            m_result.byteNames.insert(static_cast<qsizetype>(name.member), bytes);
+        admitKey(name.bytes, name.member);
     }
 
-    void admitDecoded(const LegacyName& name, const QString& text) {
+    void admitText(const Deferred& name, const QString& decoded, bool separators) {
+        // Every piece between slashes or backslashes, the way the name was written, must be
+        // safe before the backslashes become separators.
+        if (!isSafePath(std::string_view(decoded.toUtf8().constData())))
+            refuse("压缩包包含不安全路径");
+        QString text = decoded;
+        const bool converted = separators && text.contains(QLatin1Char('\\'));
+        if (converted)
+            text = windowsPath(text);
         const QByteArray utf8 = text.toUtf8();
         const std::string_view path(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-        if (!isSafePath(path) || holdsControl(text))
+        if (text.isEmpty() || !isSafePath(path) || holdsControl(text))
             refuse("压缩包包含不安全路径");
-        admitKey(path, name.member);
         ArchiveEntry& entry = m_result.entries[name.member];
         entry.path = text;
         entry.id = text;
+        admitKey(path, name.member);
         if (path == name.bytes)
             return;
         const auto size = static_cast<qsizetype>(name.bytes.size());
-        m_result.storedNames.append(
-            {static_cast<qsizetype>(name.member), m_result.storedNameBytes.size(), size});
+        m_result.storedNames.append({static_cast<qsizetype>(name.member),
+                                     m_result.storedNameBytes.size(), size,
+                                     converted ? decoded : QString()});
         m_result.storedNameBytes.append(name.bytes.data(), size);
     }
 
     const std::string_view m_text;
     const NameEncoding::Choice m_names;
     ParsedListing m_result;
-    // The stored bytes of the names that wait for the archive's encoding, and their entries.
-    QList<std::string_view> m_legacy;
-    QList<std::uint32_t> m_legacyMembers;
+    QList<Deferred> m_deferred;
+    std::string_view m_archivePath;
     bool m_started = false;
     bool m_streamFormat = false;
+    bool m_atRecordStart = true;
+    bool m_closed = false;
+    bool m_zipUsesSlash = false;
     unsigned m_present = 0;
     bool m_recordHasLines = false;
     std::array<std::string_view, keyCount> m_values;

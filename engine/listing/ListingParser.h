@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 
 namespace vondle {
@@ -20,24 +21,39 @@ struct ParsedListing {
     // The archive's type as the compressor names it ("zip", "tar", "gzip", …), from the
     // properties before the members; empty when it shows none.
     QByteArray type;
-    // A ZIP member's name that was stored in a legacy encoding and decoded: the entry that
-    // carries the decoded name, and where in `storedNameBytes` the bytes lie under which the
-    // compressor writes it.
+    // A member whose name the compressor writes otherwise than the entry's path says: a legacy
+    // name (GBK, Big5, … stored without a Unicode mark) that was decoded, or a Windows name whose
+    // backslashes are separators. The entry carries the wanted path; `storedNameBytes` holds,
+    // from `offset`, the bytes under which the compressor writes the member.
     struct StoredName {
         qsizetype entry = 0;
         qsizetype offset = 0;
         qsizetype size = 0;
+        // The decoded name with its backslashes still in place, when they became separators;
+        // null when the entry's path is the decoded name itself.
+        QString unconverted;
     };
-    // Each ZIP legacy name the decoding changed, its bytes kept in one block rather than one
-    // string each.
     QList<StoredName> storedNames;
     QByteArray storedNameBytes;
 
     QByteArrayView storedBytes(const StoredName& name) const {
         return QByteArrayView(storedNameBytes).sliced(name.offset, name.size);
     }
+    // Entries whose names kept bytes that are not UTF-8 (no encoding read them): the bytes, which
+    // is what the name is on disk; the entry's path shows them as well as text can.
+    QHash<qsizetype, QByteArray> byteNames;
     // A member is encrypted.
     bool encrypted = false;
+    // TAR records that describe members rather than being members (access lists, volume labels,
+    // extended headers the compressor shows as files). They are not entries; unpacking must keep
+    // the compressor from writing them.
+    qsizetype metadataRecords = 0;
+    // A TAR member carries pax records the compressor does not read, or lies in a folder named as
+    // GNU tar names the stand-in of a sparse file: it may be a sparse member that the compressor
+    // would write condensed, so the TAR's own headers must be read.
+    bool mayHoldPaxSparse = false;
+    // The archive is a later volume of a split set, which only its first volume opens whole.
+    bool laterVolume = false;
 };
 
 // The gatekeeper for everything the program unpacks: turns a technical listing into entries and

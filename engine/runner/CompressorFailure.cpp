@@ -136,7 +136,7 @@ bool refusedPassword(const QStringList& lines) {
 }
 
 bool looksDamaged(const QStringList& lines) {
-    static const std::array<QString, 10> signs = {
+    static const std::array<QString, 11> signs = {
         QStringLiteral("Cannot open the file as"),
         QStringLiteral("Is not archive"),
         QStringLiteral("Unexpected end of archive"),
@@ -147,6 +147,8 @@ bool looksDamaged(const QStringList& lines) {
         QStringLiteral("Unsupported Method"),
         QStringLiteral("Unconfirmed start of archive"),
         QStringLiteral("There are data after the end of archive"),
+        // A compressed stream followed by something else (.tbz, .tlz with junk at the end).
+        QStringLiteral("There are some data after the end of the payload data"),
     };
     for (const QString& line : lines) {
         if (isProperty(line))

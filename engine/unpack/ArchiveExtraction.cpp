@@ -184,7 +184,7 @@ void ArchiveExtraction::test(const QString& archive, const QString& password,
     tester.password = password;
     tester.failureContext = FailureContext::reading(FailureContext::Operation::Test, archive);
     m_session.check(operation);
-    m_session.run(tester, operation);
+    ArchiveListing::runOnArchive(m_session, tester, operation, archive);
 }
 
 } // namespace vondle

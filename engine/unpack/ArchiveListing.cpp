@@ -1,6 +1,7 @@
 #include "engine/unpack/ArchiveListing.h"
 
 #include "engine/EngineError.h"
+#include "engine/EngineMessages.h"
 #include "engine/ZipPassword.h"
 #include "engine/files/ArchiveNames.h"
 #include "engine/files/DiskSpace.h"
@@ -43,9 +44,10 @@ ParsedListing ArchiveListing::inspect(const QString& archive, const QString& pas
     requireArchiveFile(archive);
     if (ArchiveNames::isCompressedTar(archive))
         return CompressedTar(m_session, archive, m_probe).list(operation);
-    ParsedListing listing = ListingParser::parse(
-        runListing(CompressorArguments::list(archive), password, operation, listingOf(archive)),
-        m_nameEncoding);
+    ParsedListing listing =
+        ListingParser::parse(runListing(archive, password, operation), m_nameEncoding);
+    if (listing.laterVolume)
+        throw EngineError::invalidInput(EngineMessages::laterVolume(archive));
     // The compressor would call such a password wrong, which it may not be.
     if (listing.type == "zip" && listing.encrypted && !ZipPassword::fits(password))
         throw EngineError::invalidInput(ZipPassword::readingRefusal());
@@ -60,15 +62,27 @@ void ArchiveListing::requireArchiveFile(const QString& archive) {
         throw EngineError::invalidInput(QStringLiteral("这是一个文件夹，不是压缩包：") + archive);
 }
 
-QByteArray ArchiveListing::runListing(QStringList arguments, const QString& password,
-                                      const OperationToken& operation,
-                                      const FailureContext& context) const {
+QByteArray ArchiveListing::runListing(const QString& archive, const QString& password,
+                                      const OperationToken& operation) const {
     CompressorCommand command;
-    command.arguments = std::move(arguments);
+    command.arguments = CompressorArguments::list(archive);
     command.password = password;
-    command.failureContext = context;
+    command.failureContext = listingOf(archive);
     m_session.check(operation);
-    return m_session.run(command, operation);
+    return runOnArchive(m_session, command, operation, archive);
+}
+
+QByteArray ArchiveListing::runOnArchive(const CompressorSession& session,
+                                        const CompressorCommand& command,
+                                        const OperationToken& operation, const QString& archive) {
+    try {
+        return session.run(command, operation);
+    } catch (const EngineError& error) {
+        if (error.kind() == EngineError::Kind::CommandFailed &&
+            ArchiveNames::isLaterVolume(archive))
+            throw EngineError::invalidInput(EngineMessages::laterVolume(archive));
+        throw;
+    }
 }
 
 } // namespace vondle

@@ -15,6 +15,7 @@
 namespace vondle {
 
 class CompressorSession;
+struct CompressorCommand;
 
 // Reads an archive's table of contents without unpacking it, through the rules of ListingParser,
 // which also guard every extraction. A compressed TAR is listed through a pipe from its
@@ -40,9 +41,15 @@ public:
     // compressor would read every archive inside it as if it were one.
     static void requireArchiveFile(const QString& archive);
 
+    // Runs `command` on `archive`; a failure of the compressor on a later volume of a split set,
+    // which only its first volume opens, is told as that.
+    static QByteArray runOnArchive(const CompressorSession& session,
+                                   const CompressorCommand& command,
+                                   const OperationToken& operation, const QString& archive);
+
 private:
-    QByteArray runListing(QStringList arguments, const QString& password,
-                          const OperationToken& operation, const FailureContext& context) const;
+    QByteArray runListing(const QString& archive, const QString& password,
+                          const OperationToken& operation) const;
 
     CompressorSession& m_session;
     const CapacityProbe m_probe;

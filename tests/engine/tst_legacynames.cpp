@@ -126,9 +126,10 @@ QStringList listedPaths(const QList<ArchiveEntry>& entries) {
     return paths;
 }
 
-// What a name that keeps its bytes looks like in a listing.
+// What a name that keeps bytes that are not UTF-8 looks like in a listing: its id keeps it apart
+// from every other name, however alike they show as text.
 QString asStored(const QByteArray& bytes) {
-    return QString::fromUtf8(bytes);
+    return QStringLiteral("id differs: ") + QString::fromLatin1(bytes.toPercentEncoding("/"));
 }
 
 } // namespace
@@ -383,7 +384,7 @@ private Q_SLOTS:
         listing.entries = {
             {QStringLiteral("报告/说明.txt"), QStringLiteral("报告/说明.txt"), 1, false}};
         listing.storedNameBytes = folder + '/' + file;
-        listing.storedNames = {{0, 0, listing.storedNameBytes.size()}};
+        listing.storedNames = {{0, 0, listing.storedNameBytes.size(), {}}};
         QCOMPARE(outcomeOf([&] { LegacyNameRenamer::apply(root, listing, CancellationPoll()); }),
                  QStringLiteral("failed: 无法验证解压内容"));
         QCOMPARE(storedTree(outside), QByteArrayList{file + "=x"});

@@ -47,6 +47,7 @@ const QString linked = QStringLiteral("压缩包包含链接");
 const QString badSize = QStringLiteral("压缩包大小格式异常");
 const QString malformed = QStringLiteral("压缩包列表格式异常");
 const QString tooLarge = QStringLiteral("压缩包解压后过大");
+const QString damaged = QStringLiteral("压缩包已损坏，或不是支持的格式。");
 
 // What the bundled 7zz listed for one small archive of each format (data/listings/record.sh).
 QString recordings() {
@@ -85,9 +86,10 @@ const RecordedListing listingTable[] = {
     // The outer layer of a .tar.gz: one member, the TAR, whose size gzip only claims.
     {"tar-gz-layer", "gzip", false, {QStringLiteral("4096 docs.tar")}, 4096},
     {"gz", "gzip", false, {QStringLiteral("240 notes.txt")}, 240},
-    // bzip2 states no size and xz no path: neither makes an entry, both unpack unbounded.
-    {"bz2", "bzip2", false, {}, 0},
-    {"xz", "xz", false, {}, 0},
+    // bzip2 states no size and xz no path: each is one file named after the archive, and both
+    // unpack unbounded.
+    {"bz2", "bzip2", false, {QStringLiteral("-1 notes.txt")}, 0},
+    {"xz", "xz", false, {QStringLiteral("240 notes.txt")}, 240},
     // The first volume of a split 7z: the volume set's own block comes first and names the type.
     {"7z-volume", "Split", true, {QStringLiteral("3000 noise.bin")}, 3000},
     // Windows attributes only ("A", "D"); a shortcut is an ordinary file.
@@ -107,6 +109,29 @@ const RecordedListing listingTable[] = {
       QStringLiteral("4096 test5.bin"), QStringLiteral("4096 test6.bin")},
      25776},
 };
+
+const QByteArray tarPreamble = "--\nPath = /tmp/a.tar\nType = tar\nCode Page = UTF-8\n\n";
+
+// A TAR member as 7zz shows it: the type flag leads its characteristics.
+QByteArray tarMember(const QByteArray& path, const QByteArray& type = "0",
+                     const QByteArray& size = "1", const QByteArray& more = " POSIX ASCII") {
+    return "Path = " + path + "\nFolder = " + (type == "5" ? "+" : "-") + "\nSize = " + size +
+           "\nCharacteristics = " + type + more + "\n";
+}
+
+QByteArray zipMember(const QByteArray& path, const QByteArray& host,
+                     const QByteArray& characteristics = {}) {
+    return file(path, "1", "Characteristics = " + characteristics + "\nHost OS = " + host + "\n");
+}
+
+// What the listing says besides its entries, in one line.
+QString traits(const ParsedListing& parsed) {
+    return QStringLiteral("metadata=%1 sparse=%2 laterVolume=%3 total=%4")
+        .arg(parsed.metadataRecords)
+        .arg(int(parsed.mayHoldPaxSparse))
+        .arg(int(parsed.laterVolume))
+        .arg(parsed.totalBytes);
+}
 
 QStringList summary(const QList<ArchiveEntry>& entries) {
     QStringList result;
@@ -130,6 +155,8 @@ private Q_SLOTS:
     void sizeDeclarationsTellWhetherTheyBoundUnpacking();
     void limitsAtTheBoundary_data();
     void limitsAtTheBoundary();
+    void dialects_data();
+    void dialects();
     void isSafe_data();
     void isSafe();
     void compressedTarNames_data();
@@ -164,8 +191,19 @@ void TestListingParser::rules_data() {
     QTest::newRow("second-separator-changes-nothing")
         << listing({file("a.txt"), "----------\n" + file("b.txt")}) << QString()
         << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
-    QTest::newRow("line-without-equals")
+    // 7zz closes a listing it warned about with a count after an empty line (data after the
+    // end of a TAR, a ZIP's padding, a record it skipped): the members stand as listed.
+    QTest::newRow("warning-count-after-members")
+        << listing({file("a.txt"), file("b.txt")}) + "\nWarnings: 1\n"
+        << QString() << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    QTest::newRow("warning-count-inside-a-member")
         << listing({file("a.txt") + "Warnings: 1\n"}) << malformed << QStringList();
+    QTest::newRow("member-after-warning-count")
+        << listing({file("a.txt"), "Warnings: 1\n", file("b.txt")}) << malformed << QStringList();
+    QTest::newRow("warning-count-without-number")
+        << listing({file("a.txt"), "Warnings: some\n"}) << malformed << QStringList();
+    QTest::newRow("error-count-is-no-warning")
+        << listing({file("a.txt"), "Errors: 1\n"}) << malformed << QStringList();
     QTest::newRow("line-of-spaces-is-not-empty")
         << listing({file("a.txt") + "   \n" + file("b.txt")}) << malformed << QStringList();
     QTest::newRow("repeated-key") << listing({file("a.txt", "1", "Size = 2\n")}) << malformed
@@ -234,12 +272,13 @@ void TestListingParser::rules_data() {
 
     // Sizes.
     QTest::newRow("size-with-letters") << listing({file("a", "12x")}) << badSize << QStringList();
-    QTest::newRow("negative-size") << listing({file("a", "-1")}) << badSize << QStringList();
+    // A number that no archive could mean: the archive is damaged or made to deceive.
+    QTest::newRow("negative-size") << listing({file("a", "-1")}) << damaged << QStringList();
     QTest::newRow("empty-size") << listing({file("a", "")}) << badSize << QStringList();
     QTest::newRow("missing-size") << listing({"Path = a\nFolder = -\n"}) << badSize
                                   << QStringList();
     QTest::newRow("size-beyond-64-bits")
-        << listing({file("a", "9223372036854775808")}) << badSize << QStringList();
+        << listing({file("a", "18446744073709551615")}) << damaged << QStringList();
     QTest::newRow("sum-overflows")
         << listing({file("a", "9223372036854775807"), file("b", "1")}) << tooLarge << QStringList();
     QTest::newRow("sign-alone") << listing({file("a", "+")}) << badSize << QStringList();
@@ -291,7 +330,7 @@ void TestListingParser::sizeDeclarationsTellWhetherTheyBoundUnpacking_data() {
     QTest::addColumn<bool>("declaresAllSizes");
 
     QTest::newRow("zip") << listing({file("a"), file("b")}) << true;
-    // 7zz shows no path for a bzip2 or xz stream: nothing is listed, everything is written.
+    // 7zz shows no path for a bzip2 or xz stream: what it states does not bound the writing.
     QTest::newRow("bzip2-stream") << listing({"Size = \nPacked Size = \n"},
                                              "--\nPath = a.bz2\nType = bzip2\n\n")
                                   << false;
@@ -332,6 +371,122 @@ void TestListingParser::limitsAtTheBoundary() {
     QFETCH(QByteArray, text);
     QFETCH(QString, error);
     QCOMPARE(refusal(text), error);
+}
+
+// What other writers and dialects put in a listing: records that are not members, names in
+// legacy encodings or with Windows separators, streams of one unnamed file, later volumes.
+void TestListingParser::dialects_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("traits");
+
+    // Solaris writes an access list before each member, under the member's name; GNU tar's
+    // volume label is a record of its own. Neither is a member nor collides with one.
+    QTest::newRow("tar-access-lists")
+        << listing({tarMember("a.txt", "A", "32"), tarMember("a.txt"), tarMember("d", "A", "32"),
+                    tarMember("d", "5", "0")},
+                   tarPreamble)
+        << QString() << QStringList{QStringLiteral("1 a.txt"), QStringLiteral("0 d/")}
+        << QStringLiteral("metadata=2 sparse=0 laterVolume=0 total=65");
+    QTest::newRow("tar-volume-label")
+        << listing({tarMember("label", "V", "0", " [00][00] ASCII"), tarMember("label/x")},
+                   tarPreamble)
+        << QString() << QStringList{QStringLiteral("1 label/x")}
+        << QStringLiteral("metadata=1 sparse=0 laterVolume=0 total=1");
+    QTest::newRow("tar-real-duplicate")
+        << listing({tarMember("a.txt", "A", "32"), tarMember("a.txt"), tarMember("A.TXT")},
+                   tarPreamble)
+        << collision << QStringList() << QString();
+    QTest::newRow("tar-access-list-of-unsafe-path")
+        << listing({tarMember("../a", "A", "32")}, tarPreamble) << unsafe << QStringList()
+        << QString();
+    QTest::newRow("tar-pax-sparse-signs")
+        << listing({tarMember("sp/GNUSparseFile.12/f", "0", "5", " POSIX PAX")}, tarPreamble)
+        << QString() << QStringList{QStringLiteral("5 sp/GNUSparseFile.12/f")}
+        << QStringLiteral("metadata=0 sparse=1 laterVolume=0 total=5");
+    QTest::newRow("tar-unread-pax-record")
+        << listing({tarMember("f", "0", "5", " POSIX PAX PAX_unsupported_line")}, tarPreamble)
+        << QString() << QStringList{QStringLiteral("5 f")}
+        << QStringLiteral("metadata=0 sparse=1 laterVolume=0 total=5");
+    // Names from a Chinese Windows: GBK bytes, read as GBK; two names whose bytes no encoding
+    // reads stay two names.
+    QTest::newRow("tar-gbk-names")
+        << listing({tarMember("\xd6\xd0\xce\xc4.txt"), tarMember("\xc4\xbf\xc2\xbc/a")},
+                   tarPreamble)
+        << QString() << QStringList{QStringLiteral("1 中文.txt"), QStringLiteral("1 目录/a")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=2");
+    QTest::newRow("tar-undecodable-names-of-one-length")
+        << listing({tarMember("\xff\xfe.txt"), tarMember("\xfe\xff.txt")}, tarPreamble) << QString()
+        << QStringList{QStringLiteral("1 \uFFFD\uFFFD.txt"), QStringLiteral("1 \uFFFD\uFFFD.txt")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=2");
+    QTest::newRow("tar-gbk-name-of-a-control-character")
+        << listing({tarMember("\xa1\x09.txt")}, tarPreamble) << unsafe << QStringList()
+        << QString();
+
+    // Windows writers that separate with backslashes: made on FAT or NTFS, or no name of the
+    // archive uses a slash. A backslash in a name made on Unix stays part of the name.
+    QTest::newRow("zip-windows-separators")
+        << listing({zipMember("arc\\", "FAT"), zipMember("arc\\sub\\x.txt", "NTFS"),
+                    zipMember("arc/y.txt", "FAT")})
+        << QString()
+        << QStringList{QStringLiteral("1 arc"), QStringLiteral("1 arc/sub/x.txt"),
+                       QStringLiteral("1 arc/y.txt")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=3");
+    QTest::newRow("zip-backslashes-and-no-slash-anywhere")
+        << listing({zipMember("arc\\test", "Unix")}) << QString()
+        << QStringList{QStringLiteral("1 arc/test")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=1");
+    QTest::newRow("zip-unix-backslash-is-a-character")
+        << listing({zipMember("a\\b", "Unix"), zipMember("c/d", "Unix")}) << QString()
+        << QStringList{QStringLiteral("1 a\\b"), QStringLiteral("1 c/d")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=2");
+    QTest::newRow("zip-windows-name-climbing")
+        << listing({zipMember("ok.txt", "FAT"), zipMember("..\\..\\x", "FAT")}) << unsafe
+        << QStringList() << QString();
+    QTest::newRow("zip-windows-name-meets-a-slash-name")
+        << listing({zipMember("a\\b", "FAT"), zipMember("A/B", "FAT")}) << collision
+        << QStringList() << QString();
+    QTest::newRow("zip-windows-gbk-name")
+        << listing({zipMember("\xc4\xbf\xc2\xbc\\\xd6\xd0\xce\xc4.txt", "FAT")}) << QString()
+        << QStringList{QStringLiteral("1 目录/中文.txt")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=1");
+    // A Unicode path field that an error elsewhere in the member's extra data marks: the name
+    // 7zz shows is the field's UTF-8, not a legacy name to decode with the others.
+    QTest::newRow("zip-unicode-field-beside-an-error")
+        << listing({zipMember("\xe4\xb8\xad\xe6\x96\x87.txt", "FAT", "Extra_ERROR Zip64_ERROR up"),
+                    zipMember("\xce\xc4\xbc\xfe.txt", "FAT")})
+        << QString() << QStringList{QStringLiteral("1 中文.txt"), QStringLiteral("1 文件.txt")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=2");
+
+    // A stream of one file that names none is that file, named as 7zz writes it.
+    QTest::newRow("xz-stream-member")
+        << listing({"Size = 3584\nPacked Size = 180\n"},
+                   "--\nPath = /x/notes.txt.xz\nType = xz\n\n")
+        << QString() << QStringList{QStringLiteral("3584 notes.txt")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=3584");
+    QTest::newRow("bzip2-stream-of-unknown-size")
+        << listing({"Size = \nPacked Size = \n"}, "--\nPath = /x/data\nType = bzip2\n\n")
+        << QString() << QStringList{QStringLiteral("-1 data~")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=0");
+    QTest::newRow("later-rar-volume")
+        << listing({file("a")}, "--\nPath = /x/a.part2.rar\nType = Rar\nVolume Index = 1\n\n")
+        << QString() << QStringList{QStringLiteral("1 a")}
+        << QStringLiteral("metadata=0 sparse=0 laterVolume=1 total=1");
+}
+
+void TestListingParser::dialects() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, traits);
+    if (!error.isEmpty()) {
+        QCOMPARE(refusal(text), error);
+        return;
+    }
+    const ParsedListing parsed = ListingParser::parse(text);
+    QCOMPARE(summary(parsed.entries), entries);
+    QCOMPARE(::traits(parsed), traits);
 }
 
 void TestListingParser::isSafe_data() {
