@@ -13,10 +13,15 @@ namespace vondle::ArchiveNames {
 
 namespace {
 
-const std::array<QString, 6>& compressedTarEndings() {
-    static const std::array<QString, 6> endings = {
-        QStringLiteral(".tar.gz"), QStringLiteral(".tgz"),    QStringLiteral(".tar.bz2"),
-        QStringLiteral(".tbz2"),   QStringLiteral(".tar.xz"), QStringLiteral(".txz")};
+// In lower case: ".tar.Z" and ".pax.Z" are matched as ".tar.z" and ".pax.z".
+const std::array<QString, 16>& compressedTarEndings() {
+    static const std::array<QString, 16> endings = {
+        QStringLiteral(".tar.gz"),   QStringLiteral(".tgz"),     QStringLiteral(".tar.bz2"),
+        QStringLiteral(".tbz2"),     QStringLiteral(".tbz"),     QStringLiteral(".tb2"),
+        QStringLiteral(".tar.xz"),   QStringLiteral(".txz"),     QStringLiteral(".tar.zst"),
+        QStringLiteral(".tzst"),     QStringLiteral(".tar.z"),   QStringLiteral(".taz"),
+        QStringLiteral(".tar.lzma"), QStringLiteral(".tar.lz"),  QStringLiteral(".tlz"),
+        QStringLiteral(".pax.z")};
     return endings;
 }
 
@@ -38,7 +43,10 @@ bool isArchive(const QString& path) {
         QStringLiteral("zip"), QStringLiteral("7z"),  QStringLiteral("rar"), QStringLiteral("tar"),
         QStringLiteral("gz"),  QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("tbz2"),
         QStringLiteral("xz"),  QStringLiteral("txz"), QStringLiteral("cab"), QStringLiteral("iso"),
-        QStringLiteral("arj"), QStringLiteral("lzh"), QStringLiteral("z"),   QStringLiteral("001")};
+        QStringLiteral("arj"), QStringLiteral("lzh"), QStringLiteral("z"),   QStringLiteral("001"),
+        QStringLiteral("tbz"), QStringLiteral("tb2"), QStringLiteral("zst"), QStringLiteral("tzst"),
+        QStringLiteral("taz"), QStringLiteral("lzma"), QStringLiteral("lz"), QStringLiteral("tlz"),
+        QStringLiteral("cpio"), QStringLiteral("pax")};
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)

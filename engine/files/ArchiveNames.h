@@ -8,10 +8,13 @@
 namespace vondle::ArchiveNames {
 
 // Whether the name's last extension, in any letter case, is one the program opens as an archive
-// (zip, 7z, rar, tar, gz, tgz, bz2, tbz2, xz, txz, cab, iso, arj, lzh, z, 001).
+// (zip, 7z, rar, tar, gz, tgz, bz2, tbz2, xz, txz, cab, iso, arj, lzh, z, 001, tbz, tb2, zst,
+// tzst, taz, lzma, lz, tlz, cpio, pax).
 bool isArchive(const QString& path);
 
-// .tar.gz, .tgz, .tar.bz2, .tbz2, .tar.xz, .txz, in any letter case, on the last component.
+// A TAR in a compressed stream by its name, in any letter case, on the last component: .tar.gz,
+// .tgz, .tar.bz2, .tbz2, .tbz, .tb2, .tar.xz, .txz, .tar.zst, .tzst, .tar.Z, .taz, .tar.lzma,
+// .tar.lz, .tlz, .pax.Z.
 bool isCompressedTar(const QString& path);
 
 // Whether the name is that of a later volume of a split set, which cannot be opened alone: the

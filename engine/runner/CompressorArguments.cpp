@@ -76,9 +76,10 @@ QStringList extract(const QString& archive, const QString& output) {
            lastly(archive);
 }
 
-QStringList layerStream(const QString& archive, bool progress) {
+QStringList layerStream(const QString& archive, const QString& type, bool progress) {
     return QStringList{QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-y"),
-                       progress ? QStringLiteral("-bsp2") : QStringLiteral("-bsp0")} +
+                       progress ? QStringLiteral("-bsp2") : QStringLiteral("-bsp0"),
+                       QStringLiteral("-t") + type} +
            lastly(archive);
 }
 

@@ -29,9 +29,11 @@ QStringList gzip(const QString& archive, const QString& payload);
 QStringList list(const QString& archive);
 // Unpacking into `output`, with progress.
 QStringList extract(const QString& archive, const QString& output);
-// The compressed layer of a TAR (gzip, bzip2, xz) decompressed to standard output for a reader
-// of the stream; its progress, when wanted, and its messages go to standard error.
-QStringList layerStream(const QString& archive, bool progress);
+// A compressed stream of the compressor's `type` ("bzip2", "xz", "zstd", "Z", "lzma", …)
+// decompressed to standard output for a reader of the stream; its progress, when wanted, and its
+// messages go to standard error. The type is named, since LZMA has no mark the compressor could
+// tell it by and names such as ".tlz" are not its own.
+QStringList layerStream(const QString& archive, const QString& type, bool progress);
 // Reading a TAR from standard input: "-ttar", because a stream has no name to tell it by. Its
 // technical listing, its test, and unpacking it into `output`.
 QStringList streamList();

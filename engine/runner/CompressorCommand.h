@@ -27,6 +27,10 @@ struct CompressorCommand {
     // A descriptor of the caller's, open until the run has ended, as standard input in place of
     // the password; -1: none.
     int standardInput = -1;
+    // A descriptor of the caller's, open until the run has ended, that takes the child's
+    // standard output (its messages then come from standard error alone); -1: standard output
+    // and error share the pipe the runner reads.
+    int standardOutput = -1;
     QString phase;
     std::optional<qint64> totalBytes;
     ProgressCallback progress;

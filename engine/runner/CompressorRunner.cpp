@@ -124,9 +124,14 @@ QByteArray CompressorRunner::runSync(const CompressorCommand& command,
             throw EngineError::cancelled();
     }
     CompressorLaunch launch(command.program.value_or(m_executable), command);
-    // One pipe for the child's standard output and error.
+    // One pipe for the child's standard output and error, unless its output goes elsewhere.
     LaunchSupport::Pipe pipe = LaunchSupport::makePipe();
-    launch.child().output = pipe.writeEnd.get();
+    if (command.standardOutput >= 0) {
+        launch.child().output = command.standardOutput;
+        launch.child().errorOutput = pipe.writeEnd.get();
+    } else {
+        launch.child().output = pipe.writeEnd.get();
+    }
     ProgressReporter reporter(command.phase, command.totalBytes, command.progress);
 
     const std::shared_ptr<ChildProcess> child = publish(launch.child(), operation);

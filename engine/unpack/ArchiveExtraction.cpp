@@ -6,6 +6,7 @@
 #include "engine/ZipPassword.h"
 #include "engine/files/ArchiveNames.h"
 #include "engine/files/DiskSpace.h"
+#include "engine/files/FileError.h"
 #include "engine/files/PathTools.h"
 #include "engine/files/Publication.h"
 #include "engine/files/SharedWalk.h"
@@ -18,6 +19,9 @@
 #include "engine/unpack/CompressedTar.h"
 #include "engine/unpack/LegacyNameRenamer.h"
 #include "engine/unpack/UnpackBudget.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <array>
 #include <fcntl.h>
@@ -54,17 +58,15 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     const OperationToken operation = m_session.begin(std::move(stop));
     if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
         throw EngineError::invalidInput(EngineMessages::targetExists());
-    // What is known before anything is written: the members, or for a compressed TAR the size
-    // that its compressed layer declares (its members are listed in the unpacking pass).
-    const bool compressedTar = ArchiveNames::isCompressedTar(archive);
-    ParsedListing contents;
-    if (compressedTar) {
-        ArchiveListing::requireArchiveFile(archive);
-        contents = CompressedTar(m_session, archive, m_probe).layer(operation);
-    } else {
-        contents = listing().inspect(archive, password, operation);
-    }
-    const qint64 total = contents.totalBytes;
+    // What is known before anything is written: the members, or for a compressed stream the
+    // size that its layer declares (what it holds is listed in the unpacking pass).
+    ArchiveListing::requireArchiveFile(archive);
+    const StreamLayer::Format format = StreamLayer::of(archive);
+    const ParsedListing known =
+        format == StreamLayer::Format::None
+            ? listing().inspect(archive, password, operation)
+            : CompressedTar(m_session, archive, format, m_probe).layer(operation);
+    const qint64 total = known.totalBytes;
     const QString parent = PathTools::parentPath(destination);
     DiskSpace::checkCapacity(m_probe(parent), DiskSpace::requiredSpace(total));
 
@@ -74,24 +76,26 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     notify(progress, ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), total));
     const FailureContext context = FailureContext::extracting(archive, destination, stage.path());
     const Unpacking unpacking{archive, extracted, stage.path(), progress, context, operation};
-    const std::optional<qint64> byteLimit = compressedTar
-                                                ? unpackCompressedTar(unpacking, total)
-                                                : unpackArchive(unpacking, password, contents);
+    const Unpacked unpacked = format == StreamLayer::Format::None
+                                  ? unpackFile(unpacking, archive, password, known)
+                                  : unpackStream(unpacking, format, total);
 
-    if (!compressedTar)
-        LegacyNameRenamer::apply(extracted, contents, m_session.cancellationPoll(operation));
-    validateExtractedTree(extracted, m_session.cancellationPoll(operation), byteLimit);
+    const CancellationPoll poll = m_session.cancellationPoll(operation);
+    LegacyNameRenamer::apply(extracted, unpacked.contents, poll);
+    const ListedSizes sizes(unpacked.contents);
+    validateExtractedTree(extracted, poll, unpacked.byteLimit, &sizes);
     m_session.check(operation);
     const QString published = Publication::publishFolder(extracted, destination, collision);
     notify(progress, ArchiveProgress::completion(QStringLiteral("解压完成"), total));
     return published;
 }
 
-std::optional<qint64> ArchiveExtraction::unpackArchive(const Unpacking& unpacking,
-                                                       const QString& password,
-                                                       const ParsedListing& contents) const {
+ArchiveExtraction::Unpacked ArchiveExtraction::unpackFile(const Unpacking& unpacking,
+                                                          const QString& file,
+                                                          const QString& password,
+                                                          const ParsedListing& contents) const {
     CompressorCommand command;
-    command.arguments = CompressorArguments::extract(unpacking.archive, unpacking.output);
+    command.arguments = CompressorArguments::extract(file, unpacking.output);
     command.writableRoot = unpacking.stage;
     command.failureContext = unpacking.context;
     command.password = password;
@@ -102,19 +106,54 @@ std::optional<qint64> ArchiveExtraction::unpackArchive(const Unpacking& unpackin
     m_session.check(unpacking.operation);
     budget.run(m_session, command, unpacking.operation, unpacking.output);
     if (!budget.declared())
-        return std::nullopt;
-    return budget.bytes();
+        return {contents, std::nullopt};
+    return {contents, budget.bytes()};
 }
 
-std::optional<qint64> ArchiveExtraction::unpackCompressedTar(const Unpacking& unpacking,
-                                                             qint64 layerBytes) const {
-    const ParsedListing tar =
-        CompressedTar(m_session, unpacking.archive, m_probe)
-            .unpack(unpacking.output, unpacking.stage, layerBytes, unpacking.progress,
+ArchiveExtraction::Unpacked ArchiveExtraction::unpackStream(const Unpacking& unpacking,
+                                                            StreamLayer::Format format,
+                                                            qint64 layerBytes) const {
+    const CompressedTar stream(m_session, unpacking.archive, format, m_probe);
+    const CompressedTar::Found found = stream.unpack(
+        unpacking.output, unpacking.stage, layerBytes, unpacking.progress, unpacking.context,
+        unpacking.operation,
+        ArchiveNames::isCompressedTar(unpacking.archive) ? CompressedTar::Expect::Tar
+                                                         : CompressedTar::Expect::AnyContent);
+    switch (found.inner) {
+    case StreamLayer::Inner::Tar:
+        return {found.tar,
+                found.tar.declaresAllSizes ? std::optional(found.tar.totalBytes) : std::nullopt};
+    case StreamLayer::Inner::Cpio:
+    case StreamLayer::Inner::DiscImage:
+        return unpackDecoded(unpacking, stream);
+    case StreamLayer::Inner::File:
+        break;
+    }
+    if (format != StreamLayer::Format::Lzip) {
+        const ParsedListing file =
+            listing().inspectFile(unpacking.archive, {}, unpacking.operation, unpacking.archive);
+        return unpackFile(unpacking, unpacking.archive, {}, file);
+    }
+    // The compressor cannot read lzip: the engine's decoder writes the one file itself.
+    const ParsedListing file = ArchiveListing::lzipFile(unpacking.archive);
+    stream.decodeTo(PathTools::join(unpacking.output, file.entries.first().path), unpacking.stage,
                     unpacking.context, unpacking.operation);
-    if (!tar.declaresAllSizes)
-        return std::nullopt;
-    return tar.totalBytes;
+    return {file, std::nullopt};
+}
+
+ArchiveExtraction::Unpacked ArchiveExtraction::unpackDecoded(const Unpacking& unpacking,
+                                                             const CompressedTar& stream) const {
+    // Beside "extracted", in the same staging folder, for as long as the unpacking takes.
+    const QString decoded =
+        PathTools::join(unpacking.stage, QStringLiteral("decoded-") +
+                                             ArchiveListing::decodedName(unpacking.archive));
+    stream.decodeTo(decoded, unpacking.stage, unpacking.context, unpacking.operation);
+    const ParsedListing contents =
+        listing().inspectFile(decoded, {}, unpacking.operation, unpacking.archive);
+    const Unpacked unpacked = unpackFile(unpacking, decoded, {}, contents);
+    if (::unlink(QFile::encodeName(decoded).constData()) != 0)
+        throwFileError("unlink", decoded);
+    return unpacked;
 }
 
 namespace {
@@ -134,8 +173,14 @@ void addTally(Tally& tally, const Tally& part, std::optional<qint64> byteLimit) 
         UnpackBudget::refuseTooLarge();
 }
 
-void checkExtractedItem(const TreeWalker::Item& item, Tally& tally,
-                        std::optional<qint64> byteLimit) {
+// What every share of the check holds its items to.
+struct Expected {
+    std::optional<qint64> byteLimit;
+    const ListedSizes* sizes = nullptr;
+    qsizetype rootLength = 0; // of the root's path and its slash, in every item's path
+};
+
+void checkExtractedItem(const TreeWalker::Item& item, Tally& tally, const Expected& expected) {
     if (tally.count == EngineLimits::entryLimit)
         throw EngineError::invalidInput(EngineMessages::tooManyEntries());
     SourceChecks::rejectStatus(*item.status);
@@ -143,22 +188,27 @@ void checkExtractedItem(const TreeWalker::Item& item, Tally& tally,
     // The walk cannot see into a folder it may not read, so nothing inside would be checked.
     if (S_ISDIR(mode) && ::faccessat(AT_FDCWD, item.localPath.data(), R_OK | X_OK, AT_EACCESS) != 0)
         cannotVerify();
-    if (S_ISREG(mode) && byteLimit &&
+    if (S_ISREG(mode) && expected.byteLimit &&
         (__builtin_add_overflow(tally.bytes, item.status->st_size, &tally.bytes) ||
-         tally.bytes > *byteLimit))
+         tally.bytes > *expected.byteLimit))
         UnpackBudget::refuseTooLarge();
+    if (S_ISREG(mode) && expected.sizes &&
+        !expected.sizes->fits(item.localPath.sliced(expected.rootLength), item.status->st_size))
+        cannotVerify();
     ++tally.count;
 }
 
 } // namespace
 
 void ArchiveExtraction::validateExtractedTree(const QString& root, const CancellationPoll& poll,
-                                              std::optional<qint64> byteLimit) {
+                                              std::optional<qint64> byteLimit,
+                                              const ListedSizes* sizes) {
+    const Expected expected{byteLimit, sizes, QFile::encodeName(root).size() + 1};
     std::array<Tally, SharedWalk::maxShares> tallies;
     const SharedWalk::Outcome walk =
         SharedWalk::walk(root, [&](unsigned share, const TreeWalker::Item& item) {
             poll();
-            checkExtractedItem(item, tallies[share], byteLimit);
+            checkExtractedItem(item, tallies[share], expected);
         });
     // A folder that could not be opened hid its contents from the check.
     if (!walk.started || !walk.complete)
@@ -172,19 +222,47 @@ void ArchiveExtraction::test(const QString& archive, const QString& password,
                              std::stop_token stop) {
     const OperationToken operation = m_session.begin(std::move(stop));
     ArchiveListing::requireArchiveFile(archive);
-    if (ArchiveNames::isCompressedTar(archive)) {
-        CompressedTar(m_session, archive, m_probe).test(operation);
+    const StreamLayer::Format format = StreamLayer::of(archive);
+    if (format != StreamLayer::Format::None) {
+        testStream(archive, format, operation);
         return;
     }
     // The listing refuses a password that an encrypted ZIP cannot take.
     if (!ZipPassword::fits(password))
         listing().inspect(archive, password, operation);
+    testFile(archive, password, operation, archive);
+}
+
+void ArchiveExtraction::testFile(const QString& file, const QString& password,
+                                 const OperationToken& operation, const QString& archive) const {
     CompressorCommand tester;
-    tester.arguments = CompressorArguments::test(archive);
+    tester.arguments = CompressorArguments::test(file);
     tester.password = password;
     tester.failureContext = FailureContext::reading(FailureContext::Operation::Test, archive);
     m_session.check(operation);
     ArchiveListing::runOnArchive(m_session, tester, operation, archive);
+}
+
+void ArchiveExtraction::testStream(const QString& archive, StreamLayer::Format format,
+                                   const OperationToken& operation) const {
+    const CompressedTar stream(m_session, archive, format, m_probe);
+    const CompressedTar::Found found = stream.test(
+        operation, ArchiveNames::isCompressedTar(archive) ? CompressedTar::Expect::Tar
+                                                          : CompressedTar::Expect::AnyContent);
+    if (found.inner == StreamLayer::Inner::Tar)
+        return;
+    if (found.inner == StreamLayer::Inner::File && format != StreamLayer::Format::Lzip) {
+        testFile(archive, {}, operation, archive);
+        return;
+    }
+    // Decoded once in full: the decoder checks the stream, the compressor what it holds.
+    const StageFolder stage = StageFolder::make(QDir::tempPath());
+    FailureContext context = FailureContext::reading(FailureContext::Operation::Test, archive);
+    context.stage = stage.path();
+    const QString decoded = stage.filePath(ArchiveListing::decodedName(archive));
+    stream.decodeTo(decoded, stage.path(), context, operation);
+    if (found.inner != StreamLayer::Inner::File)
+        testFile(decoded, {}, operation, archive);
 }
 
 } // namespace vondle

@@ -6,6 +6,8 @@
 #include "engine/runner/FailureContext.h"
 #include "engine/runner/ProgressReporter.h"
 #include "engine/unpack/ArchiveListing.h"
+#include "engine/unpack/CompressedTar.h"
+#include "engine/unpack/ListedSizes.h"
 #include "engine/unpack/UnpackWatchdog.h"
 
 #include <QString>
@@ -43,9 +45,10 @@ public:
 
     // The on-disk gate for an unpacked tree below `root`: only plain files and folders, every
     // folder readable, at most 100,000 items and, when `byteLimit` is given, no more bytes in
-    // files than that.
+    // files than that; with `sizes`, every file the listing named has the size it listed.
     static void validateExtractedTree(const QString& root, const CancellationPoll& poll,
-                                      std::optional<qint64> byteLimit = std::nullopt);
+                                      std::optional<qint64> byteLimit = std::nullopt,
+                                      const ListedSizes* sizes = nullptr);
 
     static CapacityProbe defaultProbe();
 
@@ -60,12 +63,28 @@ private:
         const OperationToken& operation;
     };
 
-    // Each returns the byte limit for the on-disk check: the listing's total when it declares
-    // every size.
-    std::optional<qint64> unpackArchive(const Unpacking& unpacking, const QString& password,
-                                        const ParsedListing& contents) const;
-    // The members of a compressed TAR, listed in the same pass (see CompressedTar).
-    std::optional<qint64> unpackCompressedTar(const Unpacking& unpacking, qint64 layerBytes) const;
+    // What an unpacking put below its output: the listing of what it unpacked, and the byte
+    // limit for the on-disk check (the listing's total, when it declares every size).
+    struct Unpacked {
+        ParsedListing contents;
+        std::optional<qint64> byteLimit;
+    };
+
+    // Unpacks `file` (the archive, or what was decoded from it) as the compressor reads it.
+    Unpacked unpackFile(const Unpacking& unpacking, const QString& file, const QString& password,
+                        const ParsedListing& contents) const;
+    // An archive in a compressed stream: a TAR's members, listed in the same pass (see
+    // CompressedTar), or whatever else the stream holds.
+    Unpacked unpackStream(const Unpacking& unpacking, StreamLayer::Format format,
+                          qint64 layerBytes) const;
+    // A stream that holds a cpio archive or a disc image: decoded into the staging folder, then
+    // unpacked from there.
+    Unpacked unpackDecoded(const Unpacking& unpacking, const CompressedTar& stream) const;
+
+    void testFile(const QString& file, const QString& password, const OperationToken& operation,
+                  const QString& archive) const;
+    void testStream(const QString& archive, StreamLayer::Format format,
+                    const OperationToken& operation) const;
 
     ArchiveListing listing() const;
 

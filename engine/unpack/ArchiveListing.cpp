@@ -5,10 +5,13 @@
 #include "engine/ZipPassword.h"
 #include "engine/files/ArchiveNames.h"
 #include "engine/files/DiskSpace.h"
+#include "engine/files/PathTools.h"
+#include "engine/files/StageFolder.h"
 #include "engine/runner/CompressorArguments.h"
 #include "engine/runner/CompressorSession.h"
 #include "engine/unpack/CompressedTar.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -42,15 +45,63 @@ QList<ArchiveEntry> ArchiveListing::list(const QString& archive, const QString& 
 ParsedListing ArchiveListing::inspect(const QString& archive, const QString& password,
                                       const OperationToken& operation) const {
     requireArchiveFile(archive);
-    if (ArchiveNames::isCompressedTar(archive))
-        return CompressedTar(m_session, archive, m_probe).list(operation);
+    const StreamLayer::Format format = StreamLayer::of(archive);
+    if (format == StreamLayer::Format::None)
+        return inspectFile(archive, password, operation, archive);
+    const CompressedTar stream(m_session, archive, format, m_probe);
+    const CompressedTar::Found found = stream.list(
+        operation, ArchiveNames::isCompressedTar(archive) ? CompressedTar::Expect::Tar
+                                                          : CompressedTar::Expect::AnyContent);
+    switch (found.inner) {
+    case StreamLayer::Inner::Tar:
+        return found.tar;
+    case StreamLayer::Inner::Cpio:
+    case StreamLayer::Inner::DiscImage:
+        return inspectDecoded(stream, operation);
+    case StreamLayer::Inner::File:
+        break;
+    }
+    if (format == StreamLayer::Format::Lzip)
+        return lzipFile(archive);
+    return inspectFile(archive, password, operation, archive);
+}
+
+ParsedListing ArchiveListing::inspectFile(const QString& file, const QString& password,
+                                          const OperationToken& operation,
+                                          const QString& archive) const {
     ParsedListing listing =
-        ListingParser::parse(runListing(archive, password, operation), m_nameEncoding);
+        ListingParser::parse(runListing(file, password, operation, archive), m_nameEncoding);
     if (listing.laterVolume)
         throw EngineError::invalidInput(EngineMessages::laterVolume(archive));
     // The compressor would call such a password wrong, which it may not be.
     if (listing.type == "zip" && listing.encrypted && !ZipPassword::fits(password))
         throw EngineError::invalidInput(ZipPassword::readingRefusal());
+    return listing;
+}
+
+QString ArchiveListing::decodedName(const QString& archive) {
+    const QString stem = PathTools::pathStem(archive);
+    return stem.isEmpty() || stem.startsWith(QLatin1Char('.')) ? QStringLiteral("decoded") : stem;
+}
+
+ParsedListing ArchiveListing::inspectDecoded(const CompressedTar& stream,
+                                             const OperationToken& operation) const {
+    // A cpio archive or a disc image is read where it can be sought in, so its decoded bytes
+    // are staged for as long as the listing takes.
+    const StageFolder stage = StageFolder::make(QDir::tempPath());
+    FailureContext context = listingOf(stream.archive());
+    context.stage = stage.path();
+    const QString decoded = stage.filePath(decodedName(stream.archive()));
+    stream.decodeTo(decoded, stage.path(), context, operation);
+    return inspectFile(decoded, {}, operation, stream.archive());
+}
+
+ParsedListing ArchiveListing::lzipFile(const QString& archive) {
+    ParsedListing listing;
+    listing.type = "lzip";
+    listing.declaresAllSizes = false;
+    const QString name = decodedName(archive);
+    listing.entries.append({name, name, ArchiveEntry::unknownSize, false});
     return listing;
 }
 
@@ -62,10 +113,11 @@ void ArchiveListing::requireArchiveFile(const QString& archive) {
         throw EngineError::invalidInput(QStringLiteral("这是一个文件夹，不是压缩包：") + archive);
 }
 
-QByteArray ArchiveListing::runListing(const QString& archive, const QString& password,
-                                      const OperationToken& operation) const {
+QByteArray ArchiveListing::runListing(const QString& file, const QString& password,
+                                      const OperationToken& operation,
+                                      const QString& archive) const {
     CompressorCommand command;
-    command.arguments = CompressorArguments::list(archive);
+    command.arguments = CompressorArguments::list(file);
     command.password = password;
     command.failureContext = listingOf(archive);
     m_session.check(operation);

@@ -14,6 +14,7 @@
 
 namespace vondle {
 
+class CompressedTar;
 class CompressorSession;
 struct CompressorCommand;
 
@@ -31,9 +32,25 @@ public:
     QList<ArchiveEntry> list(const QString& archive, const QString& password,
                              std::stop_token stop = {});
     // The listing inside an operation that began elsewhere (extraction, test), with what it says
-    // about its sizes, for unpacking budgets.
+    // about its sizes, for unpacking budgets. An archive in a compressed stream is listed by
+    // what the stream holds: a TAR's members, a cpio archive's or disc image's members (decoded
+    // into a temporary staging folder first), or the one file it is.
     ParsedListing inspect(const QString& archive, const QString& password,
                           const OperationToken& operation) const;
+    // The compressor's listing of `file`, which is `archive` or what was decoded from it; every
+    // failure names `archive`.
+    ParsedListing inspectFile(const QString& file, const QString& password,
+                              const OperationToken& operation, const QString& archive) const;
+    // A stream that holds a cpio archive or a disc image, listed from a decoded copy.
+    ParsedListing inspectDecoded(const CompressedTar& stream,
+                                 const OperationToken& operation) const;
+
+    // The listing of an lzip stream of one file, which the compressor cannot read: the file, of
+    // a size the stream does not state.
+    static ParsedListing lzipFile(const QString& archive);
+    // The name of what a compressed stream decodes to: the archive's name without its last
+    // extension.
+    static QString decodedName(const QString& archive);
 
     static CapacityProbe defaultProbe();
 
@@ -48,8 +65,8 @@ public:
                                    const OperationToken& operation, const QString& archive);
 
 private:
-    QByteArray runListing(const QString& archive, const QString& password,
-                          const OperationToken& operation) const;
+    QByteArray runListing(const QString& file, const QString& password,
+                          const OperationToken& operation, const QString& archive) const;
 
     CompressorSession& m_session;
     const CapacityProbe m_probe;

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace vondle {
@@ -27,25 +28,21 @@ CompressorCommand command(QStringList arguments, FailureContext context) {
     return result;
 }
 
-// The archive, open for reading, when it is a file that starts as gzip does.
-UniqueFd openedGzip(const QString& archive) {
+// The archive, open for reading, when it is a regular file.
+UniqueFd openedArchive(const QString& archive) {
     // Not blocking: the path may name a pipe, which is not read here.
     UniqueFd fd(::open(QFile::encodeName(archive).constData(),
                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    unsigned char magic[2] = {};
-    if (::pread(fd.get(), magic, sizeof magic, 0) != sizeof magic || magic[0] != 0x1f ||
-        magic[1] != 0x8b)
-        return {};
     return fd;
 }
 
 // The decoder's failures: damage in the user's usual words, a read error with the archive's path;
 // a signal or anything else is read as the compressor's would be.
-std::optional<EngineError> inflaterFailure(int status, QByteArrayView output,
-                                           const QString& archive) {
+std::optional<EngineError> decoderFailure(int status, QByteArrayView output,
+                                          const QString& archive) {
     if (status == InflaterStatus::damaged)
         return EngineError::recognisedCommandFailure(EngineMessages::damagedArchive());
     if (status != InflaterStatus::readFailed)
@@ -56,19 +53,24 @@ std::optional<EngineError> inflaterFailure(int status, QByteArrayView output,
     return EngineError::recognisedCommandFailure(reason + QStringLiteral("：") + archive);
 }
 
-// The decompressor of the outer layer: the engine's own decoder for gzip, several times faster
-// than the compressor's and given the archive already open, the compressor ("e -so") for the
-// others. No compressed layer of a TAR is encrypted, so neither gets a password.
+// The decoder of the outer layer: the engine's own for gzip (several times faster than the
+// compressor's) and lzip (which the compressor does not read), given the archive already open;
+// the compressor ("e -so") for the others. No compressed layer is encrypted, so neither gets a
+// password.
 struct LayerStream {
     UniqueFd archive; // what the decoder reads, open until the run has ended
     CompressorCommand command;
 };
 
-LayerStream layerStream(const QString& archive, const FailureContext& context, bool progress) {
+LayerStream layerStream(const QString& archive, StreamLayer::Format format,
+                        const FailureContext& context, bool progress) {
     LayerStream result;
-    result.archive = openedGzip(archive);
+    if (StreamLayer::decodedByEngine(format))
+        result.archive = openedArchive(archive);
     if (!result.archive) {
-        result.command = command(CompressorArguments::layerStream(archive, progress), context);
+        result.command = command(
+            CompressorArguments::layerStream(archive, StreamLayer::typeName(format), progress),
+            context);
         return result;
     }
     result.command =
@@ -76,7 +78,7 @@ LayerStream layerStream(const QString& archive, const FailureContext& context, b
     result.command.program = ResourceFolder::bundledInflater();
     result.command.standardInput = result.archive.get();
     result.command.failureMeaning = [archive](int status, QByteArrayView output) {
-        return inflaterFailure(status, output, archive);
+        return decoderFailure(status, output, archive);
     };
     return result;
 }
@@ -89,42 +91,6 @@ CompressorCommand tarListing(const FailureContext& context) {
     throw EngineError::failed(QStringLiteral("无法读取 TAR.GZ 内容"));
 }
 
-// A reader gave up on the stream (the compressor's own error statuses, 1 and 2) while the
-// decompressor did not, or the stream does not start as a TAR: what the layer holds is no
-// readable TAR. A reader ended by a signal keeps the failure its status tells.
-const CompressorPipeline::SinkJudge::Blame blameTheTar = [](qsizetype, int status) {
-    if (status >= 0 && status <= 2)
-        cannotReadTar();
-};
-
-// Whether a stream starts as a TAR does: a header block whose checksum is right, or the end
-// marker of an empty TAR. A reader of a stream ("-si") takes anything else for an empty TAR.
-bool startsAsTar(QByteArrayView head) {
-    constexpr qsizetype block = 512;
-    constexpr qsizetype checksumAt = 148;
-    constexpr qsizetype checksumBytes = 8;
-    if (head.size() < block)
-        return false;
-    bool zeros = true;
-    unsigned sum = 0;
-    int signedSum = 0;
-    for (qsizetype i = 0; i < block; ++i) {
-        const bool inField = i >= checksumAt && i < checksumAt + checksumBytes;
-        const char byte = inField ? ' ' : head[i];
-        zeros = zeros && head[i] == 0;
-        sum += static_cast<unsigned char>(byte);
-        signedSum += static_cast<signed char>(byte);
-    }
-    if (zeros)
-        return true;
-    bool ok = false;
-    const QByteArray field =
-        head.sliced(checksumAt, checksumBytes).toByteArray().replace('\0', ' ').trimmed();
-    const long stored = field.toLong(&ok, 8);
-    // Old writers summed the bytes as signed characters.
-    return ok && (stored == static_cast<long>(sum) || stored == signedSum);
-}
-
 ParsedListing parsedTar(const QByteArray& text) {
     ParsedListing listing = ListingParser::parse(text);
     if (listing.type != "tar")
@@ -132,39 +98,98 @@ ParsedListing parsedTar(const QByteArray& text) {
     return listing;
 }
 
-} // namespace
+// A stream that was looked into and holds no TAR: thrown out of the run, which had written
+// nothing, once every child has ended.
+struct NoTar {
+    QByteArray head;
+};
 
-CompressedTar::CompressedTar(const CompressorSession& session, QString archive, CapacityProbe probe)
-    : m_session(session)
-    , m_archive(std::move(archive))
-    , m_probe(std::move(probe)) {}
+// How a run judges the stream's start and its readers' ends. A reader gave up on the stream (the
+// compressor's own error statuses, 1 and 2) while the decoder did not, or the stream does not
+// start as a TAR: what the layer holds is no readable TAR. A reader ended by a signal keeps the
+// failure its status tells. Where any content is welcome, a stream that does not start with a
+// TAR header is no failure: the run ends, having written nothing, and the caller learns its head.
+class StreamJudge {
+public:
+    explicit StreamJudge(CompressedTar::Expect expect)
+        : m_expect(expect)
+        , m_head(std::make_shared<QByteArray>()) {}
 
-ParsedListing CompressedTar::list(const OperationToken& operation) const {
-    const FailureContext context =
-        FailureContext::reading(FailureContext::Operation::List, m_archive);
-    m_session.check(operation);
-    const LayerStream source = layerStream(m_archive, context, false);
-    const QList<QByteArray> outputs = m_session.runPiped(source.command, {tarListing(context)},
-                                                         operation, {{}, blameTheTar, startsAsTar});
-    return parsedTar(outputs.first());
+    CompressorPipeline::SinkJudge with(CompressorPipeline::SinkJudge::Accept accept) const {
+        const auto head = m_head;
+        const bool anyContent = m_expect == CompressedTar::Expect::AnyContent;
+        return {std::move(accept),
+                [head, anyContent](qsizetype, int status) {
+                    if (anyContent && !StreamLayer::startsAsTar(*head, true))
+                        throw NoTar{*head};
+                    if (status >= 0 && status <= 2)
+                        cannotReadTar();
+                },
+                [head, anyContent](QByteArrayView start) {
+                    *head = start.toByteArray();
+                    return StreamLayer::startsAsTar(start, anyContent);
+                }};
+    }
+
+private:
+    CompressedTar::Expect m_expect;
+    std::shared_ptr<QByteArray> m_head;
+};
+
+// Runs `work`, which returns the TAR's listing, and tells what the stream held.
+template <class Work>
+CompressedTar::Found found(const QString& archive, Work&& work) {
+    try {
+        return {StreamLayer::Inner::Tar, work()};
+    } catch (const NoTar& noTar) {
+        return {StreamLayer::innerOf(noTar.head, archive), {}};
+    }
 }
 
-void CompressedTar::test(const OperationToken& operation) const {
+} // namespace
+
+CompressedTar::CompressedTar(const CompressorSession& session, QString archive,
+                             StreamLayer::Format format, CapacityProbe probe)
+    : m_session(session)
+    , m_archive(std::move(archive))
+    , m_format(format)
+    , m_probe(std::move(probe)) {}
+
+CompressedTar::Found CompressedTar::list(const OperationToken& operation, Expect expect) const {
+    const FailureContext context =
+        FailureContext::reading(FailureContext::Operation::List, m_archive);
+    return found(m_archive, [&] {
+        m_session.check(operation);
+        const LayerStream source = layerStream(m_archive, m_format, context, false);
+        const QList<QByteArray> outputs = m_session.runPiped(
+            source.command, {tarListing(context)}, operation, StreamJudge(expect).with({}));
+        return parsedTar(outputs.first());
+    });
+}
+
+CompressedTar::Found CompressedTar::test(const OperationToken& operation, Expect expect) const {
     const FailureContext context =
         FailureContext::reading(FailureContext::Operation::Test, m_archive);
     const CompressorCommand tester = command(CompressorArguments::streamTest(), context);
-    // The listing refuses what unpacking would refuse, in the same pass as the test.
-    const auto accept = [](qsizetype sink, const QByteArray& output) {
-        if (sink == 0)
-            parsedTar(output);
-    };
-    m_session.check(operation);
-    const LayerStream source = layerStream(m_archive, context, false);
-    m_session.runPiped(source.command, {tarListing(context), tester}, operation,
-                       {accept, blameTheTar, startsAsTar});
+    return found(m_archive, [&] {
+        ParsedListing contents;
+        // The listing refuses what unpacking would refuse, in the same pass as the test.
+        const auto accept = [&contents](qsizetype sink, const QByteArray& output) {
+            if (sink == 0)
+                contents = parsedTar(output);
+        };
+        m_session.check(operation);
+        const LayerStream source = layerStream(m_archive, m_format, context, false);
+        m_session.runPiped(source.command, {tarListing(context), tester}, operation,
+                           StreamJudge(expect).with(accept));
+        return contents;
+    });
 }
 
 ParsedListing CompressedTar::layer(const OperationToken& operation) const {
+    // Only gzip and xz state what they hold; the compressor cannot open lzip at all.
+    if (m_format != StreamLayer::Format::Gzip && m_format != StreamLayer::Format::Xz)
+        return {};
     m_session.check(operation);
     return ListingParser::parse(
         m_session.run(command(CompressorArguments::list(m_archive),
@@ -172,29 +197,43 @@ ParsedListing CompressedTar::layer(const OperationToken& operation) const {
                       operation));
 }
 
-ParsedListing CompressedTar::unpack(const QString& output, const QString& stage,
-                                    std::optional<qint64> layerBytes,
-                                    const ProgressCallback& progress, const FailureContext& context,
-                                    const OperationToken& operation) const {
-    LayerStream source = layerStream(m_archive, context, true);
+CompressedTar::Found CompressedTar::unpack(const QString& output, const QString& stage,
+                                           std::optional<qint64> layerBytes,
+                                           const ProgressCallback& progress,
+                                           const FailureContext& context,
+                                           const OperationToken& operation, Expect expect) const {
+    LayerStream source = layerStream(m_archive, m_format, context, true);
     source.command.phase = QStringLiteral("正在解压");
     source.command.totalBytes = layerBytes;
     source.command.progress = progress;
     CompressorCommand unpacker = command(CompressorArguments::streamExtract(output), context);
     unpacker.writableRoot = stage;
+    return found(m_archive, [&] {
+        ParsedListing contents;
+        const auto accept = [&contents](qsizetype sink, const QByteArray& text) {
+            if (sink == 0)
+                contents = parsedTar(text);
+        };
+        m_session.check(operation);
+        // How much the TAR holds is known only once the stream has passed, so the unpacking may
+        // take what the volume can spare; the tree on disk is held to the listing afterwards.
+        UnpackBudget::ofFreeSpace(stage, m_probe)
+            .runPiped(m_session, source.command, {tarListing(context), unpacker}, 1, operation,
+                      output, StreamJudge(expect).with(accept));
+        return contents;
+    });
+}
 
-    ParsedListing contents;
-    const auto accept = [&contents](qsizetype sink, const QByteArray& text) {
-        if (sink == 0)
-            contents = parsedTar(text);
-    };
+void CompressedTar::decodeTo(const QString& file, const QString& stage,
+                             const FailureContext& context, const OperationToken& operation) const {
+    const UniqueFd target(::open(QFile::encodeName(file).constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!target)
+        throwFileError("open", file);
+    LayerStream source = layerStream(m_archive, m_format, context, false);
+    source.command.standardOutput = target.get();
     m_session.check(operation);
-    // How much the TAR holds is known only once the stream has passed, so the unpacking may
-    // take what the volume can spare; the tree on disk is held to the listing afterwards.
-    UnpackBudget::ofFreeSpace(stage, m_probe)
-        .runPiped(m_session, source.command, {tarListing(context), unpacker}, 1, operation, output,
-                  {accept, blameTheTar, startsAsTar});
-    return contents;
+    UnpackBudget::ofFreeSpace(stage, m_probe).run(m_session, source.command, operation, stage);
 }
 
 } // namespace vondle

@@ -4,6 +4,7 @@
 #include "engine/runner/EngineState.h"
 #include "engine/runner/FailureContext.h"
 #include "engine/runner/ProgressReporter.h"
+#include "engine/unpack/StreamLayer.h"
 #include "engine/unpack/UnpackWatchdog.h"
 
 #include <QString>
@@ -12,37 +13,58 @@ namespace vondle {
 
 class CompressorSession;
 
-// A compressed TAR (.tar.gz, .tgz, .tar.bz2, .tbz2, .tar.xz, .txz) read as one stream, never
-// through an intermediate file: one confined child decompresses the outer layer to its standard
-// output (the engine's own gzip decoder, vondle-inflate, for gzip; the compressor's "e -so" for
-// the others) and the TAR is read from the pipe ("-si -ttar") by the compressor, or by two of
-// them at once through a tee.
+// An archive or file wrapped in one compressed stream (gzip, bzip2, xz, zstd, compress, LZMA,
+// lzip) read as that stream, never through an intermediate file where it holds a TAR: one
+// confined child decodes the stream to its standard output (the engine's own decoder for gzip
+// and lzip, the compressor's "e -so" for the others) and the TAR is read from the pipe ("-si
+// -ttar") by the compressor, or by two of them at once through a tee.
 //
 // Unpacking lists and unpacks in the same pass. That is safe by construction: the unpacking
 // child may write only inside the staging folder (Landlock) and only what the volume can spare
 // (the byte budget and the free-space watchdog), and the moment the listing breaks a rule every
 // child is ended; the caller's staging folder goes with whatever was written, and nothing is
 // published before the listing passed and the tree on disk was checked.
+//
+// A stream whose name says it holds a TAR (.tar.gz, .tlz, …) must hold one ("无法读取 TAR.GZ
+// 内容" otherwise); any other stream is looked into, and when it holds no TAR the caller learns
+// what it holds instead, before anything was written.
 class CompressedTar {
 public:
-    CompressedTar(const CompressorSession& session, QString archive, CapacityProbe probe);
+    enum class Expect { Tar, AnyContent };
 
-    // The TAR's members, through every listing rule. "无法读取 TAR.GZ 内容" when the stream
-    // inside is not a TAR.
-    ParsedListing list(const OperationToken& operation) const;
-    // Succeeds when the compressed layer and the TAR in it are whole and the listing passes.
-    void test(const OperationToken& operation) const;
-    // What the compressed layer itself declares: the size of the TAR, when gzip or xz state it.
+    // What a run found in the stream: a TAR and its listing, or what else the stream holds.
+    struct Found {
+        StreamLayer::Inner inner = StreamLayer::Inner::Tar;
+        ParsedListing tar;
+    };
+
+    CompressedTar(const CompressorSession& session, QString archive, StreamLayer::Format format,
+                  CapacityProbe probe);
+
+    // The TAR's members, through every listing rule.
+    Found list(const OperationToken& operation, Expect expect = Expect::Tar) const;
+    // Succeeds when the compressed layer and the TAR in it are whole and the listing passes; a
+    // stream that holds no TAR (with AnyContent) is not tested here and says what it holds.
+    Found test(const OperationToken& operation, Expect expect = Expect::Tar) const;
+    // What the compressed layer itself declares: the size of the TAR, where gzip or xz state it.
     ParsedListing layer(const OperationToken& operation) const;
     // Unpacks the TAR's members into `output`, below the staging folder `stage`, within what the
     // volume can spare; returns the TAR's listing, which passed every rule.
-    ParsedListing unpack(const QString& output, const QString& stage,
-                         std::optional<qint64> layerBytes, const ProgressCallback& progress,
-                         const FailureContext& context, const OperationToken& operation) const;
+    Found unpack(const QString& output, const QString& stage, std::optional<qint64> layerBytes,
+                 const ProgressCallback& progress, const FailureContext& context,
+                 const OperationToken& operation, Expect expect = Expect::Tar) const;
+    // Decodes the whole stream into the new file `file`, below the staging folder `stage`,
+    // within what the volume can spare.
+    void decodeTo(const QString& file, const QString& stage, const FailureContext& context,
+                  const OperationToken& operation) const;
+
+    const QString& archive() const { return m_archive; }
+    StreamLayer::Format format() const { return m_format; }
 
 private:
     const CompressorSession& m_session;
     const QString m_archive;
+    const StreamLayer::Format m_format;
     const CapacityProbe m_probe;
 };
 

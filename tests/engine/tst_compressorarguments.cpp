@@ -114,12 +114,12 @@ private Q_SLOTS:
             << words("l -slt -y -- /x/a.tar.gz");
         QTest::newRow("extract") << Builder([=] { return A::extract(archive, out); })
                                  << words("x -y -bsp1 -o/s/extracted -- -sfx.zip");
-        QTest::newRow("compressed layer streamed, without progress")
-            << Builder([] { return A::layerStream(QStringLiteral("-a.tar.xz"), false); })
-            << words("e -so -y -bsp0 -- -a.tar.xz");
-        QTest::newRow("compressed layer streamed, progress on standard error")
-            << Builder([] { return A::layerStream(QStringLiteral("/x/a.tgz"), true); })
-            << words("e -so -y -bsp2 -- /x/a.tgz");
+        QTest::newRow("compressed layer streamed, without progress") << Builder([] {
+            return A::layerStream(QStringLiteral("-a.tar.xz"), QStringLiteral("xz"), false);
+        }) << words("e -so -y -bsp0 -txz -- -a.tar.xz");
+        QTest::newRow("compressed layer streamed, progress on standard error") << Builder([] {
+            return A::layerStream(QStringLiteral("/x/a.tlz"), QStringLiteral("lzma"), true);
+        }) << words("e -so -y -bsp2 -tlzma -- /x/a.tlz");
         QTest::newRow("list of the streamed TAR")
             << Builder([] { return A::streamList(); }) << words("l -slt -si -ttar -y");
         QTest::newRow("test of the streamed TAR")

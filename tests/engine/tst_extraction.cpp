@@ -621,11 +621,10 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
             QStringLiteral("invalidInput: 压缩文件不存在"));
         const QString tgz = m_archives.value(QStringLiteral("backup"));
         QCOMPARE(m_engine->list(tgz, {}).size(), 2);
-        // A name without a TAR ending is listed as what it is: one compressed stream.
+        // A name without a TAR ending is listed by what its stream holds: here the same TAR.
         const QList<ArchiveEntry> gz =
             m_engine->list(QFileInfo(tgz).absolutePath() + QStringLiteral("/backup.gz"), {});
-        QCOMPARE(gz.size(), 1);
-        QCOMPARE(gz.first().path, QStringLiteral("backup.TGZ"));
+        QCOMPARE(gz, m_engine->list(tgz, {}));
     }
 
     void cancellingTheStreamLeavesNothing_data() {
