@@ -22,4 +22,8 @@ QString bundledInflater() {
     return QDir(path()).filePath(QStringLiteral("vondle-inflate"));
 }
 
+QString bundledTarScanner() {
+    return QDir(path()).filePath(QStringLiteral("vondle-tarscan"));
+}
+
 } // namespace vondle::ResourceFolder

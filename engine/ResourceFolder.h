@@ -14,4 +14,7 @@ QString bundledCompressor();
 // The engine's own gzip decoder, beside the compressor.
 QString bundledInflater();
 
+// The engine's scanner of TAR headers for sparse members, beside the compressor.
+QString bundledTarScanner();
+
 } // namespace vondle::ResourceFolder

@@ -1,0 +1,18 @@
+#pragma once
+
+// How the TAR scanner (vondle-tarscan) ends. A signal ends it as it ends any program: a reader
+// that went away ends it with SIGPIPE.
+namespace vondle::TarScanStatus {
+
+// The stream was read to its end, or to its end-of-archive blocks; every line was written.
+constexpr int scanned = 0;
+// A cut or malformed header or pax record, or a sparse member whose keys or map cannot be
+// trusted; standard error tells what and at which byte. What was written before means nothing.
+constexpr int damaged = 1;
+// The input could not be read; standard error tells "errno=N".
+constexpr int readFailed = 2;
+// The output could not be written; standard error tells "errno=N".
+constexpr int writeFailed = 3;
+constexpr int usage = 64;
+
+} // namespace vondle::TarScanStatus
