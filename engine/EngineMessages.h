@@ -35,5 +35,8 @@ inline QString laterVolume(const QString& archive) {
 inline QString cannotReadSource() {
     return QStringLiteral("无法读取源文件");
 }
+inline QString sparseFileUnsupported(const QString& path) {
+    return QStringLiteral("不支持稀疏文件：") + path;
+}
 
 } // namespace vondle::EngineMessages
