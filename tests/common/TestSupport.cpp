@@ -186,6 +186,23 @@ SplitProcessResult runProcessSplit(const QString& program, const QStringList& ar
     return result;
 }
 
+SplitProcessResult runProcessOnFile(const QString& program, const QStringList& arguments,
+                                    const QString& inputFile, int timeoutMs) {
+    QProcess process;
+    process.setStandardInputFile(inputFile);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    SplitProcessResult result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    return result;
+}
+
 QByteArray randomBytes(qsizetype size, quint32 seed) {
     QRandomGenerator generator(seed);
     QByteArray bytes(size, Qt::Uninitialized);

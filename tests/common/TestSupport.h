@@ -72,6 +72,10 @@ struct SplitProcessResult {
 };
 SplitProcessResult runProcessSplit(const QString& program, const QStringList& arguments,
                                    const QByteArray& input = {}, int timeoutMs = 120000);
+// Like runProcessSplit, with the file `inputFile` itself as standard input, so that the program
+// may seek in it.
+SplitProcessResult runProcessOnFile(const QString& program, const QStringList& arguments,
+                                    const QString& inputFile, int timeoutMs = 120000);
 
 // Deterministic incompressible bytes for fixtures.
 QByteArray randomBytes(qsizetype size, quint32 seed);
