@@ -188,6 +188,8 @@ for name, parts in hostile.items():
         open(name, 'wb').write(b''.join(parts))
     else:
         archive(name, *parts)
+with open('overlapping.tar', 'rb') as tar, gzip.open('overlapping.tar.gz', 'wb') as packed:
+    packed.write(tar.read())
 )py";
 
 constexpr qint64 mebibyte = 1 << 20;
@@ -407,7 +409,7 @@ private Q_SLOTS:
     }
 
     // The engine runs the scanner confined, on the archive's own descriptor or behind its gzip
-    // decoder, and reads damage as the damaged-archive sentence.
+    // decoder, and reads damage as the damaged-archive sentence either way.
     void runsConfinedOnTheArchiveAndBehindTheDecoder() {
         const QString archive = fixture(QStringLiteral("dot-1.0.tar"));
         const QByteArray expected = scan(archive, false).standardOutput;
@@ -435,12 +437,19 @@ private Q_SLOTS:
         QCOMPARE(session.runPiped(decoder, {scanner(-1, archive)}, operation),
                  QList<QByteArray>{expected});
 
+        const QString refused =
+            QStringLiteral("commandFailed: ") +
+            EngineError::recognisedCommandFailure(EngineMessages::damagedArchive())
+                .errorDescription();
         const QString hostile = fixture(QStringLiteral("overlapping.tar"));
         const UniqueFd damaged(::open(encoded(hostile).constData(), O_RDONLY | O_CLOEXEC));
         QCOMPARE(outcomeOf([&] { session.run(scanner(damaged.get(), hostile), operation); }),
-                 QStringLiteral("commandFailed: ") +
-                     EngineError::recognisedCommandFailure(EngineMessages::damagedArchive())
-                         .errorDescription());
+                 refused);
+        const UniqueFd damagedPacked(
+            ::open(encoded(hostile + QStringLiteral(".gz")).constData(), O_RDONLY | O_CLOEXEC));
+        decoder.standardInput = damagedPacked.get();
+        QCOMPARE(outcomeOf([&] { session.runPiped(decoder, {scanner(-1, hostile)}, operation); }),
+                 refused);
     }
 
     void readsTheScannersLines() {
