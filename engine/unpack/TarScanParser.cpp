@@ -90,11 +90,11 @@ SparseMember::Segment segment(QByteArrayView text) {
 void checkSegments(const SparseMember& member) {
     qint64 end = 0;
     qint64 total = 0;
-    for (const SparseMember::Segment& part : member.segments) {
-        if (part.offset < end || part.length > member.realSize - part.offset)
+    for (const SparseMember::Segment& entry : member.segments) {
+        if (entry.offset < end || entry.length > member.realSize - entry.offset)
             malformed();
-        end = part.offset + part.length;
-        total += part.length;
+        end = entry.offset + entry.length;
+        total += entry.length;
     }
     if (total != member.storedSize - member.dataOffset)
         malformed();
