@@ -18,8 +18,8 @@ QString bundledCompressor() {
     return QDir(path()).filePath(QStringLiteral("7zz"));
 }
 
-QString bundledInflater() {
-    return QDir(path()).filePath(QStringLiteral("vondle-inflate"));
+QString bundledDecompressor() {
+    return QDir(path()).filePath(QStringLiteral("vondle-decompress"));
 }
 
 QString bundledTarScanner() {

@@ -12,7 +12,7 @@ QString path();
 QString bundledCompressor();
 
 // The engine's own gzip decoder, beside the compressor.
-QString bundledInflater();
+QString bundledDecompressor();
 
 // The engine's scanner of TAR headers for sparse members, beside the compressor.
 QString bundledTarScanner();

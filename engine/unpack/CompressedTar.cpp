@@ -3,9 +3,9 @@
 #include "engine/EngineError.h"
 #include "engine/EngineMessages.h"
 #include "engine/ResourceFolder.h"
+#include "engine/decompressor/DecompressorStatus.h"
 #include "engine/files/FileError.h"
 #include "engine/files/UniqueFd.h"
-#include "engine/inflater/InflaterStatus.h"
 #include "engine/runner/CompressorArguments.h"
 #include "engine/runner/CompressorSession.h"
 #include "engine/unpack/UnpackBudget.h"
@@ -43,9 +43,9 @@ UniqueFd openedArchive(const QString& archive) {
 // a signal or anything else is read as the compressor's would be.
 std::optional<EngineError> decoderFailure(int status, QByteArrayView output,
                                           const QString& archive) {
-    if (status == InflaterStatus::damaged)
+    if (status == DecompressorStatus::damaged)
         return EngineError::recognisedCommandFailure(EngineMessages::damagedArchive());
-    if (status != InflaterStatus::readFailed)
+    if (status != DecompressorStatus::readFailed)
         return std::nullopt;
     static const QRegularExpression errnoMark(QStringLiteral("errno=(\\d+)"));
     const int error = errnoMark.match(QString::fromUtf8(output)).captured(1).toInt();
@@ -75,7 +75,7 @@ LayerStream layerStream(const QString& archive, StreamLayer::Format format,
     }
     result.command =
         command(progress ? QStringList{QStringLiteral("--progress")} : QStringList(), context);
-    result.command.program = ResourceFolder::bundledInflater();
+    result.command.program = ResourceFolder::bundledDecompressor();
     result.command.standardInput = result.archive.get();
     result.command.failureMeaning = [archive](int status, QByteArrayView output) {
         return decoderFailure(status, output, archive);

@@ -42,8 +42,8 @@ QMap<QString, QString> expectedTree(const QStringList& items) {
 }
 
 // How the engine's gzip decoder shows in a process's argument list.
-QByteArray inflaterProgram() {
-    return QFile::encodeName(QFileInfo(ResourceFolder::bundledInflater()).canonicalFilePath());
+QByteArray decompressorProgram() {
+    return QFile::encodeName(QFileInfo(ResourceFolder::bundledDecompressor()).canonicalFilePath());
 }
 
 // Only among this program's children: other tests running at the same time start the same
@@ -480,7 +480,7 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         const QString xz = QStringLiteral("big");
         const QString gz = QStringLiteral("bigGz");
         const QByteArrayList decompressor = {"e", "-so"};
-        const QByteArrayList decoder = {inflaterProgram()};
+        const QByteArrayList decoder = {decompressorProgram()};
         const QString extract = QStringLiteral("extract");
         QTest::newRow("extract, decompressor") << xz << extract << decompressor;
         QTest::newRow("extract, unpacker") << xz << extract << QByteArrayList{"x", "-si"};

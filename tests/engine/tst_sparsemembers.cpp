@@ -432,7 +432,7 @@ private Q_SLOTS:
         const UniqueFd packed(
             ::open(encoded(archive + QStringLiteral(".gz")).constData(), O_RDONLY | O_CLOEXEC));
         CompressorCommand decoder;
-        decoder.program = ResourceFolder::bundledInflater();
+        decoder.program = ResourceFolder::bundledDecompressor();
         decoder.standardInput = packed.get();
         QCOMPARE(session.runPiped(decoder, {scanner(-1, archive)}, operation),
                  QList<QByteArray>{expected});

@@ -1,6 +1,6 @@
 #include "common/TestSupport.h"
 #include "engine/ResourceFolder.h"
-#include "engine/inflater/InflaterStatus.h"
+#include "engine/decompressor/DecompressorStatus.h"
 
 #include <QDir>
 #include <QProcess>
@@ -65,14 +65,14 @@ struct Run {
 
 // The engine's gzip decoder as a program: what it writes and how it ends for whole, odd and
 // damaged input.
-class TestGzipInflater final : public QObject {
+class TestDecompressor final : public QObject {
     Q_OBJECT
 
 private:
-    Run inflate(const QString& name, const QStringList& arguments = {}) const {
+    Run decompress(const QString& name, const QStringList& arguments = {}) const {
         QProcess process;
         process.setStandardInputFile(m_dir.filePath(name));
-        process.start(ResourceFolder::bundledInflater(), arguments);
+        process.start(ResourceFolder::bundledDecompressor(), arguments);
         Run run;
         if (!process.waitForFinished(30'000) || process.exitStatus() != QProcess::NormalExit)
             return run;
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("holds"); // the file the output must equal, when it succeeds
 
         const QString payload = QStringLiteral("payload");
-        const int damaged = InflaterStatus::damaged;
+        const int damaged = DecompressorStatus::damaged;
         QTest::newRow("one member") << QStringLiteral("one.gz") << 0 << payload;
         QTest::newRow("two members, one stream") << QStringLiteral("two.gz") << 0 << payload;
         QTest::newRow("extra field, name, comment, header checksum")
@@ -116,16 +116,16 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, status);
         QFETCH(QString, holds);
-        const Run run = inflate(file);
+        const Run run = decompress(file);
         QVERIFY2(run.status == status, run.errors.constData());
-        if (status == InflaterStatus::inflated)
+        if (status == DecompressorStatus::decompressed)
             QVERIFY(run.output ==
                     (holds.isEmpty() ? QByteArray() : readFile(m_dir.filePath(holds))));
     }
 
     // Whole percents of the input read, rising to 100, only when asked and only for a file.
     void reportsProgressOfTheInputRead() {
-        const Run run = inflate(QStringLiteral("large.gz"), {QStringLiteral("--progress")});
+        const Run run = decompress(QStringLiteral("large.gz"), {QStringLiteral("--progress")});
         QCOMPARE(run.status, 0);
         const QByteArrayList lines = run.errors.trimmed().split('\n');
         QVERIFY2(lines.size() >= 4, run.errors.constData());
@@ -138,9 +138,9 @@ private Q_SLOTS:
         }
         QCOMPARE(last, 100);
 
-        QCOMPARE(inflate(QStringLiteral("large.gz")).errors, QByteArray());
+        QCOMPARE(decompress(QStringLiteral("large.gz")).errors, QByteArray());
         const SplitProcessResult piped =
-            runProcessSplit(ResourceFolder::bundledInflater(), {QStringLiteral("--progress")},
+            runProcessSplit(ResourceFolder::bundledDecompressor(), {QStringLiteral("--progress")},
                             readFile(m_dir.filePath(QStringLiteral("one.gz"))), 30'000);
         QCOMPARE(piped.exitCode, 0);
         QCOMPARE(piped.standardError, QByteArray());
@@ -155,11 +155,11 @@ private Q_SLOTS:
                     {QStringLiteral("-c"),
                      QStringLiteral("trap '' PIPE; \"$0\" < large.gz | head -c 1 > /dev/null; "
                                     "echo ${PIPESTATUS[0]}"),
-                     ResourceFolder::bundledInflater()});
+                     ResourceFolder::bundledDecompressor()});
         QVERIFY(shell.waitForFinished(30'000));
         QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("141"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestGzipInflater)
-#include "tst_gzipinflater.moc"
+QTEST_GUILESS_MAIN(TestDecompressor)
+#include "tst_decompressor.moc"

@@ -1,6 +1,6 @@
-#include "engine/inflater/GzipInflater.h"
+#include "engine/decompressor/GzipInflater.h"
 
-#include "engine/inflater/InflaterStatus.h"
+#include "engine/decompressor/DecompressorStatus.h"
 
 #include <isa-l/igzip_lib.h>
 
@@ -20,13 +20,13 @@ constexpr std::size_t inputChunk = 1 << 20;
 constexpr std::size_t outputChunk = 1 << 20;
 
 int failedWith(int status, const char* what) {
-    std::fprintf(stderr, "vondle-inflate: %s errno=%d\n", what, errno);
+    std::fprintf(stderr, "vondle-decompress: %s errno=%d\n", what, errno);
     return status;
 }
 
 int damaged(const char* why) {
-    std::fprintf(stderr, "vondle-inflate: %s\n", why);
-    return InflaterStatus::damaged;
+    std::fprintf(stderr, "vondle-decompress: %s\n", why);
+    return DecompressorStatus::damaged;
 }
 
 // Reads what is there, up to the buffer's size: 0 at the end, -1 on an error.
@@ -71,7 +71,7 @@ int GzipInflater::run() {
     for (;;) {
         const ssize_t got = readSome(m_input, input);
         if (got < 0)
-            return failedWith(InflaterStatus::readFailed, "cannot read the input");
+            return failedWith(DecompressorStatus::readFailed, "cannot read the input");
         if (got == 0)
             break;
         consumed(static_cast<std::uint64_t>(got));
@@ -92,7 +92,7 @@ int GzipInflater::run() {
                                          : "damaged, or not gzip");
             const std::size_t produced = output.size() - state->avail_out;
             if (!writeAll(output.data(), produced))
-                return failedWith(InflaterStatus::writeFailed, "cannot write the output");
+                return failedWith(DecompressorStatus::writeFailed, "cannot write the output");
             full = state->avail_out == 0;
             if (state->block_state == ISAL_BLOCK_FINISH) {
                 inMember = false;
@@ -105,7 +105,7 @@ int GzipInflater::run() {
         return damaged("cut short");
     if (!anyMember)
         return damaged("empty");
-    return InflaterStatus::inflated;
+    return DecompressorStatus::decompressed;
 }
 
 bool GzipInflater::writeAll(const std::uint8_t* data, std::uint64_t size) const {

@@ -1,10 +1,10 @@
 #pragma once
 
-// How the gzip inflater (vondle-inflate) ends. A signal ends it as it ends any program: a reader
-// that went away ends it with SIGPIPE.
-namespace vondle::InflaterStatus {
+// How the engine's decoder program (vondle-decompress) ends. A signal ends it as it ends any
+// program: a reader that went away ends it with SIGPIPE.
+namespace vondle::DecompressorStatus {
 
-constexpr int inflated = 0;
+constexpr int decompressed = 0;
 // Not gzip, a damaged or cut member, or anything after the last member (zeros too).
 constexpr int damaged = 1;
 // The input could not be read; standard error tells "errno=N".
@@ -13,4 +13,4 @@ constexpr int readFailed = 2;
 constexpr int writeFailed = 3;
 constexpr int usage = 64;
 
-} // namespace vondle::InflaterStatus
+} // namespace vondle::DecompressorStatus

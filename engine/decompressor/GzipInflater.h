@@ -16,7 +16,7 @@ public:
     // the input is a file whose size is known.
     void reportProgressTo(int fd);
 
-    // One of InflaterStatus.
+    // One of DecompressorStatus.
     int run();
 
 private:

@@ -1,9 +1,9 @@
-// vondle-inflate: decodes the gzip stream on standard input to standard output; with
+// vondle-decompress: decodes the gzip stream on standard input to standard output; with
 // "--progress", tells on standard error how much of the input has been read. The engine starts
 // it confined, as it starts the compressor, in the first place of a compressed TAR's pipe.
 
-#include "engine/inflater/GzipInflater.h"
-#include "engine/inflater/InflaterStatus.h"
+#include "engine/decompressor/DecompressorStatus.h"
+#include "engine/decompressor/GzipInflater.h"
 
 #include <csignal>
 #include <cstdio>
@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     bool progress = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--progress") != 0) {
-            std::fprintf(stderr, "usage: vondle-inflate [--progress] < in.gz > out\n");
-            return vondle::InflaterStatus::usage;
+            std::fprintf(stderr, "usage: vondle-decompress [--progress] < in.gz > out\n");
+            return vondle::DecompressorStatus::usage;
         }
         progress = true;
     }
