@@ -11,7 +11,7 @@ QString path();
 // The bundled compressor in the resource folder.
 QString bundledCompressor();
 
-// The engine's own gzip decoder, beside the compressor.
+// The engine's own decoder of gzip and lzip streams, beside the compressor.
 QString bundledDecompressor();
 
 // The engine's scanner of TAR headers for sparse members, beside the compressor.

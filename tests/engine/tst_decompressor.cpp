@@ -15,9 +15,10 @@ using vondle::test::SplitProcessResult;
 
 namespace {
 
-// Every file the table reads: whole, odd and damaged gzip, and what they hold.
+// Every file the table reads: whole, odd and damaged gzip and lzip, and what they hold. The lzip
+// members are made by lzip itself and damaged here, where the trailer's fields lie.
 const char* const fixtures = R"(
-import gzip, random, struct, zlib
+import gzip, random, struct, subprocess, zlib
 
 payload = random.Random(7).randbytes(300000)
 open('payload', 'wb').write(payload)
@@ -37,6 +38,17 @@ def member(data, flags, extra=b'', name=b'', comment=b''):
     body = deflater.compress(data) + deflater.flush()
     return header + body + struct.pack('<II', zlib.crc32(data), len(data))
 
+def lzip(data, *options):
+    return subprocess.run(['lzip', '-c', *options], input=data, stdout=subprocess.PIPE,
+                          check=True).stdout
+
+# The trailer: CRC32 of the data, the data's size, the member's size, little-endian.
+lz = lzip(payload)
+assert struct.unpack('<IQQ', lz[-20:]) == (zlib.crc32(payload), len(payload), len(lz))
+members = lzip(payload, '--member-size=100000')
+assert members.count(b'LZIP') >= 3
+large = random.Random(8).randbytes(5 << 20)
+
 files = {
     'one.gz': whole,
     'two.gz': gzip.compress(payload[:700]) + gzip.compress(payload[700:]),
@@ -49,7 +61,28 @@ files = {
     'length.gz': whole[:-4] + struct.pack('<I', len(payload) + 1),
     'plain.gz': payload[:1000],
     'empty.gz': b'',
-    'large.gz': gzip.compress(random.Random(8).randbytes(5 << 20), compresslevel=1),
+    'large.gz': gzip.compress(large, compresslevel=1),
+    'one.lz': lz,
+    'two.lz': lzip(payload[:700]) + lzip(payload[700:]),
+    'members.lz': members,
+    'nothing.lz': lzip(b''),
+    'zeros.lz': lz + b'\0' * 512,
+    'garbage.lz': lz + b'trailing garbage',
+    'header start.lz': lz + b'LZI',
+    'header.lz': lz + lz[:6],
+    'cut.lz': lz[:len(lz) // 2],
+    'cut trailer.lz': lz[:-1],
+    'checksum.lz': lz[:-20] + struct.pack('<I', zlib.crc32(payload) ^ 1) + lz[-16:],
+    'data size.lz': lz[:-16] + struct.pack('<Q', len(payload) + 1) + lz[-8:],
+    'member size.lz': lz[:-8] + struct.pack('<Q', len(lz) + 1),
+    'version.lz': lz[:4] + b'\x02' + lz[5:],
+    'magic.lz': b'LZIP',
+    'plain.lz': b'LZIX' + payload[:1000],
+    'lzip after gzip': whole + lz,
+    'gzip after lzip': lz + whole,
+    'large.lz': lzip(large, '-0'),
+    'large.bin': large,
+    'broken large.lz': b'LZIP\x01\x0c\xff' + large,
 }
 for name, data in files.items():
     open(name, 'wb').write(data)
@@ -63,8 +96,8 @@ struct Run {
 
 } // namespace
 
-// The engine's gzip decoder as a program: what it writes and how it ends for whole, odd and
-// damaged input.
+// The engine's decoder of gzip and lzip as a program: what it writes and how it ends for whole,
+// odd and damaged input, told apart by its first bytes.
 class TestDecompressor final : public QObject {
     Q_OBJECT
 
@@ -111,6 +144,38 @@ private Q_SLOTS:
         QTest::newRow("wrong length") << QStringLiteral("length.gz") << damaged << QString();
         QTest::newRow("not gzip") << QStringLiteral("plain.gz") << damaged << QString();
         QTest::newRow("empty file") << QStringLiteral("empty.gz") << damaged << QString();
+
+        QTest::newRow("lzip: one member") << QStringLiteral("one.lz") << 0 << payload;
+        QTest::newRow("lzip: two members, one stream") << QStringLiteral("two.lz") << 0 << payload;
+        QTest::newRow("lzip: members of a limited size")
+            << QStringLiteral("members.lz") << 0 << payload;
+        QTest::newRow("lzip: a member of nothing")
+            << QStringLiteral("nothing.lz") << 0 << QString();
+        QTest::newRow("lzip: zeros after the member")
+            << QStringLiteral("zeros.lz") << damaged << QString();
+        QTest::newRow("lzip: garbage after the member")
+            << QStringLiteral("garbage.lz") << damaged << QString();
+        QTest::newRow("lzip: the start of a header after the member")
+            << QStringLiteral("header start.lz") << damaged << QString();
+        QTest::newRow("lzip: a header alone after the member")
+            << QStringLiteral("header.lz") << damaged << QString();
+        QTest::newRow("lzip: cut short") << QStringLiteral("cut.lz") << damaged << QString();
+        QTest::newRow("lzip: cut in the trailer")
+            << QStringLiteral("cut trailer.lz") << damaged << QString();
+        QTest::newRow("lzip: wrong CRC") << QStringLiteral("checksum.lz") << damaged << QString();
+        QTest::newRow("lzip: wrong data size")
+            << QStringLiteral("data size.lz") << damaged << QString();
+        QTest::newRow("lzip: wrong member size")
+            << QStringLiteral("member size.lz") << damaged << QString();
+        QTest::newRow("lzip: unknown version")
+            << QStringLiteral("version.lz") << damaged << QString();
+        QTest::newRow("lzip: the magic alone")
+            << QStringLiteral("magic.lz") << damaged << QString();
+        QTest::newRow("not lzip") << QStringLiteral("plain.lz") << damaged << QString();
+        QTest::newRow("lzip after gzip")
+            << QStringLiteral("lzip after gzip") << damaged << QString();
+        QTest::newRow("gzip after lzip")
+            << QStringLiteral("gzip after lzip") << damaged << QString();
     }
     void decodes() {
         QFETCH(QString, file);
@@ -124,8 +189,16 @@ private Q_SLOTS:
     }
 
     // Whole percents of the input read, rising to 100, only when asked and only for a file.
+    void reportsProgressOfTheInputRead_data() {
+        QTest::addColumn<QString>("large");
+        QTest::addColumn<QString>("small");
+        QTest::newRow("gzip") << QStringLiteral("large.gz") << QStringLiteral("one.gz");
+        QTest::newRow("lzip") << QStringLiteral("large.lz") << QStringLiteral("one.lz");
+    }
     void reportsProgressOfTheInputRead() {
-        const Run run = decompress(QStringLiteral("large.gz"), {QStringLiteral("--progress")});
+        QFETCH(QString, large);
+        QFETCH(QString, small);
+        const Run run = decompress(large, {QStringLiteral("--progress")});
         QCOMPARE(run.status, 0);
         const QByteArrayList lines = run.errors.trimmed().split('\n');
         QVERIFY2(lines.size() >= 4, run.errors.constData());
@@ -138,24 +211,61 @@ private Q_SLOTS:
         }
         QCOMPARE(last, 100);
 
-        QCOMPARE(decompress(QStringLiteral("large.gz")).errors, QByteArray());
+        QCOMPARE(decompress(large).errors, QByteArray());
         const SplitProcessResult piped =
             runProcessSplit(ResourceFolder::bundledDecompressor(), {QStringLiteral("--progress")},
-                            readFile(m_dir.filePath(QStringLiteral("one.gz"))), 30'000);
+                            readFile(m_dir.filePath(small)), 30'000);
         QCOMPARE(piped.exitCode, 0);
         QCOMPARE(piped.standardError, QByteArray());
     }
 
+    // A pipe cannot be read twice, so the first bytes that tell the format are read ahead and
+    // handed back: the decoder sees the whole stream, and one that gives up early ends with its
+    // own status, never by a signal of the input's relay (tried a few times, as that is a race).
+    void decodesFromAPipe_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("tries");
+
+        const int damaged = DecompressorStatus::damaged;
+        QTest::newRow("gzip, two members") << QStringLiteral("two.gz") << 0 << 1;
+        QTest::newRow("lzip, members of a limited size") << QStringLiteral("members.lz") << 0 << 1;
+        QTest::newRow("lzip, garbage after the member")
+            << QStringLiteral("garbage.lz") << damaged << 1;
+        QTest::newRow("neither, stopped at once") << QStringLiteral("large.bin") << damaged << 8;
+        QTest::newRow("lzip, damaged at once") << QStringLiteral("broken large.lz") << damaged << 8;
+    }
+    void decodesFromAPipe() {
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        QFETCH(int, tries);
+        const QByteArray input = readFile(m_dir.filePath(file));
+        for (int i = 0; i < tries; ++i) {
+            const SplitProcessResult piped =
+                runProcessSplit(ResourceFolder::bundledDecompressor(), {}, input, 30'000);
+            QVERIFY2(piped.exitCode == status, piped.standardError.constData());
+            if (status == DecompressorStatus::decompressed)
+                QVERIFY(piped.standardOutput ==
+                        readFile(m_dir.filePath(QStringLiteral("payload"))));
+        }
+    }
+
     // A reader that went away ends the decoder by SIGPIPE, even when its parent ignored the
     // signal: the pipeline judges such a decoder by its readers.
+    void readerGoingAwayEndsItByBrokenPipe_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("gzip") << QStringLiteral("large.gz");
+        QTest::newRow("lzip") << QStringLiteral("large.lz");
+    }
     void readerGoingAwayEndsItByBrokenPipe() {
+        QFETCH(QString, file);
         QProcess shell;
         shell.setWorkingDirectory(m_dir.path());
         shell.start(QStringLiteral("bash"),
                     {QStringLiteral("-c"),
-                     QStringLiteral("trap '' PIPE; \"$0\" < large.gz | head -c 1 > /dev/null; "
+                     QStringLiteral("trap '' PIPE; \"$0\" < \"$1\" | head -c 1 > /dev/null; "
                                     "echo ${PIPESTATUS[0]}"),
-                     ResourceFolder::bundledDecompressor()});
+                     ResourceFolder::bundledDecompressor(), file});
         QVERIFY(shell.waitForFinished(30'000));
         QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("141"));
     }
