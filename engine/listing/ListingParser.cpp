@@ -102,9 +102,11 @@ std::size_t propertySplit(std::string_view line) {
     return std::string_view::npos;
 }
 
+// Solaris access lists, extended attributes and inode records, old GNU names records and GNU
+// volume labels: the types the compressor shows as members of their own. It reads pax and
+// long-name records itself.
 bool isMetadataType(char type) {
-    return type == 'A' || type == 'E' || type == 'I' || type == 'V' || type == 'X' || type == 'g' ||
-           type == 'x';
+    return type == 'A' || type == 'E' || type == 'I' || type == 'N' || type == 'V';
 }
 
 bool isControl(char c) {
@@ -171,9 +173,8 @@ bool isWarningCount(std::string_view line) {
     return true;
 }
 
-// A TAR member's characteristics begin with its type flag. These types describe other members
-// or the archive (Solaris access lists and extended attributes, GNU volume labels, extended
-// headers of older writers): the compressor shows them as files of their own.
+// A TAR member's characteristics begin with its type flag; some types describe other members or
+// the archive rather than being members.
 bool isMetadataRecord(std::string_view characteristics) {
     if (characteristics.size() < 2 || characteristics[1] != ' ')
         return characteristics.size() == 1 && isMetadataType(characteristics[0]);
@@ -694,6 +695,12 @@ private:
 
 ParsedListing ListingParser::parse(QByteArrayView text, NameEncoding::Choice names) {
     return Parser(text, names).run();
+}
+
+QByteArray ListingParser::collisionKey(QByteArrayView path) {
+    std::string key;
+    buildCollisionKey(std::string_view(path.data(), static_cast<std::size_t>(path.size())), key);
+    return QByteArray(key.data(), static_cast<qsizetype>(key.size()));
 }
 
 bool ListingParser::isSafe(QByteArrayView path) {

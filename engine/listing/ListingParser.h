@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/listing/NameEncoding.h"
+#include "engine/listing/SparseMember.h"
 #include "records/ArchiveEntry.h"
 
 #include <QByteArray>
@@ -52,6 +53,9 @@ struct ParsedListing {
     // GNU tar names the stand-in of a sparse file: it may be a sparse member that the compressor
     // would write condensed, so the TAR's own headers must be read.
     bool mayHoldPaxSparse = false;
+    // The sparse members found when the TAR's own headers were read: the entries already show
+    // their real paths and sizes, the compressor writes them condensed at their stored paths.
+    QList<SparseMember> sparseMembers;
     // The archive is a later volume of a split set, which only its first volume opens whole.
     bool laterVolume = false;
 };
@@ -70,6 +74,9 @@ public:
     // False for a path that is absolute, backslash-rooted, holds a colon or a control character,
     // or climbs with a ".." piece. `path` is UTF-8.
     static bool isSafe(QByteArrayView path);
+    // The key under which two paths land on the same file: separators unified, empty and "."
+    // pieces dropped, NFC, full lower-casing; bytes that are not UTF-8 stay bytes.
+    static QByteArray collisionKey(QByteArrayView path);
 };
 
 } // namespace vondle

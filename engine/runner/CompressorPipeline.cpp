@@ -350,12 +350,12 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
     if (const std::optional<std::size_t> sink = failedSink(members)) {
         const qsizetype index = static_cast<qsizetype>(*sink) - 1;
         if (judge.blame)
-            judge.blame(index, members[*sink].status.value_or(-1));
+            judge.blame(index, members[*sink].status.value_or(-1), members[*sink].text);
         throw failureOf(sinks[index], members[*sink]);
     }
     if (tee && tee->refused()) {
         if (judge.blame)
-            judge.blame(streamRefused, 0);
+            judge.blame(streamRefused, 0, {});
         throw EngineError::commandFailed(QString());
     }
     QList<QByteArray> outputs;

@@ -31,12 +31,12 @@ public:
     // What the caller makes of the sinks' ends.
     struct SinkJudge {
         using Accept = std::function<void(qsizetype sink, const QByteArray& output)>;
-        using Blame = std::function<void(qsizetype sink, int status)>;
+        using Blame = std::function<void(qsizetype sink, int status, QByteArrayView output)>;
         // Told the output of a sink that succeeded, while the others may still run; by throwing
         // it ends them all, and the run ends with what it threw.
         Accept accept;
-        // Told which sink failed the run and its status, when the source did not, or
-        // `streamRefused` when `head` refused the stream; it may throw an error of its own in
+        // Told which sink failed the run, its status and its output, when the source did not,
+        // or `streamRefused` when `head` refused the stream; it may throw an error of its own in
         // place of the one the compressor's output tells.
         Blame blame;
         // Shown the stream's first bytes (see StreamTee) before any sink gets them; false

@@ -18,6 +18,8 @@
 #include "engine/unpack/ArchiveListing.h"
 #include "engine/unpack/CompressedTar.h"
 #include "engine/unpack/LegacyNameRenamer.h"
+#include "engine/unpack/SparseExpander.h"
+#include "engine/unpack/TarReading.h"
 #include "engine/unpack/UnpackBudget.h"
 
 #include <QDir>
@@ -94,20 +96,34 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackFile(const Unpacking& unpac
                                                           const QString& file,
                                                           const QString& password,
                                                           const ParsedListing& contents) const {
-    CompressorCommand command;
-    command.arguments = CompressorArguments::extract(file, unpacking.output);
-    command.writableRoot = unpacking.stage;
-    command.failureContext = unpacking.context;
-    command.password = password;
-    command.phase = QStringLiteral("正在解压");
-    command.totalBytes = contents.totalBytes;
-    command.progress = unpacking.progress;
     const UnpackBudget budget = UnpackBudget::forListing(contents, unpacking.stage, m_probe);
-    m_session.check(unpacking.operation);
-    budget.run(m_session, command, unpacking.operation, unpacking.output);
+    if (contents.type == "tar" && contents.metadataRecords > 0) {
+        TarReading::unpackWithoutRecords(m_session, file, contents, unpacking.output,
+                                         unpacking.stage, unpacking.context, unpacking.operation,
+                                         m_probe);
+    } else {
+        CompressorCommand command;
+        command.arguments = CompressorArguments::extract(file, unpacking.output);
+        command.writableRoot = unpacking.stage;
+        command.failureContext = unpacking.context;
+        command.password = password;
+        command.phase = QStringLiteral("正在解压");
+        command.totalBytes = contents.totalBytes;
+        command.progress = unpacking.progress;
+        m_session.check(unpacking.operation);
+        budget.run(m_session, command, unpacking.operation, unpacking.output);
+    }
+    expandSparseMembers(unpacking, contents);
     if (!budget.declared())
         return {contents, std::nullopt};
     return {contents, budget.bytes()};
+}
+
+void ArchiveExtraction::expandSparseMembers(const Unpacking& unpacking,
+                                            const ParsedListing& contents) const {
+    if (!contents.sparseMembers.isEmpty())
+        SparseExpander::expand(unpacking.output, contents.sparseMembers,
+                               m_session.cancellationPoll(unpacking.operation));
 }
 
 ArchiveExtraction::Unpacked ArchiveExtraction::unpackStream(const Unpacking& unpacking,
@@ -121,8 +137,7 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackStream(const Unpacking& unp
                                                          : CompressedTar::Expect::AnyContent);
     switch (found.inner) {
     case StreamLayer::Inner::Tar:
-        return {found.tar,
-                found.tar.declaresAllSizes ? std::optional(found.tar.totalBytes) : std::nullopt};
+        return unpackedTar(unpacking, stream, found);
     case StreamLayer::Inner::Cpio:
     case StreamLayer::Inner::DiscImage:
         return unpackDecoded(unpacking, stream);
@@ -139,6 +154,25 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackStream(const Unpacking& unp
     stream.decodeTo(PathTools::join(unpacking.output, file.entries.first().path), unpacking.stage,
                     unpacking.context, unpacking.operation);
     return {file, std::nullopt};
+}
+
+ArchiveExtraction::Unpacked
+ArchiveExtraction::unpackedTar(const Unpacking& unpacking, const CompressedTar& stream,
+                               const CompressedTar::Found& found) const {
+    // Records that the compressor would write as files must be left out of its stream, which
+    // takes a file to read twice: what it wrote goes, and the TAR is decoded once more.
+    if (found.misread || found.tar.metadataRecords > 0) {
+        removeTree(unpacking.output);
+        PathTools::makeFolder(unpacking.output);
+        return unpackDecoded(unpacking, stream);
+    }
+    ParsedListing contents = found.tar;
+    TarReading::withSparseMembers(
+        contents, [&] { return stream.sparseMembers(unpacking.context, unpacking.operation); });
+    expandSparseMembers(unpacking, contents);
+    const std::optional<qint64> byteLimit =
+        contents.declaresAllSizes ? std::optional(contents.totalBytes) : std::nullopt;
+    return {std::move(contents), byteLimit};
 }
 
 ArchiveExtraction::Unpacked ArchiveExtraction::unpackDecoded(const Unpacking& unpacking,
@@ -162,10 +196,12 @@ namespace {
 struct Tally {
     qint64 count = 0;
     qint64 bytes = 0;
+    qint64 listedFiles = 0; // files the listing named, met with their sizes
 };
 
 void addTally(Tally& tally, const Tally& part, std::optional<qint64> byteLimit) {
     tally.count += part.count;
+    tally.listedFiles += part.listedFiles;
     if (tally.count > EngineLimits::entryLimit)
         throw EngineError::invalidInput(EngineMessages::tooManyEntries());
     if (byteLimit &&
@@ -192,9 +228,13 @@ void checkExtractedItem(const TreeWalker::Item& item, Tally& tally, const Expect
         (__builtin_add_overflow(tally.bytes, item.status->st_size, &tally.bytes) ||
          tally.bytes > *expected.byteLimit))
         UnpackBudget::refuseTooLarge();
-    if (S_ISREG(mode) && expected.sizes &&
-        !expected.sizes->fits(item.localPath.sliced(expected.rootLength), item.status->st_size))
-        cannotVerify();
+    if (S_ISREG(mode) && expected.sizes) {
+        const std::optional<qint64> listed =
+            expected.sizes->sizeOf(item.localPath.sliced(expected.rootLength));
+        if (listed && *listed != item.status->st_size)
+            cannotVerify();
+        tally.listedFiles += listed ? 1 : 0;
+    }
     ++tally.count;
 }
 
@@ -216,6 +256,8 @@ void ArchiveExtraction::validateExtractedTree(const QString& root, const Cancell
     Tally total;
     for (const Tally& tally : tallies)
         addTally(total, tally, byteLimit);
+    if (sizes && total.listedFiles != sizes->fileCount())
+        cannotVerify();
 }
 
 void ArchiveExtraction::test(const QString& archive, const QString& password,

@@ -45,7 +45,8 @@ public:
 
     // The on-disk gate for an unpacked tree below `root`: only plain files and folders, every
     // folder readable, at most 100,000 items and, when `byteLimit` is given, no more bytes in
-    // files than that; with `sizes`, every file the listing named has the size it listed.
+    // files than that; with `sizes`, every file the listing named is there, of the size it
+    // listed.
     static void validateExtractedTree(const QString& root, const CancellationPoll& poll,
                                       std::optional<qint64> byteLimit = std::nullopt,
                                       const ListedSizes* sizes = nullptr);
@@ -77,8 +78,14 @@ private:
     // CompressedTar), or whatever else the stream holds.
     Unpacked unpackStream(const Unpacking& unpacking, StreamLayer::Format format,
                           qint64 layerBytes) const;
-    // A stream that holds a cpio archive or a disc image: decoded into the staging folder, then
-    // unpacked from there.
+    // The TAR a stream held, unpacked in the pass that found it; or, when it holds records the
+    // compressor would write as files, decoded and unpacked without them.
+    Unpacked unpackedTar(const Unpacking& unpacking, const CompressedTar& stream,
+                         const CompressedTar::Found& found) const;
+    // Turns the condensed files of sparse members into the files themselves.
+    void expandSparseMembers(const Unpacking& unpacking, const ParsedListing& contents) const;
+    // A stream whose content needs a file to be read from (a cpio archive, a disc image, a TAR
+    // with records to leave out): decoded into the staging folder, then unpacked from there.
     Unpacked unpackDecoded(const Unpacking& unpacking, const CompressedTar& stream) const;
 
     void testFile(const QString& file, const QString& password, const OperationToken& operation,

@@ -10,6 +10,7 @@
 #include "engine/runner/CompressorArguments.h"
 #include "engine/runner/CompressorSession.h"
 #include "engine/unpack/CompressedTar.h"
+#include "engine/unpack/TarReading.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,9 @@ ParsedListing ArchiveListing::inspectFile(const QString& file, const QString& pa
                                           const QString& archive) const {
     ParsedListing listing =
         ListingParser::parse(runListing(file, password, operation, archive), m_nameEncoding);
+    TarReading::withSparseMembers(listing, [&] {
+        return TarReading::sparseMembers(m_session, file, listingOf(archive), operation);
+    });
     if (listing.laterVolume)
         throw EngineError::invalidInput(EngineMessages::laterVolume(archive));
     // The compressor would call such a password wrong, which it may not be.

@@ -8,6 +8,8 @@
 #include "engine/files/UniqueFd.h"
 #include "engine/runner/CompressorArguments.h"
 #include "engine/runner/CompressorSession.h"
+#include "engine/unpack/TarReading.h"
+#include "engine/unpack/TarScanParser.h"
 #include "engine/unpack/UnpackBudget.h"
 
 #include <QFile>
@@ -104,6 +106,18 @@ struct NoTar {
     QByteArray head;
 };
 
+// The unpacking reader could not make a folder where a file of the same name stood, or the
+// other way round. The listing rules leave no two members one name, so the TAR holds records
+// that the compressor wrote as files of their own (an access list under its folder's name).
+struct Misread {};
+
+bool metFileInTheWay(QByteArrayView output) {
+    return output.contains("errno=17") || output.contains("errno=20");
+}
+
+// In a run that unpacks, the second reader; the first lists.
+constexpr qsizetype unpackingSink = 1;
+
 // How a run judges the stream's start and its readers' ends. A reader gave up on the stream (the
 // compressor's own error statuses, 1 and 2) while the decoder did not, or the stream does not
 // start as a TAR: what the layer holds is no readable TAR. A reader ended by a signal keeps the
@@ -119,9 +133,11 @@ public:
         const auto head = m_head;
         const bool anyContent = m_expect == CompressedTar::Expect::AnyContent;
         return {std::move(accept),
-                [head, anyContent](qsizetype, int status) {
+                [head, anyContent](qsizetype sink, int status, QByteArrayView output) {
                     if (anyContent && !StreamLayer::startsAsTar(*head, true))
                         throw NoTar{*head};
+                    if (sink == unpackingSink && metFileInTheWay(output))
+                        throw Misread{};
                     if (status >= 0 && status <= 2)
                         cannotReadTar();
                 },
@@ -140,9 +156,11 @@ private:
 template <class Work>
 CompressedTar::Found found(const QString& archive, Work&& work) {
     try {
-        return {StreamLayer::Inner::Tar, work()};
+        return {StreamLayer::Inner::Tar, work(), false};
     } catch (const NoTar& noTar) {
-        return {StreamLayer::innerOf(noTar.head, archive), {}};
+        return {StreamLayer::innerOf(noTar.head, archive), {}, false};
+    } catch (const Misread&) {
+        return {StreamLayer::Inner::Tar, {}, true};
     }
 }
 
@@ -163,7 +181,9 @@ CompressedTar::Found CompressedTar::list(const OperationToken& operation, Expect
         const LayerStream source = layerStream(m_archive, m_format, context, false);
         const QList<QByteArray> outputs = m_session.runPiped(
             source.command, {tarListing(context)}, operation, StreamJudge(expect).with({}));
-        return parsedTar(outputs.first());
+        ParsedListing contents = parsedTar(outputs.first());
+        TarReading::withSparseMembers(contents, [&] { return sparseMembers(context, operation); });
+        return contents;
     });
 }
 
@@ -182,6 +202,7 @@ CompressedTar::Found CompressedTar::test(const OperationToken& operation, Expect
         const LayerStream source = layerStream(m_archive, m_format, context, false);
         m_session.runPiped(source.command, {tarListing(context), tester}, operation,
                            StreamJudge(expect).with(accept));
+        TarReading::withSparseMembers(contents, [&] { return sparseMembers(context, operation); });
         return contents;
     });
 }
@@ -222,6 +243,14 @@ CompressedTar::Found CompressedTar::unpack(const QString& output, const QString&
                       output, StreamJudge(expect).with(accept));
         return contents;
     });
+}
+
+QList<SparseMember> CompressedTar::sparseMembers(const FailureContext& context,
+                                                 const OperationToken& operation) const {
+    m_session.check(operation);
+    const LayerStream source = layerStream(m_archive, m_format, context, false);
+    return TarScanParser::parse(
+        m_session.runPiped(source.command, {TarReading::scanner(context)}, operation).first());
 }
 
 void CompressedTar::decodeTo(const QString& file, const QString& stage,

@@ -36,6 +36,9 @@ public:
     struct Found {
         StreamLayer::Inner inner = StreamLayer::Inner::Tar;
         ParsedListing tar;
+        // The compressor could not unpack the TAR as it streamed: it holds records that the
+        // compressor writes as files of their own, in the way of members. Nothing is listed.
+        bool misread = false;
     };
 
     CompressedTar(const CompressorSession& session, QString archive, StreamLayer::Format format,
@@ -53,6 +56,9 @@ public:
     Found unpack(const QString& output, const QString& stage, std::optional<qint64> layerBytes,
                  const ProgressCallback& progress, const FailureContext& context,
                  const OperationToken& operation, Expect expect = Expect::Tar) const;
+    // The sparse members of the TAR in the stream (see TarReading).
+    QList<SparseMember> sparseMembers(const FailureContext& context,
+                                      const OperationToken& operation) const;
     // Decodes the whole stream into the new file `file`, below the staging folder `stage`,
     // within what the volume can spare.
     void decodeTo(const QString& file, const QString& stage, const FailureContext& context,

@@ -40,11 +40,11 @@ ListedSizes::ListedSizes(const ParsedListing& listing) {
     }
 }
 
-bool ListedSizes::fits(QByteArrayView path, qint64 size) const {
-    if (m_sizes.isEmpty())
-        return true;
+std::optional<qint64> ListedSizes::sizeOf(QByteArrayView path) const {
     const auto listed = m_sizes.constFind(path.toByteArray());
-    return listed == m_sizes.cend() || *listed == size;
+    if (listed == m_sizes.cend())
+        return std::nullopt;
+    return *listed;
 }
 
 } // namespace vondle

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/listing/SparseMember.h"
 #include "engine/runner/EngineState.h"
-#include "engine/unpack/SparseMember.h"
 
 #include <QList>
 #include <QString>

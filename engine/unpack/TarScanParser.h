@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/EngineError.h"
-#include "engine/unpack/SparseMember.h"
+#include "engine/listing/SparseMember.h"
 
 #include <QByteArrayView>
 #include <QList>
