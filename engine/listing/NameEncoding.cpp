@@ -104,18 +104,21 @@ int big5Score(std::string_view bytes) {
 class Reading {
 public:
     explicit Reading(NameEncoding::Choice choice)
-        : m_decoder(codecName(choice)) {}
+        : m_codec(codecName(choice))
+        , m_decoder(freshDecoder()) {}
 
     // The decoded name, or nothing when the bytes hold an error in this encoding. The view lasts
     // until the next call.
     std::optional<QStringView> decode(std::string_view bytes) {
-        m_decoder.resetState();
         // The decoder asks for room for the worst case; a string of that size per name would
         // hold several times the memory the names need.
         m_buffer.resize(m_decoder.requiredSpace(static_cast<qsizetype>(bytes.size())));
         const QChar* end = m_decoder.appendToBuffer(m_buffer.data(), view(bytes));
-        if (m_decoder.hasError() || !m_decoder.isValid())
+        if (m_decoder.hasError() || !m_decoder.isValid()) {
+            // A decoder that has met an error reports one for every later name too.
+            m_decoder = freshDecoder();
             return std::nullopt;
+        }
         return QStringView(m_buffer.data(), end);
     }
 
@@ -139,6 +142,12 @@ public:
     }
 
 private:
+    // Each name is whole: a character cut off at its end is an error, not the start of the next.
+    QStringDecoder freshDecoder() const {
+        return QStringDecoder(m_codec, QStringConverter::Flag::Stateless);
+    }
+
+    const char* const m_codec;
     QStringDecoder m_decoder;
     QVarLengthArray<QChar, 256> m_buffer;
 };

@@ -206,6 +206,16 @@ private Q_SLOTS:
         QTest::newRow("chosen-gb18030-keeps-what-it-cannot-decode")
             << QByteArrayList{gbk("说明.txt"), QByteArray("\xff.txt")} << Choice::Gb18030
             << Choice::Gb18030 << QStringList{QStringLiteral("说明.txt"), QString()};
+        QTest::newRow("chosen-gb18030-decodes-the-names-after-one-it-cannot")
+            << QByteArrayList{QByteArray("\xff.txt"), gbk("说明.txt")} << Choice::Gb18030
+            << Choice::Gb18030 << QStringList{QString(), QStringLiteral("说明.txt")};
+        // The last byte starts a character it does not finish.
+        QTest::newRow("a-cut-last-character-is-an-error")
+            << QByteArrayList{gbk("说明") + '\xd2'} << Choice::Gb18030 << Choice::Gb18030
+            << QStringList{QString()};
+        QTest::newRow("a-cut-last-character-keeps-the-bytes")
+            << QByteArrayList{gbk("说明") + '\xd2'} << Choice::Auto << Choice::Utf8
+            << QStringList{QString()};
         QTest::newRow("chosen-utf-8-keeps-every-name")
             << QByteArrayList{gbk("说明.txt")} << Choice::Utf8 << Choice::Utf8
             << QStringList{QString()};
