@@ -13,6 +13,13 @@ QString absolute(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+QString nameEncodingProblem() {
+    QStringList names = NameEncoding::choiceNames();
+    const QString last = names.takeLast();
+    return QStringLiteral("--name-encoding 应为 ") + names.join(QStringLiteral("、")) +
+           QStringLiteral(" 或 ") + last;
+}
+
 } // namespace
 
 QString ArchiveArguments::parse(QStringList arguments, int allowed, ArchiveArguments& request) {
@@ -34,7 +41,7 @@ QString ArchiveArguments::parse(QStringList arguments, int allowed, ArchiveArgum
             const std::optional<NameEncoding::Choice> choice =
                 arguments.isEmpty() ? std::nullopt : NameEncoding::named(arguments.takeFirst());
             if (!choice)
-                return QStringLiteral("--name-encoding 应为 auto、gb18030、big5、utf-8 或 cp437");
+                return nameEncodingProblem();
             request.nameEncoding = *choice;
         } else if (argument == QStringLiteral("--password-env")) {
             request.passwordFromEnvironment = true;
@@ -49,6 +56,11 @@ QString ArchiveArguments::parse(QStringList arguments, int allowed, ArchiveArgum
     if (request.passwordFromEnvironment && request.passwordPrompt)
         return QStringLiteral("--password-env 与 --password-prompt 只能选一个");
     return {};
+}
+
+QString ArchiveArguments::nameEncodingHelp() {
+    return QStringLiteral("--name-encoding ") + NameEncoding::choiceNames().join(QLatin1Char('|')) +
+           QStringLiteral("：ZIP 中未标明编码的文件名按此读取（默认 auto，自动判断）。\n");
 }
 
 std::optional<QString> ArchiveArguments::password() const {

@@ -27,11 +27,7 @@ struct ArchiveArguments {
     static QString parse(QStringList arguments, int allowed, ArchiveArguments& request);
 
     // The help line on --name-encoding, ending in a line break.
-    static QString nameEncodingHelp() {
-        return QStringLiteral(
-            "--name-encoding auto|gb18030|big5|utf-8|cp437：ZIP 中未标明编码的文件名按此读取"
-            "（默认 auto，自动判断）。\n");
-    }
+    static QString nameEncodingHelp();
 
     // The password from the chosen source: empty when none was asked for, absent when the chosen
     // source gave nothing.

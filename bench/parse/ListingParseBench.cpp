@@ -3,9 +3,9 @@
 //
 //     vondle-parse-bench LISTING [ROUNDS] [NAME-ENCODING]
 //
-// NAME-ENCODING (auto by default, or utf-8, gb18030, big5, cp437) is how ZIP names stored
-// without a Unicode mark are read, as `--name-encoding` of vondle-cli; bench/run-legacy-names
-// compares auto with utf-8, which keeps the names' bytes.
+// NAME-ENCODING (auto by default, or any other name that `--name-encoding` of vondle-cli takes)
+// is how ZIP names stored without a Unicode mark are read; bench/run-legacy-names compares auto
+// with utf-8, which keeps the names' bytes.
 //
 // Prints the number of entries; the first parse, in a fresh process where every page the result
 // takes is touched for the first time, with the page faults it took; the median of the following

@@ -15,6 +15,14 @@ const char* codecName(NameEncoding::Choice choice) {
         return "GB18030";
     case NameEncoding::Choice::Big5:
         return "Big5";
+    case NameEncoding::Choice::ShiftJis:
+        return "Shift_JIS"; // with Microsoft's additions, as code page 932
+    case NameEncoding::Choice::Koi8R:
+        return "KOI8-R";
+    case NameEncoding::Choice::Cp866:
+        return "IBM866";
+    case NameEncoding::Choice::Cp1251:
+        return "windows-1251";
     case NameEncoding::Choice::Cp437:
         return "IBM437";
     case NameEncoding::Choice::Auto:
@@ -197,9 +205,23 @@ std::optional<NameEncoding::Choice> NameEncoding::named(QStringView name) {
         return Choice::Gb18030;
     if (lower == QStringLiteral("big5"))
         return Choice::Big5;
+    if (lower == QStringLiteral("shift_jis") || lower == QStringLiteral("cp932"))
+        return Choice::ShiftJis;
+    if (lower == QStringLiteral("koi8-r"))
+        return Choice::Koi8R;
+    if (lower == QStringLiteral("cp866"))
+        return Choice::Cp866;
+    if (lower == QStringLiteral("cp1251") || lower == QStringLiteral("windows-1251"))
+        return Choice::Cp1251;
     if (lower == QStringLiteral("cp437"))
         return Choice::Cp437;
     return std::nullopt;
+}
+
+QStringList NameEncoding::choiceNames() {
+    return {QStringLiteral("auto"),      QStringLiteral("gb18030"), QStringLiteral("big5"),
+            QStringLiteral("shift_jis"), QStringLiteral("koi8-r"),  QStringLiteral("cp866"),
+            QStringLiteral("cp1251"),    QStringLiteral("utf-8"),   QStringLiteral("cp437")};
 }
 
 NameEncoding::Decoded NameEncoding::decode(const QList<std::string_view>& names, Choice choice) {

@@ -218,13 +218,23 @@ open('secret.txt', 'w').write('secret')
         QCOMPARE(folderNames(folder + QStringLiteral("/legacy 已解压")),
                  QStringList{QStringLiteral("佽隴.txt")});
 
+        const SplitProcessResult russian =
+            run({QStringLiteral("list"), QStringLiteral("--name-encoding"),
+                 QStringLiteral("koi8-r"), legacy});
+        QCOMPARE(russian.standardOutput, QByteArray("             1  к╣цВ.txt\n"));
+
         const SplitProcessResult wrong =
             run({QStringLiteral("list"), QStringLiteral("--name-encoding"), QStringLiteral("gbk"),
                  legacy});
         QCOMPARE(wrong.exitCode, 2);
         QVERIFY(QString::fromUtf8(wrong.standardError)
-                    .contains(QStringLiteral(
-                        "--name-encoding 应为 auto、gb18030、big5、utf-8 或 cp437")));
+                    .contains(QStringLiteral("--name-encoding 应为 auto、gb18030、big5、shift_jis、"
+                                             "koi8-r、cp866、cp1251、utf-8 或 cp437")));
+        const QString offered =
+            QStringLiteral("auto|gb18030|big5|shift_jis|koi8-r|cp866|cp1251|utf-8|cp437");
+        const SplitProcessResult help = run({QStringLiteral("extract"), QStringLiteral("--help")});
+        QVERIFY(QString::fromUtf8(help.standardOutput)
+                    .contains(QStringLiteral("--name-encoding ") + offered));
     }
 
     // The compressor cannot take such a password for ZIP: packing is refused before anything

@@ -216,6 +216,15 @@ private Q_SLOTS:
         QTest::newRow("a-cut-last-character-keeps-the-bytes")
             << QByteArrayList{gbk("说明") + '\xd2'} << Choice::Auto << Choice::Utf8
             << QStringList{QString()};
+        QTest::newRow("chosen-shift-jis")
+            << QByteArrayList{QByteArray("\x95\x5c.txt")} << Choice::ShiftJis << Choice::ShiftJis
+            << QStringList{QStringLiteral("表.txt")};
+        QTest::newRow("chosen-koi8-r") << QByteArrayList{gbk("说明.txt")} << Choice::Koi8R
+                                       << Choice::Koi8R << QStringList{QStringLiteral("к╣цВ.txt")};
+        QTest::newRow("chosen-cp866") << QByteArrayList{gbk("说明.txt")} << Choice::Cp866
+                                      << Choice::Cp866 << QStringList{QStringLiteral("╦╡├ў.txt")};
+        QTest::newRow("chosen-cp1251") << QByteArrayList{gbk("说明.txt")} << Choice::Cp1251
+                                       << Choice::Cp1251 << QStringList{QStringLiteral("ЛµГч.txt")};
         QTest::newRow("chosen-utf-8-keeps-every-name")
             << QByteArrayList{gbk("说明.txt")} << Choice::Utf8 << Choice::Utf8
             << QStringList{QString()};
@@ -241,7 +250,21 @@ private Q_SLOTS:
     void optionNames() {
         QCOMPARE(NameEncoding::named(u"GB18030"), Choice::Gb18030);
         QCOMPARE(NameEncoding::named(u"utf8"), Choice::Utf8);
+        QCOMPARE(NameEncoding::named(u"Shift_JIS"), Choice::ShiftJis);
+        QCOMPARE(NameEncoding::named(u"cp932"), Choice::ShiftJis);
+        QCOMPARE(NameEncoding::named(u"KOI8-R"), Choice::Koi8R);
+        QCOMPARE(NameEncoding::named(u"cp866"), Choice::Cp866);
+        QCOMPARE(NameEncoding::named(u"windows-1251"), Choice::Cp1251);
         QCOMPARE(NameEncoding::named(u"gbk"), std::nullopt);
+        // The names offered to a user: each is known, and each names a choice of its own.
+        QList<Choice> offered;
+        for (const QString& name : NameEncoding::choiceNames()) {
+            const std::optional<Choice> choice = NameEncoding::named(name);
+            QVERIFY2(choice, qPrintable(name));
+            QVERIFY2(!offered.contains(*choice), qPrintable(name));
+            offered << *choice;
+        }
+        QCOMPARE(offered.size(), 9);
     }
 
     // What the listing (and so the preview and `list`) shows, through the real compressor.
