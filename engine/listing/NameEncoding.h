@@ -34,10 +34,12 @@ public:
     static QStringList choiceNames();
 
     // Reads `names`, all of one archive. With Auto the encoding is chosen once for all of them:
-    // UTF-8 when every name is valid UTF-8; otherwise GB18030 or Big5, whichever decodes every
-    // name cleanly into ordinary text and reads more like common Chinese, GB18030 when they read
-    // alike; otherwise none, and every name keeps its bytes. With a chosen encoding, each name
-    // that decodes without an error is decoded and any other keeps its bytes.
+    // UTF-8 when every name is valid UTF-8; otherwise, among the readings that decode every name
+    // cleanly into ordinary text, the one that reads clearly best as Russian (KOI8-R, cp866,
+    // Windows-1251), Japanese (Shift_JIS) or Chinese (GB18030 or Big5, GB18030 when they read
+    // alike), a Chinese reading standing against any that is not clearly better; when none is
+    // clearly best, every name keeps its bytes. With a chosen encoding, each name that decodes
+    // without an error is decoded and any other keeps its bytes.
     static Decoded decode(const QList<std::string_view>& names, Choice choice);
 };
 

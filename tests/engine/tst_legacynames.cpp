@@ -58,6 +58,14 @@ zipped('gbk.zip', gbk('报告/说明.txt', '报告/数据.csv', '目录.txt'))
 zipped('one.zip', gbk('说明.txt'))
 zipped('big5.zip', [named(n, 'big5') for n in ('許功蓋/說明.txt', '功課.txt', '資料.csv')])
 zipped('utf8-unmarked.zip', [named(n, 'utf-8') for n in ('中文/文件.txt', '说明.txt')])
+# ソ and 表 end in a backslash byte.
+zipped('shift-jis.zip', [named(n, 'cp932') for n in ('会議資料/議事録.txt', 'ソース/表示設定.ini',
+                                                      'データ一覧.csv')])
+zipped('short-shift-jis.zip', [named('表.txt', 'cp932')])
+zipped('cp866.zip', [named(n, 'cp866') for n in ('Документы/Договор аренды.txt',
+                                                 'Отчёт за 2023 год.txt', 'фото/отпуск на море.jpg')])
+zipped('koi8-r.zip', [named(n, 'koi8_r') for n in ('Новая папка/презентация.pptx', 'резюме.doc')])
+zipped('cp1251.zip', [named(n, 'cp1251') for n in ('Счёт-фактура.xls', 'Курсовая/введение.doc')])
 zipped('mixed.zip', [named('中文说明.txt', 'utf-8', utf8=True)] + gbk('报告/说明.txt', '数据.csv'))
 zipped('unicode-field.zip', [
     (Raw('说明.txt'.encode('gbk'), extra=unicode_path('说明.txt'.encode('gbk'), '說明.txt')),
@@ -91,6 +99,32 @@ QByteArray gbk(const char* utf8) {
 
 QByteArray big5(const char* utf8) {
     return QStringEncoder("Big5").encode(QString::fromUtf8(utf8));
+}
+
+QStringList texts(std::initializer_list<const char*> utf8) {
+    QStringList list;
+    for (const char* text : utf8)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
+// The names' bytes in `codec`; empty when one of them has no such bytes.
+QByteArrayList storedIn(const QByteArray& codec, const QStringList& names) {
+    QByteArrayList stored;
+    for (const QString& name : names) {
+        QStringEncoder encoder(codec.constData());
+        stored << encoder.encode(name);
+        if (encoder.hasError())
+            return {};
+    }
+    return stored;
+}
+
+NameEncoding::Decoded readNames(const QByteArrayList& names, NameEncoding::Choice choice) {
+    QList<std::string_view> views;
+    for (const QByteArray& name : names)
+        views << std::string_view(name.constData(), static_cast<std::size_t>(name.size()));
+    return NameEncoding::decode(views, choice);
 }
 
 // Everything below `root` by its stored bytes: "path/" for a folder, "path=contents" for a file.
@@ -235,10 +269,7 @@ private Q_SLOTS:
         QFETCH(Choice, choice);
         QFETCH(Choice, encoding);
         QFETCH(QStringList, decoded);
-        QList<std::string_view> views;
-        for (const QByteArray& name : std::as_const(names))
-            views << std::string_view(name.constData(), static_cast<std::size_t>(name.size()));
-        const NameEncoding::Decoded result = NameEncoding::decode(views, choice);
+        const NameEncoding::Decoded result = readNames(names, choice);
         QCOMPARE(result.encoding, encoding);
         QCOMPARE(result.names.size(), decoded.size());
         for (qsizetype i = 0; i < decoded.size(); ++i) {
@@ -267,6 +298,110 @@ private Q_SLOTS:
         QCOMPARE(offered.size(), 9);
     }
 
+    // Names as older tools in China, Taiwan, Japan and Russia stored them, one archive per row:
+    // each reads right.
+    void realNamesReadRight_data() {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<Choice>("encoding");
+        const auto add = [](const char* codec, Choice encoding,
+                            std::initializer_list<std::initializer_list<const char*>> archives) {
+            for (const std::initializer_list<const char*>& archive : archives) {
+                const QStringList names = texts(archive);
+                QTest::addRow("%s: %s", codec,
+                              names.join(QStringLiteral(", ")).toUtf8().constData())
+                    << QByteArray(codec) << names << encoding;
+            }
+        };
+        add("GB18030", Choice::Gb18030,
+            {{"2023年度工作总结.docx"},
+             {"新建文件夹/会议纪要.doc"},
+             {"照片/春节聚会/合影001.jpg"},
+             {"财务报表_第三季度.xlsx"},
+             {"项目计划书(最终版).pdf"},
+             {"课件/第一章 绪论.ppt", "课件/第二章 方法.ppt", "作业要求.txt"},
+             // Also plausible Russian in KOI8-R ("вйао.doc"): a Chinese reading stands.
+             {"资料.doc"},
+             {"论文.doc"}});
+        add("Big5", Choice::Big5,
+            {{"會議記錄.doc"},
+             {"相片/畢業典禮.jpg"},
+             {"產品目錄2022.pdf"},
+             {"新增資料夾/報價單.xlsx", "新增資料夾/通訊錄.xls"},
+             {"說明.txt"}});
+        // ソ and 表 end in a backslash byte.
+        add("Shift_JIS", Choice::ShiftJis,
+            {{"会議資料.pptx"},
+             {"議事録/2023年4月.docx"},
+             {"写真/お花見.jpg"},
+             {"データ一覧.xlsx"},
+             {"ソフトウェア/インストール手順.txt"},
+             {"見積書_株式会社サンプル.pdf"},
+             {"新しいフォルダー/メモ.txt", "表示設定.ini"},
+             {"請求書.pdf"},
+             {"東京"}});
+        const std::initializer_list<std::initializer_list<const char*>> russian = {
+            {"Отчёт за 2023 год.docx"},
+            {"Документы/Договор аренды.pdf"},
+            {"фотографии/отпуск на море.jpg"},
+            {"Список литературы.txt"},
+            {"Курсовая работа.doc"},
+            {"музыка/песня.mp3", "музыка/обложка.jpg"},
+            {"Новая папка/презентация.pptx", "резюме.doc"},
+            {"Счёт-фактура.xls"},
+            {"Акт.pdf"},
+            {"Мир"}};
+        add("KOI8-R", Choice::Koi8R, russian);
+        add("IBM866", Choice::Cp866, russian);
+        add("windows-1251", Choice::Cp1251, russian);
+        // Names in capitals, as DOS wrote them.
+        add("IBM866", Choice::Cp866, {{"ПРИКАЗ 15.DOC"}, {"ДОГОВОР.DOC", "СПИСОК.TXT"}});
+    }
+
+    void realNamesReadRight() {
+        QFETCH(QByteArray, codec);
+        QFETCH(QStringList, names);
+        QFETCH(Choice, encoding);
+        const QByteArrayList stored = storedIn(codec, names);
+        QCOMPARE(stored.size(), names.size());
+        const NameEncoding::Decoded result = readNames(stored, Choice::Auto);
+        QCOMPARE(result.encoding, encoding);
+        QCOMPARE(result.names, names);
+    }
+
+    // Names too short to tell the language by, each alone in its archive: each reads right or
+    // keeps its bytes, never as another language.
+    void shortNamesReadRightOrKeepTheirBytes_data() {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QString>("name");
+        const auto add = [](const char* codec, const char* name) {
+            QTest::addRow("%s: %s", codec, name) << QByteArray(codec) << QString::fromUtf8(name);
+        };
+        // One kanji: a rare character in GBK, a common one in Shift_JIS.
+        add("Shift_JIS", "表.txt");
+        add("Shift_JIS", "値.txt");
+        add("Shift_JIS", "ソ.txt");
+        // A traditional character in GBK: one kanji in Shift_JIS.
+        add("GB18030", "數.docx");
+        // Reads as Russian in KOI8-R capitals too.
+        add("windows-1251", "резюме.doc");
+        add("KOI8-R", "я.txt");
+        add("IBM866", "с.mp3");
+        // One kanji in Shift_JIS.
+        add("IBM866", "Ом.xls");
+        for (const char* codec : {"KOI8-R", "IBM866", "windows-1251"})
+            add(codec, "Дом.txt");
+    }
+
+    void shortNamesReadRightOrKeepTheirBytes() {
+        QFETCH(QByteArray, codec);
+        QFETCH(QString, name);
+        const QByteArrayList stored = storedIn(codec, {name});
+        QCOMPARE(stored.size(), 1);
+        const QString read = readNames(stored, Choice::Auto).names.first();
+        QVERIFY2(read.isNull() || read == name, qPrintable(read));
+    }
+
     // What the listing (and so the preview and `list`) shows, through the real compressor.
     void listingShowsDecodedNames_data() {
         QTest::addColumn<QString>("archive");
@@ -286,6 +421,26 @@ private Q_SLOTS:
         QTest::newRow("utf-8-without-the-mark")
             << archive("utf8-unmarked.zip") << Choice::Auto
             << QStringList{QStringLiteral("中文/文件.txt"), QStringLiteral("说明.txt")};
+        QTest::newRow("shift-jis")
+            << archive("shift-jis.zip") << Choice::Auto
+            << QStringList{QStringLiteral("ソース/表示設定.ini"), QStringLiteral("データ一覧.csv"),
+                           QStringLiteral("会議資料/議事録.txt")};
+        QTest::newRow("one-kanji-keeps-the-bytes")
+            << archive("short-shift-jis.zip") << Choice::Auto
+            << QStringList{asStored(QByteArray("\x95\x5c.txt"))};
+        QTest::newRow("chosen-shift-jis-reads-one-kanji")
+            << archive("short-shift-jis.zip") << Choice::ShiftJis
+            << QStringList{QStringLiteral("表.txt")};
+        QTest::newRow("cp866") << archive("cp866.zip") << Choice::Auto
+                               << QStringList{QStringLiteral("Документы/Договор аренды.txt"),
+                                              QStringLiteral("Отчёт за 2023 год.txt"),
+                                              QStringLiteral("фото/отпуск на море.jpg")};
+        QTest::newRow("koi8-r") << archive("koi8-r.zip") << Choice::Auto
+                                << QStringList{QStringLiteral("Новая папка/презентация.pptx"),
+                                               QStringLiteral("резюме.doc")};
+        QTest::newRow("cp1251") << archive("cp1251.zip") << Choice::Auto
+                                << QStringList{QStringLiteral("Курсовая/введение.doc"),
+                                               QStringLiteral("Счёт-фактура.xls")};
         // The marked UTF-8 name is never read as GB18030, though its bytes would decode.
         QTest::newRow("one-marked-member-among-gbk")
             << archive("mixed.zip") << Choice::Auto
@@ -327,6 +482,23 @@ private Q_SLOTS:
             << archive("big5.zip") << Choice::Auto
             << QByteArrayList{"許功蓋/", "許功蓋/說明.txt=許功蓋/說明.txt", "功課.txt=功課.txt",
                               "資料.csv=資料.csv"};
+        QTest::newRow("shift-jis-with-backslash-bytes")
+            << archive("shift-jis.zip") << Choice::Auto
+            << QByteArrayList{"会議資料/", "会議資料/議事録.txt=会議資料/議事録.txt", "ソース/",
+                              "ソース/表示設定.ini=ソース/表示設定.ini",
+                              "データ一覧.csv=データ一覧.csv"};
+        QTest::newRow("cp866") << archive("cp866.zip") << Choice::Auto
+                               << QByteArrayList{"Документы/",
+                                                 "Документы/Договор аренды.txt=Документы/"
+                                                 "Договор аренды.txt",
+                                                 "Отчёт за 2023 год.txt=Отчёт за 2023 год.txt",
+                                                 "фото/",
+                                                 "фото/отпуск на море.jpg=фото/отпуск на море.jpg"};
+        QTest::newRow("koi8-r") << archive("koi8-r.zip") << Choice::Auto
+                                << QByteArrayList{"Новая папка/",
+                                                  "Новая папка/презентация.pptx=Новая папка/"
+                                                  "презентация.pptx",
+                                                  "резюме.doc=резюме.doc"};
         QTest::newRow("mixed") << archive("mixed.zip") << Choice::Auto
                                << QByteArrayList{"中文说明.txt=中文说明.txt", "报告/",
                                                  "报告/说明.txt=报告/说明.txt",
