@@ -14,9 +14,9 @@ def fail(arguments, returncode, errors):
              + errors.decode(errors="replace")[-2000:])
 
 
-def run_quietly(arguments, cwd=None, stdout=subprocess.DEVNULL):
+def run_quietly(arguments, cwd=None, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL):
     """Runs a command to its end, its standard error kept for the message when it fails."""
-    result = subprocess.run(arguments, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
+    result = subprocess.run(arguments, cwd=cwd, stdin=stdin, stdout=stdout,
                             stderr=subprocess.PIPE)
     if result.returncode != 0:
         fail(arguments, result.returncode, result.stderr)

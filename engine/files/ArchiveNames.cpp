@@ -16,11 +16,11 @@ namespace {
 // In lower case: ".tar.Z" and ".pax.Z" are matched as ".tar.z" and ".pax.z".
 const std::array<QString, 16>& compressedTarEndings() {
     static const std::array<QString, 16> endings = {
-        QStringLiteral(".tar.gz"),   QStringLiteral(".tgz"),     QStringLiteral(".tar.bz2"),
-        QStringLiteral(".tbz2"),     QStringLiteral(".tbz"),     QStringLiteral(".tb2"),
-        QStringLiteral(".tar.xz"),   QStringLiteral(".txz"),     QStringLiteral(".tar.zst"),
-        QStringLiteral(".tzst"),     QStringLiteral(".tar.z"),   QStringLiteral(".taz"),
-        QStringLiteral(".tar.lzma"), QStringLiteral(".tar.lz"),  QStringLiteral(".tlz"),
+        QStringLiteral(".tar.gz"),   QStringLiteral(".tgz"),    QStringLiteral(".tar.bz2"),
+        QStringLiteral(".tbz2"),     QStringLiteral(".tbz"),    QStringLiteral(".tb2"),
+        QStringLiteral(".tar.xz"),   QStringLiteral(".txz"),    QStringLiteral(".tar.zst"),
+        QStringLiteral(".tzst"),     QStringLiteral(".tar.z"),  QStringLiteral(".taz"),
+        QStringLiteral(".tar.lzma"), QStringLiteral(".tar.lz"), QStringLiteral(".tlz"),
         QStringLiteral(".pax.z")};
     return endings;
 }
@@ -40,12 +40,14 @@ bool isTwoPart(const QString& ending) {
 
 bool isArchive(const QString& path) {
     static const QSet<QString> extensions = {
-        QStringLiteral("zip"), QStringLiteral("7z"),  QStringLiteral("rar"), QStringLiteral("tar"),
-        QStringLiteral("gz"),  QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("tbz2"),
-        QStringLiteral("xz"),  QStringLiteral("txz"), QStringLiteral("cab"), QStringLiteral("iso"),
-        QStringLiteral("arj"), QStringLiteral("lzh"), QStringLiteral("z"),   QStringLiteral("001"),
-        QStringLiteral("tbz"), QStringLiteral("tb2"), QStringLiteral("zst"), QStringLiteral("tzst"),
-        QStringLiteral("taz"), QStringLiteral("lzma"), QStringLiteral("lz"), QStringLiteral("tlz"),
+        QStringLiteral("zip"),  QStringLiteral("7z"),   QStringLiteral("rar"),
+        QStringLiteral("tar"),  QStringLiteral("gz"),   QStringLiteral("tgz"),
+        QStringLiteral("bz2"),  QStringLiteral("tbz2"), QStringLiteral("xz"),
+        QStringLiteral("txz"),  QStringLiteral("cab"),  QStringLiteral("iso"),
+        QStringLiteral("arj"),  QStringLiteral("lzh"),  QStringLiteral("z"),
+        QStringLiteral("001"),  QStringLiteral("tbz"),  QStringLiteral("tb2"),
+        QStringLiteral("zst"),  QStringLiteral("tzst"), QStringLiteral("taz"),
+        QStringLiteral("lzma"), QStringLiteral("lz"),   QStringLiteral("tlz"),
         QStringLiteral("cpio"), QStringLiteral("pax")};
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -115,6 +117,13 @@ QString stem(const QString& path) {
         if (const auto stripped = strip(ending))
             return *stripped;
     }
+    // A cpio archive or a disc image in a compressed stream loses both extensions.
+    static const QRegularExpression streamedArchive(
+        QStringLiteral("\\.(cpio|iso)\\.(gz|bz2|xz|zst|z|lz|lzma)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = streamedArchive.match(name);
+    if (match.hasMatch() && match.capturedStart() > 0)
+        return name.left(match.capturedStart());
     return PathTools::pathStem(path);
 }
 

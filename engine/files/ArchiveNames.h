@@ -28,8 +28,8 @@ bool isLaterVolume(const QString& path);
 // instead), or with "~" appended when the extension is not one of the stream's.
 QString streamMemberName(const QString& archive, QByteArrayView type);
 
-// The archive's name without its archive ending: a two-part one (".tar.gz", ".7z.001", …) when
-// it has one, else its last extension.
+// The archive's name without its archive ending: a two-part one (".tar.gz", ".7z.001",
+// ".cpio.gz", ".iso.xz", …) when it has one, else its last extension.
 QString stem(const QString& path);
 
 } // namespace vondle::ArchiveNames

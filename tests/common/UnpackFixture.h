@@ -21,6 +21,20 @@ inline QByteArray sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+// "path=contents" for files, "path/" for folders, as treeFingerprint shows them.
+inline QMap<QString, QString> expectedTree(const QStringList& items) {
+    QMap<QString, QString> tree;
+    for (const QString& item : items) {
+        if (item.endsWith(QLatin1Char('/'))) {
+            tree.insert(item.chopped(1), QStringLiteral("dir"));
+            continue;
+        }
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        tree.insert(item.left(equals), QString::fromLatin1(sha256(item.mid(equals + 1).toUtf8())));
+    }
+    return tree;
+}
+
 // The ground of the unpacking tests: a folder per test row, archives that Python scripts make
 // (hostile ones included), and an engine on the bundled 7zz whose temporary folder is the
 // program's own. A test class derives from it, calls prepareProgram() from initTestCase and

@@ -27,20 +27,6 @@ Q_DECLARE_METATYPE(vondle::NameCollision)
 
 namespace {
 
-// "path=contents" for files, "path/" for folders, as treeFingerprint shows them.
-QMap<QString, QString> expectedTree(const QStringList& items) {
-    QMap<QString, QString> tree;
-    for (const QString& item : items) {
-        if (item.endsWith(QLatin1Char('/'))) {
-            tree.insert(item.chopped(1), QStringLiteral("dir"));
-            continue;
-        }
-        const qsizetype equals = item.indexOf(QLatin1Char('='));
-        tree.insert(item.left(equals), QString::fromLatin1(sha256(item.mid(equals + 1).toUtf8())));
-    }
-    return tree;
-}
-
 // How the engine's gzip decoder shows in a process's argument list.
 QByteArray decompressorProgram() {
     return QFile::encodeName(QFileInfo(ResourceFolder::bundledDecompressor()).canonicalFilePath());
