@@ -48,7 +48,7 @@ bool isArchive(const QString& path) {
         QStringLiteral("001"),  QStringLiteral("tbz"),  QStringLiteral("tb2"),
         QStringLiteral("zst"),  QStringLiteral("tzst"), QStringLiteral("taz"),
         QStringLiteral("lzma"), QStringLiteral("lz"),   QStringLiteral("tlz"),
-        QStringLiteral("cpio"), QStringLiteral("pax")};
+        QStringLiteral("cpio")};
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)

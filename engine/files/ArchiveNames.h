@@ -9,7 +9,7 @@ namespace vondle::ArchiveNames {
 
 // Whether the name's last extension, in any letter case, is one the program opens as an archive
 // (zip, 7z, rar, tar, gz, tgz, bz2, tbz2, xz, txz, cab, iso, arj, lzh, z, 001, tbz, tb2, zst,
-// tzst, taz, lzma, lz, tlz, cpio, pax).
+// tzst, taz, lzma, lz, tlz, cpio).
 bool isArchive(const QString& path);
 
 // A TAR in a compressed stream by its name, in any letter case, on the last component: .tar.gz,

@@ -201,10 +201,13 @@ QStringList splitList(const QString& value) {
 // The archive names the program unpacks by extension, in both cases: every one of them must
 // bring up the extract entries.
 const QStringList archiveExtensions = {
-    QStringLiteral("zip"), QStringLiteral("7z"),  QStringLiteral("rar"), QStringLiteral("tar"),
-    QStringLiteral("gz"),  QStringLiteral("tgz"), QStringLiteral("bz2"), QStringLiteral("tbz2"),
-    QStringLiteral("xz"),  QStringLiteral("txz"), QStringLiteral("cab"), QStringLiteral("iso"),
-    QStringLiteral("arj"), QStringLiteral("lzh"), QStringLiteral("z"),   QStringLiteral("001")};
+    QStringLiteral("zip"), QStringLiteral("7z"),   QStringLiteral("rar"), QStringLiteral("tar"),
+    QStringLiteral("gz"),  QStringLiteral("tgz"),  QStringLiteral("bz2"), QStringLiteral("tbz2"),
+    QStringLiteral("xz"),  QStringLiteral("txz"),  QStringLiteral("cab"), QStringLiteral("iso"),
+    QStringLiteral("arj"), QStringLiteral("lzh"),  QStringLiteral("z"),   QStringLiteral("001"),
+    QStringLiteral("tbz"), QStringLiteral("tb2"),  QStringLiteral("zst"), QStringLiteral("tzst"),
+    QStringLiteral("taz"), QStringLiteral("lzma"), QStringLiteral("lz"),  QStringLiteral("tlz"),
+    QStringLiteral("cpio")};
 
 } // namespace
 
@@ -447,6 +450,10 @@ void TestDesktopFiles::entriesListTheMimeTypeOfEveryArchive_data() {
     QTest::newRow("tar.bz2") << QStringLiteral("资料.tar.bz2");
     QTest::newRow("tar.xz") << QStringLiteral("资料.tar.xz");
     QTest::newRow("tar.Z") << QStringLiteral("资料.tar.Z");
+    QTest::newRow("tar.zst") << QStringLiteral("资料.tar.zst");
+    QTest::newRow("tar.lz") << QStringLiteral("资料.tar.lz");
+    QTest::newRow("tar.lzma") << QStringLiteral("资料.tar.lzma");
+    QTest::newRow("cpio.gz") << QStringLiteral("资料.cpio.gz");
     QTest::newRow("Z") << QStringLiteral("资料.Z");
     QTest::newRow("7z first volume") << QStringLiteral("资料.7z.001");
 }
