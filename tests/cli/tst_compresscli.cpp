@@ -1,12 +1,10 @@
 #include "common/PackingFixture.h"
 #include "common/TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <array>
 #include <csignal>
@@ -196,11 +194,10 @@ private Q_SLOTS:
                        out(QStringLiteral("big.7z")), bigInput()});
         QVERIFY(process.waitForStarted());
         // Interrupt once the compressor child runs.
-        QDeadlineTimer deadline(30000);
         bool running = false;
-        while (!(running = !childProcessesOf(process.processId()).isEmpty()) &&
-               !deadline.hasExpired() && process.state() == QProcess::Running)
-            QThread::msleep(10);
+        QTRY_VERIFY_WITH_TIMEOUT((running = !childProcessesOf(process.processId()).isEmpty()) ||
+                                     process.state() != QProcess::Running,
+                                 30000);
         QVERIFY(running);
         QCOMPARE(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
         QVERIFY(process.waitForFinished(30000));

@@ -1,6 +1,5 @@
 #include "common/TestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -9,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <array>
 #include <cerrno>
@@ -476,15 +474,14 @@ open('secret.txt', 'w').write('secret')
                    CliRun::ReadOutput);
         QVERIFY(run.started());
         // Interrupts once the compressor has unpacked into the staging folder.
-        QDeadlineTimer deadline(30000);
-        bool unpacking = false;
-        while (!unpacking && !deadline.hasExpired()) {
-            for (const QString& stage : stagingFoldersIn(folder))
-                unpacking |=
-                    QFileInfo::exists(folder + u'/' + stage + QStringLiteral("/extracted/a"));
-            QThread::msleep(5);
-        }
-        QVERIFY(unpacking);
+        const auto unpacking = [&] {
+            for (const QString& stage : stagingFoldersIn(folder)) {
+                if (QFileInfo::exists(folder + u'/' + stage + QStringLiteral("/extracted/a")))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(unpacking(), 30000);
         run.signal(signal);
         QCOMPARE(run.finish(), 130);
         QVERIFY2(QString::fromUtf8(run.standardError()).contains(QStringLiteral("操作已取消")),

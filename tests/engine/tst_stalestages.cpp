@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QUuid>
 
 #include <atomic>
@@ -79,16 +78,14 @@ private:
         killed.setProcessEnvironment(environment);
         killed.start(cliProgram(), arguments);
         QVERIFY(killed.waitForStarted());
-        QDeadlineTimer deadline(60000);
         QList<qint64> compressor;
-        while (!deadline.hasExpired() && killed.state() == QProcess::Running) {
+        const auto compressing = [&] {
             const QStringList made = stagesIn(folder);
             const bool staged =
                 !stages || (made.size() == 1 && stageLockIsHeld(folder + u'/' + made.first()));
-            if (staged && !(compressor = childProcessesOf(killed.processId())).isEmpty())
-                break;
-            QThread::msleep(1);
-        }
+            return staged && !(compressor = childProcessesOf(killed.processId())).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(compressing() || killed.state() != QProcess::Running, 60000);
         QVERIFY2(!compressor.isEmpty(), "the run never reached its compressor");
         QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
         QVERIFY(killed.waitForFinished(30000));
