@@ -98,9 +98,8 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackFile(const Unpacking& unpac
                                                           const ParsedListing& contents) const {
     const UnpackBudget budget = UnpackBudget::forListing(contents, unpacking.stage, m_probe);
     if (contents.type == "tar" && contents.metadataRecords > 0) {
-        TarReading::unpackWithoutRecords(m_session, file, contents, unpacking.output,
-                                         unpacking.stage, unpacking.context, unpacking.operation,
-                                         m_probe);
+        TarReading::unpackWithoutRecords(m_session, file, budget, unpacking.output, unpacking.stage,
+                                         unpacking.context, unpacking.operation);
     } else {
         CompressorCommand command;
         command.arguments = CompressorArguments::extract(file, unpacking.output);

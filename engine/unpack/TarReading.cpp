@@ -115,9 +115,9 @@ void TarReading::adopt(ParsedListing& listing, QList<SparseMember> members) {
 }
 
 void TarReading::unpackWithoutRecords(const CompressorSession& session, const QString& file,
-                                      const ParsedListing& contents, const QString& output,
+                                      const UnpackBudget& budget, const QString& output,
                                       const QString& stage, const FailureContext& context,
-                                      const OperationToken& operation, const CapacityProbe& probe) {
+                                      const OperationToken& operation) {
     const UniqueFd tar = openedTar(file);
     CompressorCommand filter = scanner(context);
     filter.arguments = {QStringLiteral("--without-records")};
@@ -128,8 +128,7 @@ void TarReading::unpackWithoutRecords(const CompressorSession& session, const QS
     unpacker.failureContext = context;
     unpacker.writableRoot = stage;
     session.check(operation);
-    UnpackBudget::forListing(contents, stage, probe)
-        .runPiped(session, filter, {unpacker}, 0, operation, output, {});
+    budget.runPiped(session, filter, {unpacker}, 0, operation, output, {});
 }
 
 } // namespace vondle

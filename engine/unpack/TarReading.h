@@ -13,6 +13,7 @@
 namespace vondle {
 
 class CompressorSession;
+class UnpackBudget;
 
 // What the compressor reads wrong in some TARs, and how the engine reads those right with its own
 // TAR reader, vondle-tarscan: members that GNU tar stored sparse in pax records, which the
@@ -38,11 +39,11 @@ public:
     }
 
     // Unpacks the TAR file `file` into `output`, below the staging folder `stage`, without its
-    // metadata records, within the listing's budget.
+    // metadata records, within `budget`.
     static void unpackWithoutRecords(const CompressorSession& session, const QString& file,
-                                     const ParsedListing& contents, const QString& output,
+                                     const UnpackBudget& budget, const QString& output,
                                      const QString& stage, const FailureContext& context,
-                                     const OperationToken& operation, const CapacityProbe& probe);
+                                     const OperationToken& operation);
 };
 
 } // namespace vondle
