@@ -7,6 +7,17 @@ namespace vondle {
 DecimalReader::DecimalReader(char separator)
     : m_separator(separator) {}
 
+std::optional<std::uint64_t> DecimalReader::whole(std::string_view text) {
+    DecimalReader reader('\n');
+    for (const char c : text) {
+        if (reader.take(c) != Step::More)
+            return std::nullopt;
+    }
+    if (reader.finish() != Step::Number)
+        return std::nullopt;
+    return reader.value();
+}
+
 DecimalReader::Step DecimalReader::take(char c) {
     if (c == m_separator) {
         if (m_digits == 0)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace vondle {
 
@@ -15,6 +17,9 @@ public:
     };
 
     explicit DecimalReader(char separator);
+
+    // The whole text as one number: digits only, not empty, at most maxNumber.
+    static std::optional<std::uint64_t> whole(std::string_view text);
 
     Step take(char c);
     // The text ended: Number when a last number was pending, More when the text was empty, Bad

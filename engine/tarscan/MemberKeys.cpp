@@ -10,19 +10,8 @@ using namespace std::string_view_literals;
 
 constexpr std::string_view sparsePrefix = "GNU.sparse."sv;
 
-std::optional<std::uint64_t> number(std::string_view text) {
-    DecimalReader reader('\n');
-    for (const char c : text) {
-        if (reader.take(c) != DecimalReader::Step::More)
-            return std::nullopt;
-    }
-    if (reader.finish() != DecimalReader::Step::Number)
-        return std::nullopt;
-    return reader.value();
-}
-
 bool setNumber(std::optional<std::uint64_t>& field, std::string_view text) {
-    field = number(text);
+    field = DecimalReader::whole(text);
     return field.has_value();
 }
 
@@ -108,7 +97,7 @@ bool MemberKeys::endSparse(std::string_view key, std::string_view kept) {
         // Offsets and lengths alternate, an offset first.
         if ((key == "GNU.sparse.offset"sv) == m_offset.has_value())
             return false;
-        const std::optional<std::uint64_t> value = number(kept);
+        const std::optional<std::uint64_t> value = DecimalReader::whole(kept);
         return value && mapNumber(*value);
     }
     if (key == "GNU.sparse.name"sv) {

@@ -8,15 +8,7 @@
 
 namespace vondle {
 
-namespace {
-
-// Many small members are read through, not sought past: a seek would only cost a system call
-// where the bytes are already in the buffer.
-constexpr std::size_t bufferSize = 64 * 1024;
-
-} // namespace
-
-TarInput::TarInput(int fd)
+TarInput::TarInput(int fd, std::size_t bufferSize)
     : m_fd(fd)
     , m_buffer(bufferSize) {
     struct stat info {};

@@ -11,6 +11,9 @@ namespace vondle {
 class TarInput {
 public:
     static constexpr std::size_t blockSize = 512;
+    // Many small members are read through, not sought past: a seek would only cost a system
+    // call where the bytes are already in the buffer.
+    static constexpr std::size_t defaultBufferSize = 64 * 1024;
 
     enum class Result {
         Ok,
@@ -19,7 +22,7 @@ public:
         Failed, // reading or seeking failed; error() tells why
     };
 
-    explicit TarInput(int fd);
+    explicit TarInput(int fd, std::size_t bufferSize = defaultBufferSize);
 
     Result readBlock(unsigned char* block);
     Result skip(std::uint64_t bytes);
