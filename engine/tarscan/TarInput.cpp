@@ -51,19 +51,17 @@ TarInput::Result TarInput::readBlock(unsigned char* block) {
             return buffered() == 0 ? Result::Ended : Result::Cut;
     }
     std::memcpy(block, m_buffer.data() + m_begin, blockSize);
-    m_begin += blockSize;
-    m_position += blockSize;
+    consume(blockSize);
     return Result::Ok;
 }
 
 TarInput::Result TarInput::skip(std::uint64_t bytes) {
     const std::uint64_t inBuffer = std::min<std::uint64_t>(bytes, buffered());
-    m_begin += static_cast<std::size_t>(inBuffer);
-    m_position += inBuffer;
+    consume(static_cast<std::size_t>(inBuffer));
     bytes -= inBuffer;
     if (bytes == 0)
         return Result::Ok;
-    if (m_seekable && bytes >= m_buffer.size()) {
+    if (m_seekable && m_tap == nullptr && bytes >= m_buffer.size()) {
         m_begin = m_end = 0;
         // A seek past the end succeeds; the file's size tells that the stream was cut.
         if (bytes > m_fileSize || m_filePosition > m_fileSize - bytes)
@@ -83,11 +81,28 @@ TarInput::Result TarInput::skip(std::uint64_t bytes) {
         if (got == 0)
             return Result::Cut;
         const std::uint64_t taken = std::min<std::uint64_t>(bytes, buffered());
-        m_begin += static_cast<std::size_t>(taken);
-        m_position += taken;
+        consume(static_cast<std::size_t>(taken));
         bytes -= taken;
     }
     return Result::Ok;
+}
+
+TarInput::Result TarInput::drain() {
+    for (;;) {
+        consume(buffered());
+        const long got = refill();
+        if (got < 0)
+            return Result::Failed;
+        if (got == 0)
+            return Result::Ok;
+    }
+}
+
+void TarInput::consume(std::size_t bytes) {
+    if (m_tap != nullptr && bytes > 0)
+        m_tap->take(m_buffer.data() + m_begin, bytes);
+    m_begin += bytes;
+    m_position += bytes;
 }
 
 } // namespace vondle

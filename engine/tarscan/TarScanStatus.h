@@ -1,13 +1,14 @@
 #pragma once
 
-// How the TAR scanner (vondle-tarscan) ends. A signal ends it as it ends any program: a reader
-// that went away ends it with SIGPIPE.
+// How the TAR scanner (vondle-tarscan) ends, in either of its modes. A signal ends it as it ends
+// any program: a reader that went away ends it with SIGPIPE.
 namespace vondle::TarScanStatus {
 
-// The stream was read to its end, or to its end-of-archive blocks; every line was written.
+// Scanning, the stream was read to its end or to its end-of-archive blocks, and every line was
+// written; filtering, the stream was read to its end and all of it but the records written.
 constexpr int scanned = 0;
-// A cut or malformed header or pax record, or a sparse member whose keys or map cannot be
-// trusted; standard error tells what and at which byte. What was written before means nothing.
+// A cut or malformed header or pax record, or, scanning, a sparse member whose keys or map cannot
+// be trusted; standard error tells what and at which byte. What was written before means nothing.
 constexpr int damaged = 1;
 // The input could not be read; standard error tells "errno=N".
 constexpr int readFailed = 2;

@@ -148,6 +148,7 @@ std::optional<TarWalk::Header> TarWalk::nextHeader() {
     const bool ustar = std::memcmp(block + magicAt, "ustar", 5) == 0;
     if (ustar && block[prefixAt] != 0 && header.type != 'L')
         header.name = fieldText(block + prefixAt, prefixBytes) + '/' + header.name;
+    headerRead(header);
     if (header.type == 'S' && block[extendedAt] != 0) {
         if (block[extendedAt] != 1)
             damaged("a malformed sparse header");

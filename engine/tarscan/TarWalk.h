@@ -34,6 +34,8 @@ protected:
     TarWalk(int input, int output, std::size_t inputBuffer, std::size_t outputBuffer);
     ~TarWalk() = default;
 
+    // Told of each header as soon as its block is read, before anything that follows it.
+    virtual void headerRead(const Header&) {}
     // An extension header ('L', 'K', 'x', 'X', 'g'), to be read or passed over whole.
     virtual void extension(const Header& header) = 0;
     // A member's header, its data to be read or passed over whole; the member's extension
@@ -44,6 +46,7 @@ protected:
 
     // Whether extension headers of a member not yet come were read.
     bool pending() const { return m_metaPending; }
+    TarInput& input() { return m_input; }
     // The bytes of data after a member's header, as the compressor passes over them: none for
     // links and folders unless a pax size says otherwise.
     static std::uint64_t storedBytes(const Header& header, std::optional<std::uint64_t> paxSize);
