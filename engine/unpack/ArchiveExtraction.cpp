@@ -290,7 +290,7 @@ void ArchiveExtraction::testStream(const QString& archive, StreamLayer::Format f
     const CompressedTar::Found found = stream.test(
         operation, ArchiveNames::isCompressedTar(archive) ? CompressedTar::Expect::Tar
                                                           : CompressedTar::Expect::AnyContent);
-    if (found.inner == StreamLayer::Inner::Tar)
+    if (found.inner == StreamLayer::Inner::Tar && !found.misread)
         return;
     if (found.inner == StreamLayer::Inner::File && format != StreamLayer::Format::Lzip) {
         testFile(archive, {}, operation, archive);
@@ -302,8 +302,12 @@ void ArchiveExtraction::testStream(const QString& archive, StreamLayer::Format f
     context.stage = stage.path();
     const QString decoded = stage.filePath(ArchiveListing::decodedName(archive));
     stream.decodeTo(decoded, stage.path(), context, operation);
-    if (found.inner != StreamLayer::Inner::File)
-        testFile(decoded, {}, operation, archive);
+    if (found.inner == StreamLayer::Inner::File)
+        return;
+    // A TAR that the compressor could not read as it streamed passes the listing rules too.
+    if (found.misread)
+        listing().inspectFile(decoded, {}, operation, archive);
+    testFile(decoded, {}, operation, archive);
 }
 
 } // namespace vondle

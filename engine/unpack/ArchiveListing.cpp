@@ -55,7 +55,7 @@ ParsedListing ArchiveListing::inspect(const QString& archive, const QString& pas
                                                           : CompressedTar::Expect::AnyContent);
     switch (found.inner) {
     case StreamLayer::Inner::Tar:
-        return found.tar;
+        return found.misread ? inspectDecoded(stream, operation) : found.tar;
     case StreamLayer::Inner::Cpio:
     case StreamLayer::Inner::DiscImage:
         return inspectDecoded(stream, operation);

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -106,13 +107,20 @@ struct NoTar {
     QByteArray head;
 };
 
-// The unpacking reader could not make a folder where a file of the same name stood, or the
-// other way round. The listing rules leave no two members one name, so the TAR holds records
-// that the compressor wrote as files of their own (an access list under its folder's name).
+// The compressor could not read the TAR as it streamed, though it may from a file: a reader
+// crashed (the compressor's TAR reader does on old GNU sparse members from a pipe), or the
+// unpacking reader could not make a folder where a file of the same name stood, or the other way
+// round, which the listing rules leave only to records that it writes as files of their own (an
+// access list under its folder's name).
 struct Misread {};
 
 bool metFileInTheWay(QByteArrayView output) {
     return output.contains("errno=17") || output.contains("errno=20");
+}
+
+bool crashed(int status) {
+    return status == 128 + SIGSEGV || status == 128 + SIGBUS || status == 128 + SIGABRT ||
+           status == 128 + SIGILL || status == 128 + SIGFPE;
 }
 
 // In a run that unpacks, the second reader; the first lists.
@@ -136,7 +144,7 @@ public:
                 [head, anyContent](qsizetype sink, int status, QByteArrayView output) {
                     if (anyContent && !StreamLayer::startsAsTar(*head, true))
                         throw NoTar{*head};
-                    if (sink == unpackingSink && metFileInTheWay(output))
+                    if (crashed(status) || (sink == unpackingSink && metFileInTheWay(output)))
                         throw Misread{};
                     if (status >= 0 && status <= 2)
                         cannotReadTar();

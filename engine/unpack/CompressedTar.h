@@ -36,8 +36,9 @@ public:
     struct Found {
         StreamLayer::Inner inner = StreamLayer::Inner::Tar;
         ParsedListing tar;
-        // The compressor could not unpack the TAR as it streamed: it holds records that the
-        // compressor writes as files of their own, in the way of members. Nothing is listed.
+        // The compressor could not read the TAR as it streamed (it holds records the compressor
+        // writes as files of their own, in the way of members, or members it reads only from a
+        // file); a decoded copy is to be read instead. Nothing is listed.
         bool misread = false;
     };
 

@@ -387,13 +387,23 @@ for name in os.listdir('.'):
                  QByteArray("one line\n").repeated(50));
     }
 
-    // GNU tar's pax dialects of sparse files unpack to the file itself, holes and all.
+    // GNU tar's sparse files unpack to the file itself: its pax dialects, which the compressor
+    // would write condensed, with their holes kept; its old format, which the compressor cannot
+    // read from a pipe, from a compressed TAR too.
     void sparseMembersUnpackToTheirBytes_data() {
         QTest::addColumn<QString>("archive");
-        for (const char* version : {"0.0", "0.1", "1.0"}) {
+        QTest::addColumn<bool>("holesKept");
+        const struct {
+            const char* tag;
+            const char* options;
+        } formats[] = {{"pax-0.0", "'--format=posix', '--sparse-version=0.0'"},
+                       {"pax-0.1", "'--format=posix', '--sparse-version=0.1'"},
+                       {"pax-1.0", "'--format=posix', '--sparse-version=1.0'"},
+                       {"gnu", "'--format=gnu'"}};
+        for (const auto& format : formats) {
             for (const char* compression : {"", ".gz"}) {
                 const QString name = QStringLiteral("a.tar") + QLatin1String(compression);
-                const QByteArray tag = QByteArray("pax-") + version + compression;
+                const QByteArray tag = QByteArray(format.tag) + compression;
                 row(tag.constData(),
                     QStringLiteral(R"(
 os.makedirs('src')
@@ -402,13 +412,13 @@ with open('src/holes.bin', 'wb') as f:
     f.write(b'middle' * 100)
     f.seek(3 << 20)
     f.write(b'end')
-subprocess.run(['tar', '--sparse', '--format=posix', '--sparse-version=%1', '-cf', 'a.tar', 'src'],
-               check=True)
+subprocess.run(['tar', '--sparse', %1, '-cf', 'a.tar', 'src'], check=True)
 shutil.rmtree('src')
 if '%2':
     subprocess.run(['gzip', 'a.tar'], check=True))")
-                        .arg(QLatin1String(version), QLatin1String(compression)),
-                    name);
+                        .arg(QLatin1String(format.options), QLatin1String(compression)),
+                    name)
+                    << QByteArray(format.tag).startsWith("pax");
             }
         }
         makePendingArchives();
@@ -428,9 +438,10 @@ if '%2':
         QCOMPARE(folderNames(destination + QStringLiteral("/src")),
                  QStringList{QStringLiteral("holes.bin")});
         QVERIFY(readFile(destination + QStringLiteral("/src/holes.bin")) == expected);
-        // The holes stay holes.
-        QVERIFY(statusOf(destination + QStringLiteral("/src/holes.bin")).st_blocks * 512 <
-                (1 << 20));
+        QFETCH(bool, holesKept);
+        if (holesKept)
+            QVERIFY(statusOf(destination + QStringLiteral("/src/holes.bin")).st_blocks * 512 <
+                    (1 << 20));
     }
 
     // A name whose chosen encoding reads a control character is refused, as any such name is.
