@@ -67,7 +67,7 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     const ParsedListing known =
         format == StreamLayer::Format::None
             ? listing().inspect(archive, password, operation)
-            : CompressedTar(m_session, archive, format, m_probe).layer(operation);
+            : CompressedTar(m_session, archive, format, m_probe, m_nameEncoding).layer(operation);
     const qint64 total = known.totalBytes;
     const QString parent = PathTools::parentPath(destination);
     DiskSpace::checkCapacity(m_probe(parent), DiskSpace::requiredSpace(total));
@@ -128,12 +128,10 @@ void ArchiveExtraction::expandSparseMembers(const Unpacking& unpacking,
 ArchiveExtraction::Unpacked ArchiveExtraction::unpackStream(const Unpacking& unpacking,
                                                             StreamLayer::Format format,
                                                             qint64 layerBytes) const {
-    const CompressedTar stream(m_session, unpacking.archive, format, m_probe);
-    const CompressedTar::Found found = stream.unpack(
-        unpacking.output, unpacking.stage, layerBytes, unpacking.progress, unpacking.context,
-        unpacking.operation,
-        ArchiveNames::isCompressedTar(unpacking.archive) ? CompressedTar::Expect::Tar
-                                                         : CompressedTar::Expect::AnyContent);
+    const CompressedTar stream(m_session, unpacking.archive, format, m_probe, m_nameEncoding);
+    const CompressedTar::Found found =
+        stream.unpack(unpacking.output, unpacking.stage, layerBytes, unpacking.progress,
+                      unpacking.context, unpacking.operation);
     switch (found.inner) {
     case StreamLayer::Inner::Tar:
         return unpackedTar(unpacking, stream, found);
@@ -286,10 +284,8 @@ void ArchiveExtraction::testFile(const QString& file, const QString& password,
 
 void ArchiveExtraction::testStream(const QString& archive, StreamLayer::Format format,
                                    const OperationToken& operation) const {
-    const CompressedTar stream(m_session, archive, format, m_probe);
-    const CompressedTar::Found found = stream.test(
-        operation, ArchiveNames::isCompressedTar(archive) ? CompressedTar::Expect::Tar
-                                                          : CompressedTar::Expect::AnyContent);
+    const CompressedTar stream(m_session, archive, format, m_probe, m_nameEncoding);
+    const CompressedTar::Found found = stream.test(operation);
     if (found.inner == StreamLayer::Inner::Tar && !found.misread)
         return;
     if (found.inner == StreamLayer::Inner::File && format != StreamLayer::Format::Lzip) {

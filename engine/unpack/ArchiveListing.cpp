@@ -49,10 +49,8 @@ ParsedListing ArchiveListing::inspect(const QString& archive, const QString& pas
     const StreamLayer::Format format = StreamLayer::of(archive);
     if (format == StreamLayer::Format::None)
         return inspectFile(archive, password, operation, archive);
-    const CompressedTar stream(m_session, archive, format, m_probe);
-    const CompressedTar::Found found = stream.list(
-        operation, ArchiveNames::isCompressedTar(archive) ? CompressedTar::Expect::Tar
-                                                          : CompressedTar::Expect::AnyContent);
+    const CompressedTar stream(m_session, archive, format, m_probe, m_nameEncoding);
+    const CompressedTar::Found found = stream.list(operation);
     switch (found.inner) {
     case StreamLayer::Inner::Tar:
         return found.misread ? inspectDecoded(stream, operation) : found.tar;

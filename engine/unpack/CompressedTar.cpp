@@ -4,6 +4,7 @@
 #include "engine/EngineMessages.h"
 #include "engine/ResourceFolder.h"
 #include "engine/decompressor/DecompressorStatus.h"
+#include "engine/files/ArchiveNames.h"
 #include "engine/files/FileError.h"
 #include "engine/files/UniqueFd.h"
 #include "engine/runner/CompressorArguments.h"
@@ -94,13 +95,6 @@ CompressorCommand tarListing(const FailureContext& context) {
     throw EngineError::failed(QStringLiteral("无法读取 TAR.GZ 内容"));
 }
 
-ParsedListing parsedTar(const QByteArray& text) {
-    ParsedListing listing = ListingParser::parse(text);
-    if (listing.type != "tar")
-        cannotReadTar();
-    return listing;
-}
-
 // A stream that was looked into and holds no TAR: thrown out of the run, which had written
 // nothing, once every child has ended.
 struct NoTar {
@@ -133,13 +127,14 @@ constexpr qsizetype unpackingSink = 1;
 // TAR header is no failure: the run ends, having written nothing, and the caller learns its head.
 class StreamJudge {
 public:
-    explicit StreamJudge(CompressedTar::Expect expect)
-        : m_expect(expect)
+    // `anyContent`: the stream may hold something else than a TAR.
+    explicit StreamJudge(bool anyContent)
+        : m_anyContent(anyContent)
         , m_head(std::make_shared<QByteArray>()) {}
 
     CompressorPipeline::SinkJudge with(CompressorPipeline::SinkJudge::Accept accept) const {
         const auto head = m_head;
-        const bool anyContent = m_expect == CompressedTar::Expect::AnyContent;
+        const bool anyContent = m_anyContent;
         return {std::move(accept),
                 [head, anyContent](qsizetype sink, int status, QByteArrayView output) {
                     if (anyContent && !StreamLayer::startsAsTar(*head, true))
@@ -156,7 +151,7 @@ public:
     }
 
 private:
-    CompressedTar::Expect m_expect;
+    bool m_anyContent;
     std::shared_ptr<QByteArray> m_head;
 };
 
@@ -175,41 +170,54 @@ CompressedTar::Found found(const QString& archive, Work&& work) {
 } // namespace
 
 CompressedTar::CompressedTar(const CompressorSession& session, QString archive,
-                             StreamLayer::Format format, CapacityProbe probe)
+                             StreamLayer::Format format, CapacityProbe probe,
+                             NameEncoding::Choice names)
     : m_session(session)
     , m_archive(std::move(archive))
     , m_format(format)
-    , m_probe(std::move(probe)) {}
+    , m_probe(std::move(probe))
+    , m_names(names) {}
 
-CompressedTar::Found CompressedTar::list(const OperationToken& operation, Expect expect) const {
+bool CompressedTar::namedTar() const {
+    return ArchiveNames::isCompressedTar(m_archive);
+}
+
+ParsedListing CompressedTar::parsedTar(const QByteArray& text) const {
+    ParsedListing listing = ListingParser::parse(text, m_names);
+    if (listing.type != "tar")
+        cannotReadTar();
+    return listing;
+}
+
+CompressedTar::Found CompressedTar::list(const OperationToken& operation) const {
     const FailureContext context =
         FailureContext::reading(FailureContext::Operation::List, m_archive);
     return found(m_archive, [&] {
         m_session.check(operation);
         const LayerStream source = layerStream(m_archive, m_format, context, false);
         const QList<QByteArray> outputs = m_session.runPiped(
-            source.command, {tarListing(context)}, operation, StreamJudge(expect).with({}));
+            source.command, {tarListing(context)}, operation, StreamJudge(!namedTar()).with({}));
         ParsedListing contents = parsedTar(outputs.first());
         TarReading::withSparseMembers(contents, [&] { return sparseMembers(context, operation); });
         return contents;
     });
 }
 
-CompressedTar::Found CompressedTar::test(const OperationToken& operation, Expect expect) const {
+CompressedTar::Found CompressedTar::test(const OperationToken& operation) const {
     const FailureContext context =
         FailureContext::reading(FailureContext::Operation::Test, m_archive);
     const CompressorCommand tester = command(CompressorArguments::streamTest(), context);
     return found(m_archive, [&] {
         ParsedListing contents;
         // The listing refuses what unpacking would refuse, in the same pass as the test.
-        const auto accept = [&contents](qsizetype sink, const QByteArray& output) {
+        const auto accept = [&contents, this](qsizetype sink, const QByteArray& output) {
             if (sink == 0)
                 contents = parsedTar(output);
         };
         m_session.check(operation);
         const LayerStream source = layerStream(m_archive, m_format, context, false);
         m_session.runPiped(source.command, {tarListing(context), tester}, operation,
-                           StreamJudge(expect).with(accept));
+                           StreamJudge(!namedTar()).with(accept));
         TarReading::withSparseMembers(contents, [&] { return sparseMembers(context, operation); });
         return contents;
     });
@@ -230,7 +238,7 @@ CompressedTar::Found CompressedTar::unpack(const QString& output, const QString&
                                            std::optional<qint64> layerBytes,
                                            const ProgressCallback& progress,
                                            const FailureContext& context,
-                                           const OperationToken& operation, Expect expect) const {
+                                           const OperationToken& operation) const {
     LayerStream source = layerStream(m_archive, m_format, context, true);
     source.command.phase = QStringLiteral("正在解压");
     source.command.totalBytes = layerBytes;
@@ -239,7 +247,7 @@ CompressedTar::Found CompressedTar::unpack(const QString& output, const QString&
     unpacker.writableRoot = stage;
     return found(m_archive, [&] {
         ParsedListing contents;
-        const auto accept = [&contents](qsizetype sink, const QByteArray& text) {
+        const auto accept = [&contents, this](qsizetype sink, const QByteArray& text) {
             if (sink == 0)
                 contents = parsedTar(text);
         };
@@ -248,7 +256,7 @@ CompressedTar::Found CompressedTar::unpack(const QString& output, const QString&
         // take what the volume can spare; the tree on disk is held to the listing afterwards.
         UnpackBudget::ofFreeSpace(stage, m_probe)
             .runPiped(m_session, source.command, {tarListing(context), unpacker}, 1, operation,
-                      output, StreamJudge(expect).with(accept));
+                      output, StreamJudge(!namedTar()).with(accept));
         return contents;
     });
 }

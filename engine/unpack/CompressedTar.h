@@ -30,8 +30,6 @@ class CompressorSession;
 // what it holds instead, before anything was written.
 class CompressedTar {
 public:
-    enum class Expect { Tar, AnyContent };
-
     // What a run found in the stream: a TAR and its listing, or what else the stream holds.
     struct Found {
         StreamLayer::Inner inner = StreamLayer::Inner::Tar;
@@ -42,21 +40,22 @@ public:
         bool misread = false;
     };
 
+    // `names` reads the TAR's names stored in a legacy code page, as for a plain TAR.
     CompressedTar(const CompressorSession& session, QString archive, StreamLayer::Format format,
-                  CapacityProbe probe);
+                  CapacityProbe probe, NameEncoding::Choice names = NameEncoding::Choice::Auto);
 
     // The TAR's members, through every listing rule.
-    Found list(const OperationToken& operation, Expect expect = Expect::Tar) const;
+    Found list(const OperationToken& operation) const;
     // Succeeds when the compressed layer and the TAR in it are whole and the listing passes; a
-    // stream that holds no TAR (with AnyContent) is not tested here and says what it holds.
-    Found test(const OperationToken& operation, Expect expect = Expect::Tar) const;
+    // stream that holds no TAR is not tested here and says what it holds.
+    Found test(const OperationToken& operation) const;
     // What the compressed layer itself declares: the size of the TAR, where gzip or xz state it.
     ParsedListing layer(const OperationToken& operation) const;
     // Unpacks the TAR's members into `output`, below the staging folder `stage`, within what the
     // volume can spare; returns the TAR's listing, which passed every rule.
     Found unpack(const QString& output, const QString& stage, std::optional<qint64> layerBytes,
                  const ProgressCallback& progress, const FailureContext& context,
-                 const OperationToken& operation, Expect expect = Expect::Tar) const;
+                 const OperationToken& operation) const;
     // The sparse members of the TAR in the stream (see TarReading).
     QList<SparseMember> sparseMembers(const FailureContext& context,
                                       const OperationToken& operation) const;
@@ -69,10 +68,15 @@ public:
     StreamLayer::Format format() const { return m_format; }
 
 private:
+    // Whether the name says the stream holds a TAR, which it then must.
+    bool namedTar() const;
+    ParsedListing parsedTar(const QByteArray& text) const;
+
     const CompressorSession& m_session;
     const QString m_archive;
     const StreamLayer::Format m_format;
     const CapacityProbe m_probe;
+    const NameEncoding::Choice m_names;
 };
 
 } // namespace vondle

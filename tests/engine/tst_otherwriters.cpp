@@ -444,16 +444,20 @@ if '%2':
                     (1 << 20));
     }
 
-    // A name whose chosen encoding reads a control character is refused, as any such name is.
+    // A name whose chosen encoding reads a control character is refused, as any such name is;
+    // the choice reads a compressed TAR's names too.
     void decodedControlCharactersAreRefused() {
-        const QString archive = pendingArchive(writers + QStringLiteral(R"(
+        const QString script = writers + QStringLiteral(R"(
 name = b'\x81\x30\x81\x30.txt'.decode('utf-8', 'surrogateescape')
-write('a.tar', header(name, tarfile.REGTYPE, 1, b'x') + end_of_tar()))"),
-                                               QStringLiteral("a.tar"));
+write('a.tar', header(name, tarfile.REGTYPE, 1, b'x') + end_of_tar())
+write('a.tar.gz', gzip.compress(open('a.tar', 'rb').read())))");
+        const QString tar = pendingArchive(script, QStringLiteral("a.tar"));
         makePendingArchives();
         m_engine->setNameEncoding(NameEncoding::Choice::Gb18030);
-        QCOMPARE(outcomeOf([&] { m_engine->list(archive, {}); }),
-                 QStringLiteral("invalidInput: 压缩包包含不安全路径"));
+        for (const QString& archive : QStringList{tar, tar + QStringLiteral(".gz")}) {
+            QCOMPARE(outcomeOf([&] { m_engine->list(archive, {}); }),
+                     QStringLiteral("invalidInput: 压缩包包含不安全路径"));
+        }
         m_engine->setNameEncoding(NameEncoding::Choice::Auto);
     }
 };
