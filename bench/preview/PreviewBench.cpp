@@ -156,7 +156,12 @@ public:
     }
 
     void watch(QWidget* sheet) { sheet->installEventFilter(this); }
-    void reset() { m_entriesAt = m_showingAt = m_paintedAt = m_showingCpu = m_paintedCpu = -1; }
+    void reset() {
+        m_calledAt = m_entriesAt = m_showingAt = m_paintedAt = m_showingCpu = m_paintedCpu = -1;
+    }
+    void called() { m_calledAt = m_clock.nsecsElapsed(); }
+    double fromCall() const { return static_cast<double>(m_paintedAt - m_calledAt) / 1e6; }
+    double listedFromCall() const { return static_cast<double>(m_entriesAt - m_calledAt) / 1e6; }
     bool painted() const { return m_paintedAt >= 0; }
     double fromShowing() const { return static_cast<double>(m_paintedAt - m_showingAt) / 1e6; }
     double fromEntries() const { return static_cast<double>(m_paintedAt - m_entriesAt) / 1e6; }
@@ -181,6 +186,7 @@ protected:
 private:
     AppModel& m_model;
     QElapsedTimer m_clock;
+    qint64 m_calledAt = -1;
     qint64 m_entriesAt = -1;
     qint64 m_showingAt = -1;
     qint64 m_paintedAt = -1;
@@ -210,6 +216,8 @@ void open(AppModel& model, Watch& watch, const QString& archive) {
     watch.reset();
     model.clearFiles();
     model.addFiles({archive}, true);
+    spin([&] { return !model.isBusy(); });
+    watch.called();
     model.previewArchive();
     spin([&] { return watch.painted() || (!model.isBusy() && model.errorMessage()); });
     if (model.errorMessage())
@@ -284,6 +292,21 @@ qint64 entriesFootprint(const QList<ArchiveEntry>& entries) {
     return heapInUse() - before;
 }
 
+// The wall time of `vondle-cli list ARCHIVE`, its output thrown away: what a user of the
+// command line waits for the same listing.
+double cliListMs(const QString& archive) {
+    QProcess cli;
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    cli.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vondle-cli"),
+              {QStringLiteral("list"), archive});
+    if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+        qFatal("vondle-cli list failed on %s", qPrintable(archive));
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -334,14 +357,20 @@ int main(int argc, char** argv) {
     open(model, watch, small);
     close(model);
     std::vector<double> largeShowing, largeEntries, largeCpu, smallShowing, smallEntries, smallCpu;
+    std::vector<double> largeCall, largeListed, largeCli;
     for (int round = 0; round < options->rounds; ++round) {
         for (const bool isLarge : {round % 2 == 0, round % 2 != 0}) {
             open(model, watch, isLarge ? large : small);
             (isLarge ? largeShowing : smallShowing).push_back(watch.fromShowing());
             (isLarge ? largeEntries : smallEntries).push_back(watch.fromEntries());
             (isLarge ? largeCpu : smallCpu).push_back(watch.cpuFromShowing());
+            if (isLarge) {
+                largeCall.push_back(watch.fromCall());
+                largeListed.push_back(watch.listedFromCall());
+            }
             close(model);
         }
+        largeCli.push_back(cliListMs(large));
     }
 
     std::printf("platform: %s, %d rounds\n", qPrintable(QGuiApplication::platformName()),
@@ -356,6 +385,10 @@ int main(int argc, char** argv) {
     std::printf("user-interface thread CPU time in that interval, median ms: %d entries %.1f, %d "
                 "entries %.1f\n",
                 options->entries, median(largeCpu), options->small, median(smallCpu));
+    std::printf("%d entries, median ms: from the preview's start to its first frame %.1f (the "
+                "listing reached the model after %.1f); vondle-cli list %.1f (ratio %.2f)\n",
+                options->entries, median(largeCall), median(largeListed), median(largeCli),
+                median(largeCall) / std::max(0.001, median(largeCli)));
     std::printf("each round, %d entries (after showingPreview):", options->entries);
     for (double value : largeShowing)
         std::printf(" %.1f", value);
