@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "StartupProbe.h"
 #include "model/AppModel.h"
+#include "ui/InterfaceLanguage.h"
 #include "ui/LightAppearance.h"
 #include "ui/MainWindow.h"
 #include "ui/SystemDesktopServices.h"
@@ -33,6 +34,8 @@ VarnholtApp::VarnholtApp(QApplication& application)
     : QObject(&application)
     , m_desktop(std::make_shared<SystemDesktopServices>())
     , m_delegate(std::make_unique<AppDelegate>()) {
+    InterfaceLanguage::install(application);
+    StartupProbe::mark("language");
     LightAppearance::apply(application);
     StartupProbe::mark("appearance");
     m_model = std::make_unique<AppModel>(std::nullopt, std::nullopt, m_desktop);

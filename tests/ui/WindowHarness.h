@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "model/ScriptedDesktop.h"
 #include "ui/ContentView.h"
+#include "ui/InterfaceLanguage.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 class WindowHarness {
 public:
     explicit WindowHarness(const QString& compressor = vondle::test::bundled7zz()) {
+        // As the program does: Qt's own texts in Chinese.
+        vondle::InterfaceLanguage::install(*QCoreApplication::instance());
         desktop = std::make_shared<ScriptedDesktop>();
         recreate(compressor);
     }
