@@ -1,32 +1,20 @@
 #include "SystemDesktopServices.h"
 
+#include "OpenPanelDialog.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace vondle {
 
 std::optional<QStringList> SystemDesktopServices::runOpenPanel(const OpenPanel& panel) {
-    QFileDialog dialog(m_window, panel.title);
-    dialog.setLabelText(QFileDialog::Accept, panel.confirmText);
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
-    if (!panel.chooseFiles && panel.chooseFolders) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-    } else {
-        dialog.setFileMode(panel.multipleSelection ? QFileDialog::ExistingFiles
-                                                   : QFileDialog::ExistingFile);
-    }
-    // Qt's own dialog can pick files and folders together, which the platform dialog cannot.
-    if (panel.chooseFiles && panel.chooseFolders)
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::ReadOnly, !panel.createFolders);
+    OpenPanelDialog dialog(panel, m_window);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.selectedFiles();
+    return dialog.chosenPaths();
 }
 
 void SystemDesktopServices::reveal(const QString& path) {
