@@ -1,5 +1,6 @@
 #include "AlertLook.h"
 
+#include "BalancedWrap.h"
 #include "IconLibrary.h"
 #include "Theme.h"
 
@@ -11,7 +12,9 @@ namespace vondle {
 namespace {
 
 constexpr int alertIconSize = 40;
-constexpr int alertTextWidth = 320;
+// The message's column: at most this wide, and narrower only as far as keeps its lines even.
+constexpr int alertTextMaxWidth = 420;
+constexpr int alertTextMinWidth = alertTextMaxWidth * 2 / 3;
 
 // The alert on the window's paper, its buttons in the soft button's colours.
 QString alertSheet() {
@@ -25,6 +28,25 @@ QString alertSheet() {
              VarnholtColor::orange().name());
 }
 
+// The box's label showing `text`: found by what it shows, not by Qt's internal names.
+QLabel* labelShowing(QMessageBox& box, const QString& text) {
+    if (text.isEmpty())
+        return nullptr;
+    const auto labels = box.findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
+}
+
+// The label's width is fixed: the box sizes itself around its labels whenever its text is set,
+// and a wider column would wrap the message anew.
+void fitWidth(QLabel& label, const QString& message) {
+    label.setFixedWidth(
+        BalancedWrap::width(message, label.font(), alertTextMinWidth, alertTextMaxWidth));
+}
+
 } // namespace
 
 void AlertLook::apply(QMessageBox& box) {
@@ -32,12 +54,18 @@ void AlertLook::apply(QMessageBox& box) {
                                           VarnholtColor::warning(), alertIconSize,
                                           box.devicePixelRatioF()));
     box.setStyleSheet(alertSheet());
-    if (auto* title = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    if (auto* title = labelShowing(box, box.text()))
         title->setFont(Theme::font(15, Theme::Weight::Bold));
-    if (auto* detail = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    if (auto* detail = labelShowing(box, box.informativeText())) {
         detail->setFont(Theme::font(13));
-        detail->setMinimumWidth(alertTextWidth);
+        fitWidth(*detail, box.informativeText());
     }
+}
+
+void AlertLook::setMessage(QMessageBox& box, const QString& message) {
+    if (auto* detail = labelShowing(box, box.informativeText()))
+        fitWidth(*detail, message);
+    box.setInformativeText(message);
 }
 
 } // namespace vondle

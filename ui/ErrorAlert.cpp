@@ -31,7 +31,7 @@ void ErrorAlert::refresh() {
 
 void ErrorAlert::show(const QString& message) {
     if (m_box) {
-        m_box->setInformativeText(message);
+        AlertLook::setMessage(*m_box, message);
         return;
     }
     auto* box = new QMessageBox(m_window);
