@@ -2,12 +2,6 @@
 
 #include "OpenPanelDialog.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
-
 namespace vondle {
 
 std::optional<QStringList> SystemDesktopServices::runOpenPanel(const OpenPanel& panel) {
@@ -18,15 +12,7 @@ std::optional<QStringList> SystemDesktopServices::runOpenPanel(const OpenPanel& 
 }
 
 void SystemDesktopServices::reveal(const QString& path) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    m_reveal.reveal(path);
 }
 
 void SystemDesktopServices::bringToFront() {

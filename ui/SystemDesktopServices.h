@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileManagerReveal.h"
 #include "model/DesktopServices.h"
 
 #include <QPointer>
@@ -14,11 +15,13 @@ public:
     void setWindow(QWidget* window) { m_window = window; }
 
     std::optional<QStringList> runOpenPanel(const OpenPanel& panel) override;
+    // Returns at once; the file manager, or the folder, shows up when it is ready.
     void reveal(const QString& path) override;
     void bringToFront() override;
 
 private:
     QPointer<QWidget> m_window;
+    FileManagerReveal m_reveal;
 };
 
 } // namespace vondle
