@@ -11,6 +11,7 @@
 #include "model/DesktopServices.h"
 #include "ui/DisclosureGroup.h"
 #include "ui/ErrorAlert.h"
+#include "ui/InterfaceLanguage.h"
 #include "ui/LightAppearance.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionToggle.h"
@@ -295,6 +296,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vondle-screenshots OUTPUT-FOLDER\n");
         return 2;
     }
+    InterfaceLanguage::install(application);
     LightAppearance::apply(application);
     const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     QDir().mkpath(output);
