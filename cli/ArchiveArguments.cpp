@@ -22,40 +22,44 @@ QString nameEncodingProblem() {
 
 } // namespace
 
-QString ArchiveArguments::parse(QStringList arguments, int allowed, ArchiveArguments& request) {
-    bool onlyArchives = false;
-    while (!arguments.isEmpty()) {
-        const QString argument = arguments.takeFirst();
-        if (onlyArchives || !argument.startsWith(QStringLiteral("--"))) {
-            request.archives << absolute(argument);
-        } else if (argument == QStringLiteral("--")) {
-            onlyArchives = true;
-        } else if (argument == QStringLiteral("--json") && (allowed & JsonOption)) {
+CommandLine::Outcome ArchiveArguments::parse(const QStringList& arguments, int allowed,
+                                             ArchiveArguments& request) {
+    using Outcome = CommandLine::Outcome;
+    CommandLine line(arguments);
+    while (!line.atEnd()) {
+        const CommandLine::Argument argument = line.next();
+        if (argument.kind == CommandLine::Kind::Help)
+            return Outcome::help();
+        const QString& text = argument.text;
+        if (argument.kind == CommandLine::Kind::Name) {
+            request.archives << absolute(text);
+        } else if (text == QStringLiteral("--json") && (allowed & JsonOption)) {
             request.json = true;
-        } else if (argument == QStringLiteral("--to") && (allowed & ToOption)) {
-            if (arguments.isEmpty())
-                return QStringLiteral("--to 需要一个目录");
-            request.folder = absolute(arguments.takeFirst());
-        } else if (argument == QStringLiteral("--name-encoding") &&
-                   (allowed & NameEncodingOption)) {
+        } else if (text == QStringLiteral("--to") && (allowed & ToOption)) {
+            const std::optional<QString> folder = line.value();
+            if (!folder)
+                return Outcome::refusal(QStringLiteral("--to 需要一个目录"));
+            request.folder = absolute(*folder);
+        } else if (text == QStringLiteral("--name-encoding") && (allowed & NameEncodingOption)) {
+            const std::optional<QString> name = line.value();
             const std::optional<NameEncoding::Choice> choice =
-                arguments.isEmpty() ? std::nullopt : NameEncoding::named(arguments.takeFirst());
+                name ? NameEncoding::named(*name) : std::nullopt;
             if (!choice)
-                return nameEncodingProblem();
+                return Outcome::refusal(nameEncodingProblem());
             request.nameEncoding = *choice;
-        } else if (argument == QStringLiteral("--password-env")) {
+        } else if (text == QStringLiteral("--password-env")) {
             request.passwordFromEnvironment = true;
-        } else if (argument == QStringLiteral("--password-prompt")) {
+        } else if (text == QStringLiteral("--password-prompt")) {
             request.passwordPrompt = true;
         } else {
-            return QStringLiteral("无法识别的选项：") + argument;
+            return Outcome::refusal(QStringLiteral("无法识别的选项：") + text);
         }
     }
     if (request.archives.isEmpty())
-        return QStringLiteral("请指定压缩包");
+        return Outcome::refusal(QStringLiteral("请指定压缩包"));
     if (request.passwordFromEnvironment && request.passwordPrompt)
-        return QStringLiteral("--password-env 与 --password-prompt 只能选一个");
-    return {};
+        return Outcome::refusal(QStringLiteral("--password-env 与 --password-prompt 只能选一个"));
+    return Outcome::request();
 }
 
 QString ArchiveArguments::nameEncodingHelp() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "engine/listing/NameEncoding.h"
 
 #include <QString>
@@ -22,9 +23,9 @@ struct ArchiveArguments {
     bool passwordFromEnvironment = false;
     bool passwordPrompt = false;
 
-    // Returns a usage problem, or an empty text when the arguments make a request. `allowed` is
-    // a combination of Option values.
-    static QString parse(QStringList arguments, int allowed, ArchiveArguments& request);
+    // Fills `request` when the arguments make one. `allowed` is a combination of Option values.
+    static CommandLine::Outcome parse(const QStringList& arguments, int allowed,
+                                      ArchiveArguments& request);
 
     // The help line on --name-encoding, ending in a line break.
     static QString nameEncodingHelp();

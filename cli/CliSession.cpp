@@ -56,6 +56,14 @@ int CliSession::usage(const QString& problem, const QString& synopsis) {
     return Usage;
 }
 
+int CliSession::helpOrUsage(const CommandLine::Outcome& outcome, const QString& synopsis) {
+    if (outcome.result == CommandLine::Outcome::Result::Help) {
+        printLine(synopsis);
+        return Success;
+    }
+    return usage(outcome.problem, synopsis);
+}
+
 std::optional<QString> CliSession::passwordFromEnvironment() {
     const char* value = std::getenv("VONDLE_PASSWORD");
     if (!value || !*value)

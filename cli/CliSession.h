@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "InterruptWatcher.h"
 #include "ProgressPrinter.h"
 #include "engine/ArchiveEngine.h"
@@ -33,7 +34,10 @@ public:
     // The message shown for a failure: the engine's sentence or the platform's description.
     static QString describe(std::exception_ptr failure);
 
-    int usage(const QString& problem, const QString& synopsis);
+    static int usage(const QString& problem, const QString& synopsis);
+    // For arguments that made no request: the synopsis on standard output when they asked for
+    // help (exit 0), else the problem and the synopsis on standard error (exit 2).
+    static int helpOrUsage(const CommandLine::Outcome& outcome, const QString& synopsis);
 
     // A password from VONDLE_PASSWORD (--password-env) or typed at the terminal without echo
     // (--password-prompt); never from the command line. Absent when the source gave nothing.

@@ -52,67 +52,67 @@ QString absolute(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Returns a usage problem, or an empty text when the arguments make a request.
-QString parse(QStringList arguments, Request& request) {
-    bool onlyInputs = false;
-    while (!arguments.isEmpty()) {
-        const QString argument = arguments.takeFirst();
-        if (onlyInputs || !argument.startsWith(QStringLiteral("--"))) {
-            request.inputs << absolute(argument);
+// Fills `request` when the arguments make one.
+CommandLine::Outcome parse(const QStringList& arguments, Request& request) {
+    using Outcome = CommandLine::Outcome;
+    CommandLine line(arguments);
+    while (!line.atEnd()) {
+        const CommandLine::Argument argument = line.next();
+        if (argument.kind == CommandLine::Kind::Help)
+            return Outcome::help();
+        const QString& option = argument.text;
+        if (argument.kind == CommandLine::Kind::Name) {
+            request.inputs << absolute(option);
             continue;
         }
-        const auto value = [&](QString& into) {
-            if (arguments.isEmpty())
-                return false;
-            into = arguments.takeFirst();
-            return true;
-        };
-        QString text;
         bool ok = true;
-        if (argument == QStringLiteral("--")) {
-            onlyInputs = true;
-        } else if (argument == QStringLiteral("--format")) {
-            const auto format = value(text) ? formatNamed(text) : std::nullopt;
+        if (option == QStringLiteral("--format")) {
+            const std::optional<QString> name = line.value();
+            const auto format = name ? formatNamed(*name) : std::nullopt;
             if (!format)
-                return QStringLiteral("--format 应为 zip、7z、tar 或 tar.gz");
+                return Outcome::refusal(QStringLiteral("--format 应为 zip、7z、tar 或 tar.gz"));
             request.options.format = *format;
-        } else if (argument == QStringLiteral("--level")) {
+        } else if (option == QStringLiteral("--level")) {
             // Out-of-range levels are left to the engine, which refuses them with its own message.
-            request.options.level = value(text) ? text.toLongLong(&ok) : (ok = false, 0);
+            request.options.level = line.value().value_or(QString()).toLongLong(&ok);
             if (!ok)
-                return QStringLiteral("--level 需要一个整数");
-        } else if (argument == QStringLiteral("--volume-mb")) {
-            request.options.volumeMB = value(text) ? text.toLongLong(&ok) : (ok = false, 0);
+                return Outcome::refusal(QStringLiteral("--level 需要一个整数"));
+        } else if (option == QStringLiteral("--volume-mb")) {
+            request.options.volumeMB = line.value().value_or(QString()).toLongLong(&ok);
             if (!ok)
-                return QStringLiteral("--volume-mb 需要一个整数");
-        } else if (argument == QStringLiteral("--keep-mac-metadata")) {
+                return Outcome::refusal(QStringLiteral("--volume-mb 需要一个整数"));
+        } else if (option == QStringLiteral("--keep-mac-metadata")) {
             request.options.excludeMacMetadata = false;
-        } else if (argument == QStringLiteral("--password-env")) {
+        } else if (option == QStringLiteral("--password-env")) {
             request.passwordFromEnvironment = true;
-        } else if (argument == QStringLiteral("--password-prompt")) {
+        } else if (option == QStringLiteral("--password-prompt")) {
             request.passwordPrompt = true;
-        } else if (argument == QStringLiteral("--output")) {
-            if (!value(text))
-                return QStringLiteral("--output 需要一个路径");
-            request.output = absolute(text);
-        } else if (argument == QStringLiteral("--to")) {
-            if (!value(text))
-                return QStringLiteral("--to 需要一个目录");
-            request.folder = absolute(text);
-        } else if (argument == QStringLiteral("--name")) {
-            if (!value(request.name))
-                return QStringLiteral("--name 需要一个名称");
+        } else if (option == QStringLiteral("--output")) {
+            const std::optional<QString> output = line.value();
+            if (!output)
+                return Outcome::refusal(QStringLiteral("--output 需要一个路径"));
+            request.output = absolute(*output);
+        } else if (option == QStringLiteral("--to")) {
+            const std::optional<QString> folder = line.value();
+            if (!folder)
+                return Outcome::refusal(QStringLiteral("--to 需要一个目录"));
+            request.folder = absolute(*folder);
+        } else if (option == QStringLiteral("--name")) {
+            const std::optional<QString> name = line.value();
+            if (!name)
+                return Outcome::refusal(QStringLiteral("--name 需要一个名称"));
+            request.name = *name;
         } else {
-            return QStringLiteral("无法识别的选项：") + argument;
+            return Outcome::refusal(QStringLiteral("无法识别的选项：") + option);
         }
     }
     if (request.output.isEmpty() == request.folder.isEmpty())
-        return QStringLiteral("请用 --output 或 --to 指定输出位置（二选一）");
+        return Outcome::refusal(QStringLiteral("请用 --output 或 --to 指定输出位置（二选一）"));
     if (!request.name.isEmpty() && request.folder.isEmpty())
-        return QStringLiteral("--name 只能与 --to 一起使用");
+        return Outcome::refusal(QStringLiteral("--name 只能与 --to 一起使用"));
     if (request.passwordFromEnvironment && request.passwordPrompt)
-        return QStringLiteral("--password-env 与 --password-prompt 只能选一个");
-    return {};
+        return Outcome::refusal(QStringLiteral("--password-env 与 --password-prompt 只能选一个"));
+    return Outcome::request();
 }
 
 // One rule for an archive's name, the window's, whichever option gave it: the name and its stem
@@ -149,13 +149,9 @@ QString checkedOutput(const Request& request) {
 } // namespace
 
 int CompressCommand::run(CliSession& session, const QStringList& arguments) {
-    if (arguments.contains(QStringLiteral("--help"))) {
-        CliSession::printLine(synopsis());
-        return CliSession::Success;
-    }
     Request request;
-    if (const QString problem = parse(arguments, request); !problem.isEmpty())
-        return session.usage(problem, synopsis());
+    if (const CommandLine::Outcome parsed = parse(arguments, request); !parsed.isRequest())
+        return CliSession::helpOrUsage(parsed, synopsis());
 
     const auto password =
         CliSession::password(request.passwordFromEnvironment, request.passwordPrompt);

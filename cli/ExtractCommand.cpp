@@ -24,15 +24,11 @@ QString synopsis() {
 } // namespace
 
 int ExtractCommand::run(CliSession& session, const QStringList& arguments) {
-    if (arguments.contains(QStringLiteral("--help"))) {
-        CliSession::printLine(synopsis());
-        return CliSession::Success;
-    }
     ArchiveArguments request;
-    if (const QString problem = ArchiveArguments::parse(
+    if (const CommandLine::Outcome parsed = ArchiveArguments::parse(
             arguments, ArchiveArguments::ToOption | ArchiveArguments::NameEncodingOption, request);
-        !problem.isEmpty())
-        return session.usage(problem, synopsis());
+        !parsed.isRequest())
+        return CliSession::helpOrUsage(parsed, synopsis());
     const std::optional<QString> password = request.password();
     if (!password)
         return session.usage(QStringLiteral("没有得到密码"), synopsis());

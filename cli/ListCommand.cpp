@@ -49,16 +49,12 @@ QString asLines(const QList<ArchiveEntry>& entries) {
 } // namespace
 
 int ListCommand::run(CliSession& session, const QStringList& arguments) {
-    if (arguments.contains(QStringLiteral("--help"))) {
-        CliSession::printLine(synopsis());
-        return CliSession::Success;
-    }
     ArchiveArguments request;
-    if (const QString problem = ArchiveArguments::parse(
+    if (const CommandLine::Outcome parsed = ArchiveArguments::parse(
             arguments, ArchiveArguments::JsonOption | ArchiveArguments::NameEncodingOption,
             request);
-        !problem.isEmpty())
-        return session.usage(problem, synopsis());
+        !parsed.isRequest())
+        return CliSession::helpOrUsage(parsed, synopsis());
     if (request.archives.size() != 1)
         return session.usage(QStringLiteral("list 一次只读取一个压缩包"), synopsis());
     const std::optional<QString> password = request.password();

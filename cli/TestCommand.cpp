@@ -16,13 +16,10 @@ QString synopsis() {
 } // namespace
 
 int TestCommand::run(CliSession& session, const QStringList& arguments) {
-    if (arguments.contains(QStringLiteral("--help"))) {
-        CliSession::printLine(synopsis());
-        return CliSession::Success;
-    }
     ArchiveArguments request;
-    if (const QString problem = ArchiveArguments::parse(arguments, 0, request); !problem.isEmpty())
-        return session.usage(problem, synopsis());
+    if (const CommandLine::Outcome parsed = ArchiveArguments::parse(arguments, 0, request);
+        !parsed.isRequest())
+        return CliSession::helpOrUsage(parsed, synopsis());
     const std::optional<QString> password = request.password();
     if (!password)
         return session.usage(QStringLiteral("没有得到密码"), synopsis());

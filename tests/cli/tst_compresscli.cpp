@@ -165,6 +165,13 @@ private Q_SLOTS:
                                                        output,
                                                        input}
                                         << 2 << usage;
+        // After "--" a name is a name: packing an input called --help, which is not there.
+        QTest::newRow("help after the separator is an input")
+            << QStringList{command, QStringLiteral("--output"), output, QStringLiteral("--"),
+                           QStringLiteral("--help")}
+            << 1
+            << QStringLiteral("文件或文件夹不存在：") +
+                   QDir::current().absoluteFilePath(QStringLiteral("--help"));
         QTest::newRow("unknown option") << QStringList{command, QStringLiteral("--fast"),
                                                        QStringLiteral("--output"), output, input}
                                         << 2 << usage;

@@ -333,6 +333,27 @@ open('secret.txt', 'w').write('secret')
             << damaged + QStringLiteral("：压缩包已损坏，或不是支持的格式。");
         QTest::newRow("extract-without-archive")
             << QStringList{QStringLiteral("extract")} << 2 << QStringLiteral("请指定压缩包");
+        // After "--" every argument is an archive's name, one that looks like an option too.
+        const QString dashed = QDir::current().absoluteFilePath(QStringLiteral("--help"));
+        QTest::newRow("list-help-after-separator")
+            << QStringList{QStringLiteral("list"), QStringLiteral("--"), QStringLiteral("--help")}
+            << 1 << QStringLiteral("压缩文件不存在");
+        QTest::newRow("extract-help-after-separator")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--"),
+                           QStringLiteral("--help")}
+            << 1 << dashed + QStringLiteral("：压缩文件不存在");
+        QTest::newRow("test-help-after-separator")
+            << QStringList{QStringLiteral("test"), QStringLiteral("--"), QStringLiteral("--help")}
+            << 1 << dashed + QStringLiteral("：压缩文件不存在");
+        // Before it, --help asks for the command's help wherever it stands; as an option's value
+        // it is that value.
+        QTest::newRow("extract-help-among-options")
+            << QStringList{QStringLiteral("extract"), good, QStringLiteral("--help")} << 0
+            << QString();
+        QTest::newRow("extract-help-as-folder")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--to"),
+                           QStringLiteral("--help"), good}
+            << 1 << good + QStringLiteral("：文件或文件夹不存在：") + dashed;
     }
 
     void exitCodes() {
@@ -345,6 +366,9 @@ open('secret.txt', 'w').write('secret')
         QCOMPARE(result.exitCode, exitCode);
         QVERIFY2(QString::fromUtf8(result.standardError).contains(message),
                  result.standardError.constData());
+        // The usage goes to standard output only for the rows that succeed by asking for help.
+        const bool help = exitCode == 0 && arguments.contains(QStringLiteral("--help"));
+        QCOMPARE(result.standardOutput.startsWith("用法: vondle-cli"), help);
     }
 
     // Two extractions of one archive into one folder at once: both publish, the second to reach
