@@ -32,6 +32,10 @@ inline QString damagedArchive() {
 inline QString laterVolume(const QString& archive) {
     return QStringLiteral("这是分卷压缩包的一部分，请选择第一卷：") + archive;
 }
+// A pipe, socket or device where a file is meant: the compressor would wait on it for ever.
+inline QString notRegularFile(const QString& path) {
+    return QStringLiteral("这不是普通文件：") + path;
+}
 inline QString cannotReadSource() {
     return QStringLiteral("无法读取源文件");
 }

@@ -113,6 +113,8 @@ void ArchiveListing::requireArchiveFile(const QString& archive) {
         throw EngineError::invalidInput(QStringLiteral("压缩文件不存在"));
     if (S_ISDIR(status.st_mode))
         throw EngineError::invalidInput(QStringLiteral("这是一个文件夹，不是压缩包：") + archive);
+    if (!S_ISREG(status.st_mode))
+        throw EngineError::invalidInput(EngineMessages::notRegularFile(archive));
 }
 
 QByteArray ArchiveListing::runListing(const QString& file, const QString& password,

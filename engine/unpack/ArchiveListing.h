@@ -54,8 +54,9 @@ public:
 
     static CapacityProbe defaultProbe();
 
-    // Refuses a path that is not there ("压缩文件不存在") or is a folder: given a folder, the
-    // compressor would read every archive inside it as if it were one.
+    // Refuses a path that is not there ("压缩文件不存在"), a folder (the compressor would read
+    // every archive inside it as if it were one) and a pipe, socket or device (it would wait on
+    // it for ever). Called before any child starts.
     static void requireArchiveFile(const QString& archive);
 
     // Runs `command` on `archive`; a failure of the compressor on a later volume of a split set,

@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vondle {
 
@@ -25,10 +26,18 @@ namespace {
     throw EngineError::failed(EngineMessages::cannotVerifyUnpacked());
 }
 
+// Not blocking: the file was checked by its path, and what is opened now may be a pipe put in
+// its place since, which an open for reading would wait on for ever.
 UniqueFd openedTar(const QString& file) {
-    UniqueFd fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    UniqueFd fd(
+        ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd)
         throwFileError("open", file);
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        throwFileError("fstat", file);
+    if (!S_ISREG(status.st_mode))
+        throw EngineError::invalidInput(EngineMessages::notRegularFile(file));
     return fd;
 }
 

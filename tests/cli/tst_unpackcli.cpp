@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,7 @@ with zipfile.ZipFile('legacy.zip', 'w') as z:
 open('secret.txt', 'w').write('secret')
 )"),
                           m_dir.path()));
+        QCOMPARE(::mkfifo(encoded(path(QStringLiteral("pipe.zip"))).constData(), 0600), 0);
         QVERIFY(QFile::copy(fixturesDir() + QStringLiteral("/rar/rar4_encrypted_headers.rar"),
                             path(QStringLiteral("locked.rar"))));
         QCOMPARE(run7zz({QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-p"),
@@ -369,6 +371,34 @@ open('secret.txt', 'w').write('secret')
         // The usage goes to standard output only for the rows that succeed by asking for help.
         const bool help = exitCode == 0 && arguments.contains(QStringLiteral("--help"));
         QCOMPARE(result.standardOutput.startsWith("用法: vondle-cli"), help);
+    }
+
+    // A pipe named like an archive, or a device, is refused before any compressor starts: the
+    // stand-in fails every run, so its failure would show had one been started, and a real one
+    // would wait on the pipe for ever.
+    void specialFilesAreRefusedBeforeAnyCompressor_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("archive");
+        const QString pipe = path(QStringLiteral("pipe.zip"));
+        QTest::newRow("list a pipe") << QStringLiteral("list") << pipe;
+        QTest::newRow("extract a pipe") << QStringLiteral("extract") << pipe;
+        QTest::newRow("test a pipe") << QStringLiteral("test") << pipe;
+        QTest::newRow("test a device") << QStringLiteral("test") << QStringLiteral("/dev/zero");
+    }
+
+    void specialFilesAreRefusedBeforeAnyCompressor() {
+        QFETCH(QString, command);
+        QFETCH(QString, archive);
+        const QString failing =
+            writeScript(path(QStringLiteral("failing/7zz")), QStringLiteral("exit 97"));
+        const QStringList before = folderNames(m_dir.path());
+        const SplitProcessResult result = runProcessSplit(
+            cliProgram(), {QStringLiteral("--compressor"), failing, command, archive}, {}, 30000);
+        QCOMPARE(result.exitCode, 1);
+        const QString errors = QString::fromUtf8(result.standardError);
+        QVERIFY2(errors.contains(QStringLiteral("这不是普通文件：") + archive), qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("压缩器")), qPrintable(errors));
+        QCOMPARE(folderNames(m_dir.path()), before);
     }
 
     // Two extractions of one archive into one folder at once: both publish, the second to reach

@@ -6,6 +6,7 @@
 #include "engine/ResourceFolder.h"
 #include "engine/files/ArchiveNames.h"
 #include "engine/files/OutputNaming.h"
+#include "engine/files/UniqueFd.h"
 #include "records/ArchiveOptions.h"
 
 #include <QDir>
@@ -17,6 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 
 using namespace vondle;
@@ -510,6 +514,53 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         QVERIFY(!processWithArgumentExists(QFile::encodeName(archive)));
         // Other tests may be decoding at the same time: only this program's children count.
         QCOMPARE(childProcessesOf(QCoreApplication::applicationPid()), QList<qint64>());
+    }
+
+    // A pipe named like an archive, a socket or a device is refused before any child starts:
+    // the stand-in compressor fails every run, so a run would show in the outcome, and the
+    // real one would wait on the pipe for ever.
+    void specialFilesAreRefusedBeforeAnyChild_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("operation");
+        for (const char* kind : {"pipe.zip", "pipe.tar.gz", "socket.7z", "/dev/zero"}) {
+            for (const char* operation : {"list", "extract", "test"})
+                QTest::addRow("%s %s", operation, kind)
+                    << QString::fromUtf8(kind) << QString::fromUtf8(operation);
+        }
+    }
+
+    void specialFilesAreRefusedBeforeAnyChild() {
+        QFETCH(QString, kind);
+        QFETCH(QString, operation);
+        const QString folder = freshFolder();
+        QString special = kind;
+        if (kind.startsWith(QStringLiteral("pipe"))) {
+            special = folder + QLatin1Char('/') + kind;
+            QCOMPARE(::mkfifo(encoded(special).constData(), 0600), 0);
+        } else if (kind.startsWith(QStringLiteral("socket"))) {
+            special = folder + QLatin1Char('/') + kind;
+            UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = encoded(special);
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::copy(name.begin(), name.end(), address.sun_path);
+            QCOMPARE(::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address),
+                     0);
+        }
+        const QStringList before = folderNames(folder);
+        ArchiveEngine failing(
+            writeScript(m_root.filePath(QStringLiteral("failing/7zz")), QStringLiteral("exit 97")));
+        const QString outcome = outcomeOf([&] {
+            if (operation == QStringLiteral("list"))
+                failing.list(special, {});
+            else if (operation == QStringLiteral("extract"))
+                failing.extract(special, folder + QStringLiteral("/out"), {}, {});
+            else
+                failing.test(special, {});
+        });
+        QCOMPARE(outcome, QStringLiteral("invalidInput: 这不是普通文件：") + special);
+        QCOMPARE(folderNames(folder), before);
     }
 
     void existingDestinationIsNeverTouched() {
