@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <array>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace vondle::SourceChecks {
@@ -67,6 +68,14 @@ bool isPlain(const struct stat& status) {
     return S_ISREG(status.st_mode) && status.st_nlink < 2;
 }
 
+// The compressor lists a line feed in a member's name as "_", and every listing line ends at a
+// carriage return: the archive would not show, check or unpack such a name as it was packed.
+bool hasLineBreak(QByteArrayView localPath) {
+    const std::string_view path(localPath.data(), size_t(localPath.size()));
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    return name.find_first_of("\n\r") != std::string_view::npos;
+}
+
 } // namespace
 
 void rejectStatus(const struct stat& status) {
@@ -84,7 +93,7 @@ namespace {
 void record(SourceSurvey& survey, QByteArrayView path, const struct stat& status) {
     addSize(survey.totalBytes, logicalSize(status));
     survey.snapshot.add(path, status);
-    survey.allPlain = survey.allPlain && isPlain(status);
+    survey.allPlain = survey.allPlain && isPlain(status) && !hasLineBreak(path);
 }
 
 void absorb(SourceSurvey& survey, SourceSurvey&& part) {
@@ -119,8 +128,15 @@ void rejectLink(const QString& item) {
     rejectStatus(ownStatus(item));
 }
 
+void rejectName(QByteArrayView localPath) {
+    if (hasLineBreak(localPath))
+        throw EngineError::invalidInput(QStringLiteral("不支持含换行的文件名：") +
+                                        QFile::decodeName(localPath.toByteArray()));
+}
+
 void validateSourceTree(const QString& root, const CancellationPoll& poll) {
     const struct stat rootStatus = ownStatus(root);
+    rejectName(QFile::encodeName(root));
     if (!S_ISDIR(rootStatus.st_mode)) {
         rejectStatus(rootStatus);
         return;
@@ -133,6 +149,7 @@ void validateSourceTree(const QString& root, const CancellationPoll& poll) {
     while (walker.next(item)) {
         poll();
         rejectStatus(*item.status);
+        rejectName(item.localPath);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/pack/SourceSnapshot.h"
 #include "engine/runner/EngineState.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +22,9 @@ SourceSnapshot snapshotSources(const QStringList& inputs, const CancellationPoll
 struct SourceSurvey {
     qint64 totalBytes = 0;
     SourceSnapshot snapshot;
-    // Every item seen was a plain file or folder and every folder could be walked, so a
-    // validation walk of the same trees right after would find nothing to refuse.
+    // Every item seen was a plain file or folder with a name that packs as it stands, and every
+    // folder could be walked, so a validation walk of the same trees right after would find
+    // nothing to refuse.
     bool allPlain = true;
 };
 
@@ -35,7 +37,11 @@ void rejectLink(const QString& item);
 // The same rule for a status already taken without following links (a tree walk's).
 void rejectStatus(const struct stat& status);
 
-// rejectLink for the root and, for a folder, every item below it.
+// Refuses a name that would not come back from the archive as it was packed: one holding a line
+// break. `localPath` is in the file system's encoding; only its last component is judged.
+void rejectName(QByteArrayView localPath);
+
+// rejectLink and rejectName for the root and, for a folder, every item below it.
 void validateSourceTree(const QString& root, const CancellationPoll& poll);
 
 // "输出不能位于待压缩目录内" when the destination is an input folder or lies below one.

@@ -213,7 +213,7 @@ private Q_SLOTS:
     void sourceProblemsLeaveNothing_data() {
         QTest::addColumn<QString>("problem");
         QTest::addColumn<bool>("crossDirectory");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // %ITEM stands for the problem item's path
         QTest::newRow("link below an input")
             << QStringLiteral("link") << false << invalid("不支持符号链接");
         QTest::newRow("link met while copying")
@@ -221,8 +221,22 @@ private Q_SLOTS:
         QTest::newRow("pipe below an input")
             << QStringLiteral("fifo") << false
             << invalid("仅支持普通文件和目录，不能归档管道或设备文件");
+        QTest::newRow("pipe met while copying")
+            << QStringLiteral("fifo") << true
+            << invalid("仅支持普通文件和目录，不能归档管道或设备文件");
         QTest::newRow("hard link below an input")
             << QStringLiteral("hardlink") << false << invalid("不支持硬链接");
+        // The compressor lists a line feed as "_", and a listing line ends at a carriage
+        // return: the archive could not be checked or unpacked under the names packed.
+        const QString lineBreak = invalid("不支持含换行的文件名：%ITEM");
+        QTest::newRow("line feed in a name below an input")
+            << QStringLiteral("line\nfeed.txt") << false << lineBreak;
+        QTest::newRow("line feed in a name met while copying")
+            << QStringLiteral("line\nfeed.txt") << true << lineBreak;
+        QTest::newRow("carriage return ending a folder's name")
+            << QStringLiteral("folder\r/inside.txt") << false << lineBreak;
+        QTest::newRow("line feed in an input's own name")
+            << QStringLiteral("input\nitself.txt") << false << lineBreak;
     }
     // These are found after staging has begun, and after the first input was copied when the
     // inputs come from two folders.
@@ -230,23 +244,32 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         QFETCH(bool, crossDirectory);
         QFETCH(QString, message);
-        const QString target = src(QStringLiteral("later/sub/problem"));
+        QString target = src(QStringLiteral("later/sub/problem"));
         QVERIFY(QDir().mkpath(src(QStringLiteral("later/sub"))));
         // A second folder beside it, so that the survey shares the tree out among threads.
         QVERIFY(QDir().mkpath(src(QStringLiteral("later/other"))));
+        QStringList inputs = {crossDirectory ? src(QStringLiteral("素材/sub"))
+                                             : src(QStringLiteral("素材")),
+                              src(QStringLiteral("later"))};
         const QByteArray path = QFile::encodeName(target);
-        if (problem == QStringLiteral("link"))
+        if (problem == QStringLiteral("link")) {
             QVERIFY(QFile::link(src(QStringLiteral("-notes.txt")), target));
-        else if (problem == QStringLiteral("fifo"))
+        } else if (problem == QStringLiteral("fifo")) {
             QCOMPARE(::mkfifo(path.constData(), 0600), 0);
-        else
+        } else if (problem == QStringLiteral("hardlink")) {
             QCOMPARE(::link(QFile::encodeName(src(QStringLiteral("-notes.txt"))).constData(),
                             path.constData()),
                      0);
+        } else if (problem.startsWith(QStringLiteral("input"))) {
+            target = src(problem);
+            writeFile(target, "named with a line break");
+            inputs << target;
+        } else {
+            writeFile(src(QStringLiteral("later/sub/") + problem), "named with a line break");
+            target = src(QStringLiteral("later/sub/") + problem.section(QLatin1Char('/'), 0, 0));
+        }
+        message.replace(QStringLiteral("%ITEM"), target);
         m_sourcePrint = treeFingerprint(m_src);
-        const QStringList inputs = {crossDirectory ? src(QStringLiteral("素材/sub"))
-                                                   : src(QStringLiteral("素材")),
-                                    src(QStringLiteral("later"))};
         ArchiveEngine engine(bundled7zz());
         QString outcome;
         compress(engine, inputs, out(QStringLiteral("a.zip")), ArchiveOptions(), outcome);
