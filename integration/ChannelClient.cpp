@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -88,6 +89,34 @@ Outcome readExactly(int fd, QByteArray& into, qsizetype size, const QDeadlineTim
     return Outcome::Answered;
 }
 
+sigset_t terminationSignals() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaddset(&set, signalNumber);
+    return set;
+}
+
+// Tells the instance to carry the request out. The confirmation is queued at the instance when
+// the send succeeds and refused when the instance gave up waiting, so success here means the
+// request will be carried out. From then on a termination signal would end the caller as if it
+// had failed: the signals stay blocked, and the caller only reports the success and exits.
+bool confirm(int fd) {
+    const sigset_t signals = terminationSignals();
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    const QByteArrayView confirmation = ChannelMessage::confirmation();
+    ssize_t sent = -1;
+    do {
+        sent = ::send(fd, confirmation.data(), size_t(confirmation.size()), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    // Two bytes on a socket that has only carried a request: they go whole or not at all.
+    if (sent == confirmation.size())
+        return true;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return false;
+}
+
 } // namespace
 
 ChannelClient::Attempt ChannelClient::attempt(const ChannelLocation& location, QByteArrayView frame,
@@ -112,6 +141,8 @@ ChannelClient::Attempt ChannelClient::attempt(const ChannelLocation& location, Q
         return {read, {}};
     const std::optional<ChannelAnswer> answer = ChannelMessage::decodeAnswer(payload);
     if (!answer)
+        return {Outcome::Dropped, {}};
+    if (answer->taken && !confirm(socket.get()))
         return {Outcome::Dropped, {}};
     return {Outcome::Answered, *answer};
 }

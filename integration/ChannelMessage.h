@@ -10,10 +10,12 @@
 
 namespace vondle {
 
-// The channel's wire format. Every message is one frame: a 4-byte big-endian payload length,
-// then the payload, UTF-8 JSON. A request is {"kind":"open"|"compress"|"extract","items":[…]},
-// an answer {"taken":true|false,"message":"…"}. Decoding is strict: a payload that is not exactly
-// one of these shapes is refused as a whole.
+// The channel's wire format. A request and its answer are one frame each: a 4-byte big-endian
+// payload length, then the payload, UTF-8 JSON. A request is
+// {"kind":"open"|"compress"|"extract","items":[…]}, an answer {"taken":true|false,"message":"…"}.
+// Decoding is strict: a payload that is not exactly one of these shapes is refused as a whole.
+// After an answer "taken" the caller sends the confirmation bytes, unframed, and only then is the
+// request carried out.
 class ChannelMessage {
 public:
     ChannelMessage() = delete;
@@ -21,6 +23,9 @@ public:
     static constexpr qsizetype kHeaderBytes = 4;
     static constexpr qsizetype kMaxPayloadBytes = 1024 * 1024;
     static constexpr qsizetype kMaxItems = 10000;
+
+    // "The caller heard the answer 'taken' and has told its user so."
+    static QByteArrayView confirmation() { return QByteArrayView("go"); }
 
     // The framed request, or nothing when it is over the bounds the running instance accepts.
     static std::optional<QByteArray> encodeRequest(const ChannelRequest& request);

@@ -14,8 +14,9 @@ namespace vondle {
 class ChannelConnection;
 
 // The running instance's side of the channel. Each connection from this user gets one request
-// read, checked and decided by the handler, and the answer written back; a connection from any
-// other user is closed before anything is read from it. Nothing else is ever done for a peer.
+// read, checked and decided by the handler, and the answer written back; a request answered
+// "taken" is carried out once its caller confirms, never otherwise. A connection from any other
+// user is closed before anything is read from it. Nothing else is ever done for a peer.
 // A misbehaving peer costs at most one connection's bounded buffer for a bounded time: the
 // channel keeps serving whatever peers do.
 //
@@ -26,7 +27,7 @@ class ChannelConnection;
 //     auto election = ChannelElection::run(*location, request, 5000);
 //     // Answered: print a refusal on standard error, exit 0 when taken, else 1.
 //     // Serve: make the application, then
-//     InstanceChannel channel(std::move(*election.claim), handler);
+//     InstanceChannel channel(std::move(*election.claim), {decide, carryOut});
 class InstanceChannel final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InstanceChannel)

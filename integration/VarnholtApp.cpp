@@ -1,6 +1,7 @@
 #include "VarnholtApp.h"
 
 #include "AppDelegate.h"
+#include "InstanceChannel.h"
 #include "StartupProbe.h"
 #include "model/AppModel.h"
 #include "ui/InterfaceLanguage.h"
@@ -28,6 +29,18 @@ QString pathOf(const QString& item) {
     return url.isLocalFile() ? url.toLocalFile() : item;
 }
 
+LaunchRequest::Kind launchKind(ChannelRequest::Kind kind) {
+    switch (kind) {
+    case ChannelRequest::Kind::Compress:
+        return LaunchRequest::Kind::Compress;
+    case ChannelRequest::Kind::Extract:
+        return LaunchRequest::Kind::Extract;
+    case ChannelRequest::Kind::Open:
+        break;
+    }
+    return LaunchRequest::Kind::Open;
+}
+
 } // namespace
 
 VarnholtApp::VarnholtApp(QApplication& application)
@@ -48,10 +61,14 @@ VarnholtApp::VarnholtApp(QApplication& application)
     connect(m_window.get(), &MainWindow::contentShown, this,
             [this] { m_delegate->setModel(m_model.get()); });
     // Whatever ends the event loop, a running job is cancelled and cleaned up first.
-    connect(&application, &QCoreApplication::aboutToQuit, this, [this] { m_model->shutdown(); });
+    connect(&application, &QCoreApplication::aboutToQuit, this, [this] {
+        closeChannel();
+        m_model->shutdown();
+    });
 }
 
 VarnholtApp::~VarnholtApp() {
+    m_channel.reset();
     m_window.reset();
     m_delegate.reset();
     m_model.reset();
@@ -82,17 +99,36 @@ std::optional<QString> VarnholtApp::serve(LaunchRequest::Kind kind, const QStrin
     }
 }
 
-std::optional<QString> VarnholtApp::answer(LaunchRequest::Kind kind, const QStringList& items) {
-    std::optional<QString> refusal;
-    if (kind == LaunchRequest::Kind::Compress && !items.isEmpty())
-        refusal = FinderServices::refusalFor(items, FinderAction::Compress);
-    else if (kind == LaunchRequest::Kind::Extract && !items.isEmpty())
-        refusal = FinderServices::refusalFor(items, FinderAction::Extract);
-    if (refusal)
-        return refusal;
-    QMetaObject::invokeMethod(
-        this, [this, kind, items] { serve(kind, items); }, Qt::QueuedConnection);
-    return std::nullopt;
+std::optional<QString> VarnholtApp::decide(LaunchRequest::Kind kind, const QStringList& items) {
+    if (items.isEmpty())
+        return std::nullopt;
+    switch (kind) {
+    case LaunchRequest::Kind::Compress:
+        return FinderServices::refusalFor(items, FinderAction::Compress);
+    case LaunchRequest::Kind::Extract:
+        return FinderServices::refusalFor(items, FinderAction::Extract);
+    default:
+        return std::nullopt;
+    }
+}
+
+void VarnholtApp::serveChannel(ChannelClaim claim) {
+    ChannelHandler handler;
+    handler.decide = [](const ChannelRequest& request) {
+        const auto refusal = decide(launchKind(request.kind), request.items);
+        return ChannelAnswer{!refusal, refusal.value_or(QString())};
+    };
+    // What was decided may have changed since (a file removed meanwhile); the launch has exited
+    // by now, so a refusal now shows in the window, as it would for a request made there.
+    handler.carryOut = [this](const ChannelRequest& request) {
+        if (const auto refusal = serve(launchKind(request.kind), request.items))
+            m_model->showNotice(*refusal);
+    };
+    m_channel = std::make_unique<InstanceChannel>(std::move(claim), std::move(handler));
+}
+
+void VarnholtApp::closeChannel() {
+    m_channel.reset();
 }
 
 void VarnholtApp::open(const QStringList& items) {
@@ -109,6 +145,9 @@ void VarnholtApp::showWindow() {
 }
 
 void VarnholtApp::terminate(int signalNumber) {
+    // Requests that come while the job winds down wait unanswered; their launches take over
+    // once this program has gone.
+    closeChannel();
     m_model->shutdown(terminationLimit);
     QCoreApplication::exit(128 + signalNumber);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelClaim.h"
 #include "LaunchRequest.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@ namespace vondle {
 
 class AppDelegate;
 class AppModel;
+class InstanceChannel;
 class MainWindow;
 class SystemDesktopServices;
 
@@ -35,9 +37,13 @@ public:
     // when it was taken. Open adds each item on its own, as files opened with the program; a
     // compress or extract request without items only switches to that mode.
     std::optional<QString> serve(LaunchRequest::Kind kind, const QStringList& items);
-    // A later launch's request: decided at once, so that the launch can exit, and served once
-    // the event loop has returned to it.
-    std::optional<QString> answer(LaunchRequest::Kind kind, const QStringList& items);
+    // What serve would answer, without doing anything: for a later launch, which is answered
+    // at once and served only once it has confirmed that it heard the answer.
+    static std::optional<QString> decide(LaunchRequest::Kind kind, const QStringList& items);
+    // Serves later launches' requests over the channel until the program ends; the channel
+    // closes before any clean-up at the end, so that no request is taken that could not be
+    // served any more.
+    void serveChannel(ChannelClaim claim);
     void showWindow();
     // A termination signal: a running job is cancelled and cleaned up (bounded), then the
     // program exits with 128 + the signal's number.
@@ -45,11 +51,13 @@ public:
 
 private:
     void open(const QStringList& items);
+    void closeChannel();
 
     std::shared_ptr<SystemDesktopServices> m_desktop;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<InstanceChannel> m_channel;
 };
 
 } // namespace vondle

@@ -3,7 +3,6 @@
 #include "ChannelLocation.h"
 #include "DesktopIntegration.h"
 #include "DesktopNotice.h"
-#include "InstanceChannel.h"
 #include "LaunchRequest.h"
 #include "StartupProbe.h"
 #include "TerminationWatcher.h"
@@ -47,18 +46,6 @@ ChannelRequest::Kind channelKind(LaunchRequest::Kind kind) {
     }
 }
 
-LaunchRequest::Kind launchKind(ChannelRequest::Kind kind) {
-    switch (kind) {
-    case ChannelRequest::Kind::Compress:
-        return LaunchRequest::Kind::Compress;
-    case ChannelRequest::Kind::Extract:
-        return LaunchRequest::Kind::Extract;
-    case ChannelRequest::Kind::Open:
-        break;
-    }
-    return LaunchRequest::Kind::Open;
-}
-
 // A window can be shown only where there is a screen to show it on.
 bool hasScreen() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -99,15 +86,8 @@ int serve(int argc, char** argv, const LaunchRequest& launch, std::optional<Chan
     StartupProbe::mark("application");
     VarnholtApp app(application);
     StartupProbe::mark("window-built");
-
-    std::unique_ptr<InstanceChannel> channel;
-    if (claim) {
-        channel = std::make_unique<InstanceChannel>(
-            std::move(*claim), [&app](const ChannelRequest& request) {
-                const auto refusal = app.answer(launchKind(request.kind), request.items);
-                return ChannelAnswer{!refusal, refusal.value_or(QString())};
-            });
-    }
+    if (claim)
+        app.serveChannel(std::move(*claim));
     TerminationWatcher watcher([&app](int signalNumber) { app.terminate(signalNumber); });
 
     if (const auto refusal = app.serve(launch.kind, launch.items)) {

@@ -258,6 +258,11 @@ void AppModel::dismissError() {
     setErrorMessage(std::nullopt);
 }
 
+void AppModel::showNotice(const QString& text) {
+    if (!m_isBusy)
+        setStatus(text);
+}
+
 void AppModel::updateSize() {
     cancelSizeTask();
     const QUuid revision = QUuid::createUuid();

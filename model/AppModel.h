@@ -146,6 +146,10 @@ public:
     void chooseOutputDirectory();
     void reveal(const QString& url);
     void dismissError();
+    // A sentence that is about no job (the single-instance channel turned off, a request from
+    // the file manager that could not be served): shown as the status. Ignored while a job runs,
+    // whose status it would cut short.
+    void showNotice(const QString& text);
 
     // Jobs: one at a time, never blocking the calling thread.
     void start();

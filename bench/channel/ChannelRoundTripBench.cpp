@@ -135,10 +135,12 @@ int main(int argc, char** argv) {
     }
     int handled = 0;
     const std::unique_ptr<InstanceChannel> channel =
-        InstanceChannel::claim(*location, [&handled](const ChannelRequest&) {
-            ++handled;
-            return ChannelAnswer{true, {}};
-        });
+        InstanceChannel::claim(*location, {[](const ChannelRequest&) {
+                                               return ChannelAnswer{true, {}};
+                                           },
+                                           [&handled](const ChannelRequest&) {
+                                               ++handled;
+                                           }});
     if (!channel) {
         std::fprintf(stderr, "cannot serve %s\n", qPrintable(location->folder()));
         return 1;

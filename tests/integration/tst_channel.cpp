@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <future>
 #include <sys/socket.h>
@@ -128,19 +129,24 @@ RawExchange exchangeRaw(const QString& socketPath, const QByteArray& bytes, bool
     return result;
 }
 
-// One channel served by this test's thread, recording what its handler was given.
+// One channel served by this test's thread, recording what its handler decided and what it
+// carried out.
 struct Served {
     QTemporaryDir dir;
     ChannelLocation location = ChannelLocation::inFolder(dir.path());
-    QList<ChannelRequest> received;
+    QList<ChannelRequest> decided;
+    QList<ChannelRequest> received; // carried out
     ChannelAnswer reply{true, {}};
     std::unique_ptr<InstanceChannel> channel;
 
     Served() {
-        channel = InstanceChannel::claim(location, [this](const ChannelRequest& request) {
-            received.append(request);
-            return reply;
-        });
+        channel = InstanceChannel::claim(location, {[this](const ChannelRequest& request) {
+                                                        decided.append(request);
+                                                        return reply;
+                                                    },
+                                                    [this](const ChannelRequest& request) {
+                                                        received.append(request);
+                                                    }});
     }
     std::optional<ChannelAnswer> send(const ChannelRequest& request,
                                       int timeoutMs = kClientTimeoutMs) {
@@ -191,7 +197,13 @@ private Q_SLOTS:
         QVERIFY(answer);
         QCOMPARE(answer->taken, taken);
         QCOMPARE(answer->message, message);
-        QCOMPARE(served.received, QList<ChannelRequest>{request});
+        QCOMPARE(served.decided, QList<ChannelRequest>{request});
+        // The client confirms a taken answer before it returns, and the server carries the
+        // request out as soon as the confirmation is in.
+        if (taken)
+            QTRY_COMPARE(served.received, QList<ChannelRequest>{request});
+        else
+            QCOMPARE(served.received, QList<ChannelRequest>());
     }
 
     // The bounds hold on both sides: 10,000 items of long, awkward names arrive whole; one item
@@ -207,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(frame);
         QVERIFY(frame->size() > 900 * 1024);
         QCOMPARE(served.send(request), ChannelAnswer(true, {}));
-        QCOMPARE(served.received.size(), 1);
+        QTRY_COMPARE(served.received.size(), 1);
         QVERIFY(served.received.first() == request);
 
         request.items << QStringLiteral("/one/more");
@@ -266,12 +278,13 @@ private Q_SLOTS:
         QVERIFY(served.received.isEmpty());
         const ChannelRequest valid{Kind::Extract, {QStringLiteral("/b.zip")}};
         QCOMPARE(served.send(valid), ChannelAnswer(true, {}));
-        QCOMPARE(served.received, QList<ChannelRequest>{valid});
+        QTRY_COMPARE(served.received, QList<ChannelRequest>{valid});
     }
 
-    // A peer that sends a whole request and leaves before the answer: the request stands, the
-    // failed write of the answer costs the server nothing, and serving goes on.
-    void peerLeavingBeforeTheAnswerIsHarmless() {
+    // Peers that send a whole request and leave before the answer, as a launch does when it
+    // gives up waiting: their requests are never carried out, whatever the server had decided,
+    // and the failed writes of the answers cost it nothing.
+    void peerLeavingBeforeTheAnswerHasNothingCarriedOut() {
         Served served;
         QVERIFY(served.channel);
         const ChannelRequest request{Kind::Extract, {QStringLiteral("/e.zip")}};
@@ -284,11 +297,77 @@ private Q_SLOTS:
             QCOMPARE(::send(socket.get(), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL),
                      ssize_t(frame.size()));
         }
+        // Accepted in order, so the twenty are dealt with before this one is carried out.
         const ChannelRequest last{Kind::Open, {}};
         QCOMPARE(served.send(last), ChannelAnswer(true, {}));
-        QVERIFY(!served.received.isEmpty());
-        QCOMPARE(served.received.last(), last);
-        QCOMPARE(served.received.size(), 21);
+        QTRY_COMPARE(served.received, QList<ChannelRequest>{last});
+    }
+
+    // The second step from the peer's side: the request is carried out exactly when the peer
+    // confirms the answer "taken" while the server still waits for it. A confirmation sent after
+    // the server gave up fails at the peer, so the peer cannot think it handed the request over.
+    void onlyAConfirmedRequestIsCarriedOut_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("confirmationFails");
+        QTest::newRow("confirms and leaves at once") << QStringLiteral("confirm") << true << false;
+        QTest::newRow("leaves without confirming") << QStringLiteral("close") << false << false;
+        QTest::newRow("answers something else") << QStringLiteral("garbage") << false << false;
+        QTest::newRow("confirms after the server gave up")
+            << QStringLiteral("confirm late") << false << true;
+    }
+
+    void onlyAConfirmedRequestIsCarriedOut() {
+        QFETCH(QString, peer);
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, confirmationFails);
+        Served served;
+        QVERIFY(served.channel);
+        const ChannelRequest request{Kind::Extract, {QStringLiteral("/f.zip")}};
+        const QString socketPath = served.location.socketPath();
+        struct PeerSaw {
+            QByteArray answer;
+            bool confirmationFailed = false;
+        };
+        const PeerSaw saw = whileServing([socketPath, request, peer] {
+            PeerSaw result;
+            UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            const sockaddr_un address = addressOf(socketPath);
+            if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address),
+                          sizeof(address)) != 0)
+                return result;
+            const QByteArray frame = *ChannelMessage::encodeRequest(request);
+            ::send(socket.get(), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
+            const QByteArray expected = *ChannelMessage::encodeAnswer({true, {}});
+            result.answer.resize(expected.size());
+            if (::recv(socket.get(), result.answer.data(), size_t(expected.size()), MSG_WAITALL) !=
+                expected.size())
+                return result;
+            if (peer == QStringLiteral("close"))
+                return result;
+            if (peer == QStringLiteral("confirm late")) {
+                // The server closes its end once it stops waiting.
+                char byte = 0;
+                while (::recv(socket.get(), &byte, 1, 0) > 0) {
+                }
+            }
+            const QByteArray reply = peer == QStringLiteral("garbage")
+                                         ? QByteArray("no")
+                                         : ChannelMessage::confirmation().toByteArray();
+            result.confirmationFailed = ::send(socket.get(), reply.constData(),
+                                               size_t(reply.size()), MSG_NOSIGNAL) != reply.size();
+            return result;
+        });
+        QCOMPARE(saw.answer, *ChannelMessage::encodeAnswer({true, {}}));
+        QCOMPARE(saw.confirmationFailed, confirmationFails);
+        QCOMPARE(served.decided, QList<ChannelRequest>{request});
+        // Whatever the server does with this peer, it is done before it serves the next one.
+        const ChannelRequest next{Kind::Open, {}};
+        QCOMPARE(served.send(next), ChannelAnswer(true, {}));
+        QTRY_COMPARE(served.received.size(), carriedOut ? 2 : 1);
+        QCOMPARE(served.received.last(), next);
+        if (carriedOut)
+            QCOMPARE(served.received.first(), request);
     }
 
     // A declared length over the bound is refused from the header: the rest is never read, so
@@ -404,6 +483,48 @@ private Q_SLOTS:
         }
     }
 
+    // An instance that is stopped while launches send it a request: each launch gives up when
+    // its time is up, and once the instance runs again it carries none of them out. The launch
+    // the user retries then is carried out, exactly once.
+    void stoppedInstanceCarriesOutNoAbandonedRequest() {
+        QTemporaryDir dir;
+        QProcess instance;
+        instance.start(peerProgram(), {QStringLiteral("serve"), dir.path()});
+        QVERIFY(instance.waitForReadyRead(10000));
+        QCOMPARE(outputLines(instance), QStringList{QStringLiteral("serving")});
+        const pid_t pid = pid_t(instance.processId());
+        const ChannelLocation location = ChannelLocation::inFolder(dir.path());
+        const ChannelRequest request{Kind::Extract, {QStringLiteral("/stopped/a.zip")}};
+        const auto sendOnce = [location](const ChannelRequest& sent, int timeoutMs) {
+            // On a thread of its own: a confirmed request leaves the sender's signals blocked.
+            return std::async(std::launch::async,
+                              [location, sent, timeoutMs] {
+                                  return ChannelClient::send(location, sent, timeoutMs);
+                              })
+                .get();
+        };
+
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        QCOMPARE(sendOnce(request, 500), std::nullopt);
+        QCOMPARE(sendOnce(request, 500), std::nullopt);
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QCOMPARE(sendOnce(request, kClientTimeoutMs), ChannelAnswer(true, {}));
+        // Requests are taken in their order, so once this one is handled every earlier one
+        // has been dealt with.
+        const ChannelRequest last{Kind::Open, {QStringLiteral("/last")}};
+        QCOMPARE(sendOnce(last, kClientTimeoutMs), ChannelAnswer(true, {}));
+        QStringList handled;
+        const auto lastHandled = [&] {
+            handled += outputLines(instance);
+            return handled.contains(QStringLiteral("handled open /last"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lastHandled(), 10000);
+        QCOMPARE(handled, (QStringList{QStringLiteral("handled extract /stopped/a.zip"),
+                                       QStringLiteral("handled open /last")}));
+        instance.kill();
+        QVERIFY(instance.waitForFinished(10000));
+    }
+
     // A socket file that no live instance listens on: a client gives up when its time is up,
     // and the next launch takes the location over.
     void staleSocketIsTakenOver_data() {
@@ -441,10 +562,12 @@ private Q_SLOTS:
         ChannelElection election =
             ChannelElection::run(location, {Kind::Open, {}}, kClientTimeoutMs);
         QCOMPARE(election.outcome, ChannelElection::Outcome::Serve);
-        InstanceChannel channel(std::move(*election.claim), [&](const ChannelRequest& request) {
-            received.append(request);
-            return ChannelAnswer{false, kExtractRefusal};
-        });
+        InstanceChannel channel(std::move(*election.claim),
+                                {[&](const ChannelRequest& request) {
+                                     received.append(request);
+                                     return ChannelAnswer{false, kExtractRefusal};
+                                 },
+                                 {}});
         const ChannelRequest request{Kind::Extract, {QStringLiteral("/d.txt")}};
         QCOMPARE(whileServing([location, request] {
                      return ChannelClient::send(location, request, kClientTimeoutMs);

@@ -169,6 +169,16 @@ class TestEndToEnd final : public QObject {
         return {};
     }
 
+    // Once this request is extracted, every request sent before it has been dealt with: they
+    // are taken in their order, and a waiting one runs only after the one before it.
+    void sendLastAndWaitForIt() {
+        const QString last = archive(QStringLiteral("last.zip"), QStringLiteral("zip"));
+        QCOMPARE(send({QStringLiteral("--extract"), last}, QStringLiteral("offscreen")).exitCode,
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("last 已解压/内容.txt"))),
+                                 30000);
+    }
+
     static QStringList visibleEntries(const QString& folder) {
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
@@ -278,6 +288,29 @@ private Q_SLOTS:
         const QString a = archive(QStringLiteral("after.zip"), QStringLiteral("zip"));
         QCOMPARE(send({QStringLiteral("--extract"), a}).exitCode, 0);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("after 已解压"))), 20000);
+    }
+
+    // A window that does not answer (stopped here) while the user sends a request and, told
+    // that it does not answer, sends it again: neither is carried out once the window runs
+    // again, and the request the user retries then gives exactly one result.
+    void stoppedWindowCarriesOutNoAbandonedRequest() {
+        startServer();
+        const QString a = archive(QStringLiteral("a.zip"), QStringLiteral("zip"));
+        const pid_t server = pid_t(m_server->processId());
+        QCOMPARE(::kill(server, SIGSTOP), 0);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const Sent unanswered =
+                send({QStringLiteral("--extract"), a}, QStringLiteral("offscreen"));
+            QCOMPARE(unanswered.exitCode, 1);
+            QVERIFY(QString::fromUtf8(unanswered.errors)
+                        .contains(QStringLiteral("vondle 正在运行，但没有回应，请稍后再试。")));
+        }
+        QCOMPARE(::kill(server, SIGCONT), 0);
+        QCOMPARE(send({QStringLiteral("--extract"), a}, QStringLiteral("offscreen")).exitCode, 0);
+        sendLastAndWaitForIt();
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("a 已解压/内容.txt"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("a 已解压 (2)"))));
+        QTRY_COMPARE_WITH_TIMEOUT(history().size(), 2, 10000);
     }
 
     // A termination signal in the middle of a job: the job is cancelled and cleaned up first.

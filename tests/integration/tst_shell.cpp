@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
 #include "integration/AppDelegate.h"
+#include "integration/ChannelClaim.h"
+#include "integration/ChannelClient.h"
 #include "integration/FinderServices.h"
 #include "integration/LaunchRequest.h"
 #include "integration/VarnholtApp.h"
@@ -17,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <future>
 
 using namespace vondle;
 
@@ -251,19 +255,36 @@ private Q_SLOTS:
         QCOMPARE(app.model().status(), QStringLiteral("已添加 3 个项目"));
     }
 
-    // A later launch hears its answer at once; the work follows once the event loop turns.
-    void laterLaunchesAreAnsweredBeforeTheirRequestRuns() {
+    // A later launch is answered at once and nothing is done before it confirms; the request
+    // is served when it does. A refused one is never served.
+    void laterLaunchesAreServedOnceTheyConfirm() {
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
         VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
         app.showWindow();
         const QString notes = file(QStringLiteral("notes.txt"));
-        QCOMPARE(app.answer(LaunchRequest::Kind::Extract, {notes}),
+        QCOMPARE(VarnholtApp::decide(LaunchRequest::Kind::Extract, {notes}),
                  std::optional(FinderServices::notArchivesText()));
-        QCOMPARE(app.answer(LaunchRequest::Kind::Compress, {notes}), std::nullopt);
+        QCOMPARE(VarnholtApp::decide(LaunchRequest::Kind::Compress, {notes}), std::nullopt);
         QVERIFY(app.model().inputs().isEmpty());
+
+        const ChannelLocation location = ChannelLocation::inFolder(folder(QStringLiteral("run")));
+        std::optional<ChannelClaim> claim = ChannelClaim::take(location);
+        QVERIFY(claim);
+        app.serveChannel(std::move(*claim));
+        const auto sent = [location](ChannelRequest::Kind kind, const QStringList& items) {
+            return std::async(std::launch::async, [location, kind, items] {
+                return ChannelClient::send(location, {kind, items}, 5000);
+            });
+        };
+        auto refused = sent(ChannelRequest::Kind::Extract, {notes});
+        QTRY_VERIFY(refused.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QCOMPARE(refused.get(),
+                 std::optional(ChannelAnswer{false, FinderServices::notArchivesText()}));
+        auto taken = sent(ChannelRequest::Kind::Compress, {notes});
+        QTRY_VERIFY(taken.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QCOMPARE(taken.get(), std::optional(ChannelAnswer{true, {}}));
         QTRY_COMPARE(app.model().inputs(), QStringList{notes});
         QCOMPARE(app.model().mode(), WorkMode::Compress);
-        QTest::qWait(50);
         QVERIFY(!app.model().errorMessage());
     }
 

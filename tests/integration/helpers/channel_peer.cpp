@@ -6,7 +6,8 @@
 //       "answered TAKEN MESSAGE", or "serving" followed by "handled KIND ITEM|ITEM…" for each
 //       request it is sent, exiting once it has handled EXPECT of them.
 //   serve FOLDER
-//       takes the location, prints "serving" and answers every request until it is killed.
+//       takes the location, prints "serving" and takes every request until it is killed,
+//       printing "handled KIND ITEM|ITEM…" for each one carried out.
 //   as-uid UID FOLDER
 //       becomes UID (needs root), sends one valid request and prints what became of it:
 //       "answered", "dropped", "unreachable" or "timed-out".
@@ -64,12 +65,16 @@ void waitUntil(qint64 wallClockNs) {
 int serve(int argc, char** argv, ChannelClaim claim, int expected) {
     QCoreApplication application(argc, argv);
     int handled = 0;
-    InstanceChannel channel(std::move(claim), [&](const ChannelRequest& request) {
+    ChannelHandler handler;
+    handler.decide = [](const ChannelRequest&) {
+        return ChannelAnswer{true, {}};
+    };
+    handler.carryOut = [&](const ChannelRequest& request) {
         say(QStringLiteral("handled ") + describe(request));
         if (++handled == expected)
             QTimer::singleShot(0, &application, &QCoreApplication::quit);
-        return ChannelAnswer{true, {}};
-    });
+    };
+    InstanceChannel channel(std::move(claim), handler);
     say(QStringLiteral("serving"));
     QTimer::singleShot(kServeLimitMs, &application, [] {
         say(QStringLiteral("gave up"));
