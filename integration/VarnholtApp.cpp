@@ -10,7 +10,6 @@
 #include "ui/SystemDesktopServices.h"
 
 #include <QApplication>
-#include <QUrl>
 
 #include <chrono>
 
@@ -20,14 +19,6 @@ namespace {
 
 // How long a signalled exit waits for a cancelled job to clean up.
 constexpr auto terminationLimit = std::chrono::seconds(5);
-
-// A file URL's local path; other items pass as they are (the model drops what is not a file).
-QString pathOf(const QString& item) {
-    if (!item.startsWith(QStringLiteral("file:")))
-        return item;
-    const QUrl url(item);
-    return url.isLocalFile() ? url.toLocalFile() : item;
-}
 
 LaunchRequest::Kind launchKind(ChannelRequest::Kind kind) {
     switch (kind) {
@@ -92,8 +83,7 @@ std::optional<QString> VarnholtApp::serve(LaunchRequest::Kind kind, const QStrin
     case LaunchRequest::Kind::Extract:
         return m_delegate->finderServices().extractFiles(items);
     case LaunchRequest::Kind::Open:
-        open(items);
-        return std::nullopt;
+        return open(items);
     default:
         return std::nullopt;
     }
@@ -107,6 +97,11 @@ std::optional<QString> VarnholtApp::decide(LaunchRequest::Kind kind, const QStri
         return FinderServices::refusalFor(items, FinderAction::Compress);
     case LaunchRequest::Kind::Extract:
         return FinderServices::refusalFor(items, FinderAction::Extract);
+    case LaunchRequest::Kind::Open:
+        // A mistyped name is refused as the services refuse one, not opened as nothing.
+        if (FinderServices::fileURLs(items).isEmpty())
+            return FinderServices::noLocalFilesText();
+        return std::nullopt;
     default:
         return std::nullopt;
     }
@@ -131,11 +126,16 @@ void VarnholtApp::closeChannel() {
     m_channel.reset();
 }
 
-void VarnholtApp::open(const QStringList& items) {
+std::optional<QString> VarnholtApp::open(const QStringList& items) {
+    const QStringList files = FinderServices::fileURLs(items);
+    if (files.isEmpty() && !items.isEmpty())
+        return FinderServices::noLocalFilesText();
     if (m_window->isVisible())
         m_desktop->bringToFront();
-    for (const QString& item : items)
-        m_model->addFiles({pathOf(item)}, true);
+    // One call for the whole request: each call copies the selection and starts measuring it.
+    if (!files.isEmpty())
+        m_model->addFiles(files, true);
+    return std::nullopt;
 }
 
 void VarnholtApp::showWindow() {

@@ -34,8 +34,8 @@ public:
     AppDelegate& delegate() const { return *m_delegate; }
 
     // Serves an open, compress or extract request; answers the refusal sentence, or nothing
-    // when it was taken. Open adds each item on its own, as files opened with the program; a
-    // compress or extract request without items only switches to that mode.
+    // when it was taken. Open adds the existing items in one go, as files opened with the
+    // program; a compress or extract request without items only switches to that mode.
     std::optional<QString> serve(LaunchRequest::Kind kind, const QStringList& items);
     // What serve would answer, without doing anything: for a later launch, which is answered
     // at once and served only once it has confirmed that it heard the answer.
@@ -50,7 +50,7 @@ public:
     void terminate(int signalNumber);
 
 private:
-    void open(const QStringList& items);
+    std::optional<QString> open(const QStringList& items);
     void closeChannel();
 
     std::shared_ptr<SystemDesktopServices> m_desktop;

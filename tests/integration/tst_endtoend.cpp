@@ -313,6 +313,51 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(history().size(), 2, 10000);
     }
 
+    // Launches that cannot do what they were asked say why and fail, whether an instance runs
+    // or this launch would have been it.
+    void launchRefusals_data() {
+        QTest::addColumn<bool>("instanceRuns");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("unset");
+        QTest::addColumn<QString>("platform"); // empty: none named
+        QTest::addColumn<QString>("display");  // empty: the test's Xvfb
+        QTest::addColumn<QString>("sentence");
+        const QString typo = QStringLiteral("/nonexistent/typo.zip");
+        const QString noFiles = QStringLiteral("文件管理器没有提供可用的本地文件。");
+        QTest::newRow("a mistyped name, sent to the window")
+            << true << QStringList{typo} << QStringList() << QStringLiteral("offscreen")
+            << QString() << noFiles;
+        QTest::newRow("a mistyped name, first launch")
+            << false << QStringList{typo} << QStringList() << QStringLiteral("offscreen")
+            << QString() << noFiles;
+    }
+    void launchRefusals() {
+        QFETCH(bool, instanceRuns);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, unset);
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(QString, sentence);
+        if (instanceRuns)
+            startServer();
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!platform.isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        for (const QString& name : unset)
+            env.remove(name);
+        QProcess launch;
+        launch.setProcessEnvironment(env);
+        launch.start(program(), arguments);
+        QVERIFY(launch.waitForFinished(30000));
+        const QString errors = QString::fromUtf8(launch.readAllStandardError());
+        QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(launch.exitCode() == 1, qPrintable(errors));
+        QVERIFY2(errors.contains(sentence), qPrintable(errors));
+    }
+
     // A termination signal in the middle of a job: the job is cancelled and cleaned up first.
     void terminationMidJobLeavesNothingBehind() {
         const QString slow = slowArchive(QStringLiteral("零.7z"));

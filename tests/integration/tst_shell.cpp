@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -240,19 +241,72 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 1);
     }
 
-    // Files opened with the program are added one call each, with archive detection.
-    void openedFilesAreAddedOneByOne() {
+    // Files opened with the program are added in one call for the whole request, with archive
+    // detection; missing ones are left out, and a request that names nothing that exists is
+    // refused with the sentence the services use.
+    void openedFilesAreAddedInOneCall_data() {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<WorkMode>("mode");
+        QTest::addColumn<QString>("refusal");
+        const QString one = path(QStringLiteral("1.zip"));
+        const QString two = path(QStringLiteral("2.zip"));
+        const QString photo = path(QStringLiteral("photo.jpg"));
+        QTest::newRow("archives, by path and by URI")
+            << QStringList{one, uri(QStringLiteral("2.zip"))} << QStringList{one, two}
+            << WorkMode::Extract << QString();
+        QTest::newRow("an archive and a photo")
+            << QStringList{one, photo} << QStringList{one, photo} << WorkMode::Compress
+            << QString();
+        QTest::newRow("a typo among them") << QStringList{path(QStringLiteral("typo.zip")), one}
+                                           << QStringList{one} << WorkMode::Extract << QString();
+        QTest::newRow("only a typo")
+            << QStringList{QStringLiteral("/nonexistent/typo.zip")} << QStringList()
+            << WorkMode::Compress << FinderServices::noLocalFilesText();
+    }
+    void openedFilesAreAddedInOneCall() {
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, inputs);
+        QFETCH(WorkMode, mode);
+        QFETCH(QString, refusal);
+        for (const char* name : {"1.zip", "2.zip", "photo.jpg"})
+            file(QString::fromUtf8(name));
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
         VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
+        QSignalSpy changes(&app.model(), &AppModel::inputsChanged);
+        QCOMPARE(VarnholtApp::decide(LaunchRequest::Kind::Open, items).value_or(QString()),
+                 refusal);
+        QCOMPARE(app.serve(LaunchRequest::Kind::Open, items).value_or(QString()), refusal);
+        QCOMPARE(app.model().inputs(), inputs);
+        QCOMPARE(changes.count(), inputs.isEmpty() ? 0 : 1);
+        QCOMPARE(app.model().mode(), mode);
+    }
+
+    // `vondle IMG_*.jpg` with ten thousand photos: one call adds them all, and the window is
+    // free again at once instead of copying the selection once per file.
+    void tenThousandOpenedFilesAreAddedInOneCall() {
+        QStringList photos;
+        for (int i = 0; i < 10000; ++i)
+            photos << path(QStringLiteral("photos/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+        QDir().mkpath(path(QStringLiteral("photos")));
+        for (const QString& photo : photos) {
+            QFile written(photo);
+            QVERIFY(written.open(QIODevice::WriteOnly) && written.write("x", 1) == 1);
+        }
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+        VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
+        QSignalSpy changes(&app.model(), &AppModel::inputsChanged);
         QSignalSpy statuses(&app.model(), &AppModel::statusChanged);
-        const QStringList archives = {file(QStringLiteral("1.zip")), file(QStringLiteral("2.zip")),
-                                      uri(QStringLiteral("3.zip"))};
-        file(QStringLiteral("3.zip"));
-        QVERIFY(!app.serve(LaunchRequest::Kind::Open, archives));
-        QCOMPARE(app.model().inputs().size(), 3);
-        QCOMPARE(statuses.count(), 3);
-        QCOMPARE(app.model().mode(), WorkMode::Extract);
-        QCOMPARE(app.model().status(), QStringLiteral("已添加 3 个项目"));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!app.serve(LaunchRequest::Kind::Open, photos));
+        qInfo("10,000 opened files added in %lld ms", clock.elapsed());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(statuses.count(), 1);
+        QCOMPARE(app.model().inputs(), photos);
+        QCOMPARE(app.model().status(), QStringLiteral("已添加 10000 个项目"));
+        // One measurement of the whole selection, not one per file.
+        QTRY_COMPARE(app.model().inputBytes(), qint64(photos.size()));
     }
 
     // A later launch is answered at once and nothing is done before it confirms; the request
