@@ -26,6 +26,11 @@ void TerminationWatcher::blockSignals() {
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void TerminationWatcher::unblockSignals() {
+    const sigset_t set = terminationSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 TerminationWatcher::TerminationWatcher(std::function<void(int)> onSignal, QObject* parent)
     : QObject(parent)
     , m_onSignal(std::move(onSignal)) {

@@ -20,6 +20,8 @@ class TerminationWatcher final : public QObject {
 
 public:
     static void blockSignals();
+    // Lets the signals end the process again, as they do by default, whatever mask it inherited.
+    static void unblockSignals();
 
     explicit TerminationWatcher(std::function<void(int signalNumber)> onSignal,
                                 QObject* parent = nullptr);

@@ -126,6 +126,10 @@ void VarnholtApp::closeChannel() {
     m_channel.reset();
 }
 
+void VarnholtApp::showNotice(const QString& notice) {
+    m_model->showNotice(notice);
+}
+
 std::optional<QString> VarnholtApp::open(const QStringList& items) {
     const QStringList files = FinderServices::fileURLs(items);
     if (files.isEmpty() && !items.isEmpty())

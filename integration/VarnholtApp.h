@@ -44,6 +44,9 @@ public:
     // closes before any clean-up at the end, so that no request is taken that could not be
     // served any more.
     void serveChannel(ChannelClaim claim);
+    // A sentence about the program as a whole (single instance turned off, say), shown in the
+    // window's status line.
+    void showNotice(const QString& notice);
     void showWindow();
     // A termination signal: a running job is cancelled and cleaned up (bounded), then the
     // program exits with 128 + the signal's number.

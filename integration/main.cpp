@@ -14,6 +14,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -70,6 +71,35 @@ int refuse(int argc, char** argv, const QString& sentence) {
     return 1;
 }
 
+QString noDisplayText() {
+    return QStringLiteral("没有可用的图形界面，无法显示 vondle 窗口：请在桌面会话中运行。");
+}
+
+// Qt ends the program with an abort when no platform plugin can start (no display to connect
+// to, say); the user gets the sentence and a plain failure instead.
+void platformFailure(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
+        return;
+    }
+    printLine(noDisplayText());
+    std::_Exit(1);
+}
+
+// The window's application object, or nothing (the sentence printed) where no window can be
+// shown. A platform named in QT_QPA_PLATFORM (offscreen for tests) is tried as named.
+std::unique_ptr<QApplication> windowApplication(int& argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
+        !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+        printLine(noDisplayText());
+        return nullptr;
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(platformFailure);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    return application;
+}
+
 int installDesktopIntegration(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     QTextStream report(stdout);
@@ -77,14 +107,20 @@ int installDesktopIntegration(int argc, char** argv) {
 }
 
 // The first instance: the window, the channel later launches talk to, and this launch's own
-// request. Without a claim the program still runs, only without a channel.
-int serve(int argc, char** argv, const LaunchRequest& launch, std::optional<ChannelClaim> claim) {
-    QApplication application(argc, argv);
+// request. Without a claim the program still runs, only without a channel, and `notice` says
+// why in the window.
+int serve(int argc, char** argv, const LaunchRequest& launch, std::optional<ChannelClaim> claim,
+          const QString& notice = {}) {
+    // Before any thread starts, so that every thread leaves these signals to the watcher.
+    TerminationWatcher::blockSignals();
+    const std::unique_ptr<QApplication> application = windowApplication(argc, argv);
+    if (!application)
+        return 1;
     QApplication::setApplicationName(QStringLiteral("vondle"));
     QApplication::setApplicationDisplayName(QStringLiteral("vondle"));
     QApplication::setDesktopFileName(QStringLiteral("vondle"));
     StartupProbe::mark("application");
-    VarnholtApp app(application);
+    VarnholtApp app(*application);
     StartupProbe::mark("window-built");
     if (claim)
         app.serveChannel(std::move(*claim));
@@ -96,6 +132,8 @@ int serve(int argc, char** argv, const LaunchRequest& launch, std::optional<Chan
             DesktopNotice::showDialog(*refusal);
         return 1;
     }
+    if (!notice.isEmpty())
+        app.showNotice(notice);
     StartupProbe probe;
     probe.watchFirstFrame(&app.window());
     app.showWindow();
@@ -106,8 +144,10 @@ int serve(int argc, char** argv, const LaunchRequest& launch, std::optional<Chan
 
 int main(int argc, char** argv) {
     StartupProbe::mark("main");
-    // Before any thread starts, so that every thread leaves these signals to the watcher.
-    TerminationWatcher::blockSignals();
+    // A launch that only hands its request on, and the refusal it may show, end at once on
+    // Ctrl+C or a termination signal: a request whose launch has gone is never carried out.
+    // Only the window blocks them, to clean up first.
+    TerminationWatcher::unblockSignals();
     const LaunchRequest launch = LaunchRequest::parse(argumentsOf(argc, argv), QDir::currentPath());
     switch (launch.kind) {
     case LaunchRequest::Kind::Invalid:
@@ -128,7 +168,7 @@ int main(int argc, char** argv) {
     if (!note.isEmpty())
         printLine(note);
     if (!location)
-        return serve(argc, argv, launch, std::nullopt);
+        return serve(argc, argv, launch, std::nullopt, note);
 
     ChannelElection election = ChannelElection::run(
         *location, ChannelRequest{channelKind(launch.kind), launch.items}, electionTimeoutMs);
@@ -143,7 +183,8 @@ int main(int argc, char** argv) {
         return refuse(argc, argv, QStringLiteral("vondle 正在运行，但没有回应，请稍后再试。"));
     case ChannelElection::Outcome::Failed:
         printLine(election.error);
-        return serve(argc, argv, launch, std::nullopt);
+        return serve(argc, argv, launch, std::nullopt,
+                     election.error + QStringLiteral("，单实例通道不可用"));
     }
     return 1;
 }

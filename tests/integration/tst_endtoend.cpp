@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -169,6 +170,18 @@ class TestEndToEnd final : public QObject {
         return {};
     }
 
+    // Whether the process holds a socket: a launch that has connected to the instance.
+    static bool holdsSocket(qint64 pid) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFileInfo(fds + QLatin1Char('/') + fd)
+                    .symLinkTarget()
+                    .contains(QStringLiteral("socket:")))
+                return true;
+        }
+        return false;
+    }
+
     // Once this request is extracted, every request sent before it has been dealt with: they
     // are taken in their order, and a waiting one runs only after the one before it.
     void sendLastAndWaitForIt() {
@@ -313,6 +326,60 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(history().size(), 2, 10000);
     }
 
+    // A launch waiting for a window that does not answer ends at once on Ctrl+C or a
+    // termination signal, and its request is never carried out.
+    void waitingLaunchEndsAtOnceOnASignal_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void waitingLaunchEndsAtOnceOnASignal() {
+        QFETCH(int, signal);
+        startServer();
+        const QString a = archive(QStringLiteral("a.zip"), QStringLiteral("zip"));
+        const pid_t server = pid_t(m_server->processId());
+        QCOMPARE(::kill(server, SIGSTOP), 0);
+        QProcess launch;
+        launch.setProcessEnvironment(environment(QStringLiteral("offscreen")));
+        launch.start(program(), {QStringLiteral("--extract"), a});
+        QVERIFY(launch.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(holdsSocket(launch.processId()), 10000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(::kill(pid_t(launch.processId()), signal), 0);
+        QVERIFY(launch.waitForFinished(10000));
+        // Well inside the launch's own five seconds of waiting.
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(launch.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(::kill(server, SIGCONT), 0);
+        sendLastAndWaitForIt();
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("a 已解压"))));
+    }
+
+    // The dialog that shows a refusal where no notification service answers goes away with
+    // the launch on a termination signal.
+    void refusalDialogEndsOnTerm() {
+        startServer();
+        test::writeFile(path(QStringLiteral("notes.txt")), "not an archive");
+        QProcess launch;
+        launch.setProcessEnvironment(environment());
+        launch.start(program(), {QStringLiteral("--extract"), path(QStringLiteral("notes.txt"))});
+        QVERIFY(launch.waitForStarted());
+        const auto dialogShown = [&] {
+            QProcess search;
+            search.setProcessEnvironment(environment());
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(launch.processId())});
+            search.waitForFinished(5000);
+            return !search.readAllStandardOutput().trimmed().isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dialogShown(), 20000);
+        launch.terminate();
+        QVERIFY(launch.waitForFinished(5000));
+        QVERIFY(launch.exitStatus() == QProcess::CrashExit || launch.exitCode() != 0);
+    }
+
     // Launches that cannot do what they were asked say why and fail, whether an instance runs
     // or this launch would have been it.
     void launchRefusals_data() {
@@ -324,12 +391,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sentence");
         const QString typo = QStringLiteral("/nonexistent/typo.zip");
         const QString noFiles = QStringLiteral("文件管理器没有提供可用的本地文件。");
+        const QString noDisplay = QStringLiteral("没有可用的图形界面");
         QTest::newRow("a mistyped name, sent to the window")
             << true << QStringList{typo} << QStringList() << QStringLiteral("offscreen")
             << QString() << noFiles;
         QTest::newRow("a mistyped name, first launch")
             << false << QStringList{typo} << QStringList() << QStringLiteral("offscreen")
             << QString() << noFiles;
+        QTest::newRow("no display at all")
+            << false << QStringList()
+            << QStringList{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY")}
+            << QString() << QString() << noDisplay;
+        QTest::newRow("a display that is not there")
+            << false << QStringList() << QStringList{QStringLiteral("WAYLAND_DISPLAY")}
+            << QStringLiteral("xcb") << QStringLiteral(":9731") << noDisplay;
     }
     void launchRefusals() {
         QFETCH(bool, instanceRuns);

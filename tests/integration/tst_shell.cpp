@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -340,6 +341,21 @@ private Q_SLOTS:
         QTRY_COMPARE(app.model().inputs(), QStringList{notes});
         QCOMPARE(app.model().mode(), WorkMode::Compress);
         QVERIFY(!app.model().errorMessage());
+    }
+
+    // A notice about the program as a whole stays in the window's status line, also after the
+    // launch's own files were added.
+    void noticeShowsInTheWindow() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+        VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
+        QVERIFY(!app.serve(LaunchRequest::Kind::Open, {file(QStringLiteral("a.txt"))}));
+        const QString notice = QStringLiteral("/tmp/vondle-0 不属于当前用户，单实例通道不可用");
+        app.showNotice(notice);
+        app.showWindow();
+        auto* status = app.window().findChild<QLabel*>(QStringLiteral("resultStatus"));
+        QVERIFY(status);
+        QTRY_VERIFY(status->isVisible());
+        QCOMPARE(status->text(), notice);
     }
 
     // Quitting during a job is refused whatever the answer; "取消任务" also cancels the job.
