@@ -1,5 +1,6 @@
 #include "FinderServices.h"
 
+#include "engine/EngineMessages.h"
 #include "model/AppModel.h"
 
 #include <QDir>
@@ -74,6 +75,11 @@ std::optional<QString> FinderServices::refusalOf(const QStringList& files, Finde
     });
     if (!allArchives)
         return notArchivesText();
+    // Refused here too, so that the file manager's user hears it at once rather than from a job.
+    for (const QString& file : files) {
+        if (!QFileInfo(file).isFile())
+            return EngineMessages::notRegularFile(file);
+    }
     return std::nullopt;
 }
 

@@ -12,8 +12,9 @@ namespace vondle {
 
 // The file managers' two services, compress and extract. A request's items (plain paths or
 // file:// URIs) become a clean list of existing local files: standardised, the first of each
-// repeat kept, in their order. An empty result, or an extract request holding a folder or a
-// file that is not an archive, is refused whole with a sentence for the user; anything else
+// repeat kept, in their order. An empty result, or an extract request holding a folder, a file
+// that is not an archive or a pipe or device named like one, is refused whole with a sentence
+// for the user; anything else
 // goes to the handler, which never starts work by itself (the model queues or takes it).
 class FinderServices {
 public:

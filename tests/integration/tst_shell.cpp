@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <future>
+#include <sys/stat.h>
 
 using namespace vondle;
 
@@ -109,6 +110,9 @@ private Q_SLOTS:
             << notArchives;
         QTest::newRow("a later volume") << true << QStringList{path(QStringLiteral("x.7z.002"))}
                                         << QStringList() << notArchives;
+        QTest::newRow("a pipe named like a ZIP")
+            << true << QStringList{a, path(QStringLiteral("pipe.zip"))} << QStringList()
+            << QStringLiteral("这不是普通文件：") + path(QStringLiteral("pipe.zip"));
         QTest::newRow("compress mixes files and folders")
             << false << QStringList{notes, docs, a} << QStringList{notes, docs, a} << QString();
     }
@@ -121,6 +125,7 @@ private Q_SLOTS:
             file(QString::fromUtf8(name));
         folder(QStringLiteral("资料"));
         folder(QStringLiteral("folder.zip"));
+        ::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.zip"))).constData(), 0600);
         QList<Call> calls;
         FinderServices services(
             [&](const QStringList& paths, FinderAction action) { calls << Call(paths, action); });
