@@ -334,8 +334,13 @@ void DesktopIntegration::mergeThunarActions() {
         say(QStringLiteral("已安装 ") + target);
         return;
     }
-    say(QStringLiteral("已合并 ") + target +
-        QStringLiteral("：加入 vondle 的动作，保留你自己的 %1 个动作").arg(merged->keptActions));
+    QString report =
+        QStringLiteral("已合并 ") + target +
+        QStringLiteral("：加入 vondle 的动作，保留你自己的 %1 个动作").arg(merged->keptActions);
+    for (const ThunarActionMerge::Renamed& renamed : merged->renamed)
+        report += QStringLiteral("；你的动作已使用标识 %1，vondle 的动作改用 %2")
+                      .arg(renamed.id, renamed.given);
+    say(report);
 }
 
 void DesktopIntegration::saveRecord() {

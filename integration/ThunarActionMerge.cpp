@@ -12,6 +12,7 @@ struct ActionSpan {
     qsizetype begin = -1;
     qsizetype end = -1;
     QString uniqueId;
+    QString command;
 };
 
 struct Document {
@@ -48,11 +49,15 @@ std::optional<Document> parse(const QString& text) {
                 document.rootOpenBegin = tagBegin(text, offset);
                 document.rootOpenEnd = offset;
             } else if (depth == 2 && reader.name() == QLatin1String("action")) {
-                current = ActionSpan{tagBegin(text, offset), -1, {}};
+                current = ActionSpan{tagBegin(text, offset), -1, {}, {}};
             } else if (depth == 3 && current.begin >= 0 &&
                        reader.name() == QLatin1String("unique-id")) {
                 current.uniqueId = reader.readElementText().trimmed();
                 --depth; // readElementText consumed the end tag
+            } else if (depth == 3 && current.begin >= 0 &&
+                       reader.name() == QLatin1String("command")) {
+                current.command = reader.readElementText().trimmed();
+                --depth;
             }
         } else if (reader.isEndElement()) {
             if (depth == 2 && current.begin >= 0) {
@@ -87,6 +92,54 @@ std::pair<qsizetype, qsizetype> lineSpan(const QString& text, qsizetype begin, q
     return {lineBegin, lineEnd < text.size() ? lineEnd + 1 : lineEnd};
 }
 
+// The program a command line starts: its first word, with the shell's quotes and escapes
+// undone, as Thunar splits it.
+QString programOf(const QString& command) {
+    QString word;
+    QChar quote;
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        const QChar c = command.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('\\') && i + 1 < command.size()) {
+            word += command.at(++i);
+        } else if (c.isSpace()) {
+            if (!word.isEmpty())
+                break;
+        } else {
+            word += c;
+        }
+    }
+    return word;
+}
+
+bool runsVondle(const QString& command) {
+    return programOf(command).section(QLatin1Char('/'), -1) == QLatin1String("vondle");
+}
+
+// One of our ids, or one of them with the number a merge gave it beside a user's action.
+bool isOurId(const QString& id, const QSet<QString>& ourIds) {
+    if (ourIds.contains(id))
+        return true;
+    const qsizetype dash = id.lastIndexOf(QLatin1Char('-'));
+    bool numbered = false;
+    id.mid(dash + 1).toUInt(&numbered);
+    return dash > 0 && numbered && ourIds.contains(id.left(dash));
+}
+
+// `id`, or the first of id-2, id-3… that no kept action holds.
+QString freeId(const QString& id, const QSet<QString>& taken) {
+    QString candidate = id;
+    for (int number = 2; taken.contains(candidate); ++number)
+        candidate = id + QLatin1Char('-') + QString::number(number);
+    return candidate;
+}
+
 } // namespace
 
 std::optional<ThunarActionMerge::Result> ThunarActionMerge::merge(const QString& userText,
@@ -97,25 +150,39 @@ std::optional<ThunarActionMerge::Result> ThunarActionMerge::merge(const QString&
         return std::nullopt;
 
     QSet<QString> ourIds;
-    QStringList ourActions;
     for (const ActionSpan& action : fragment->actions) {
         if (action.uniqueId.isEmpty())
             return std::nullopt;
         ourIds.insert(action.uniqueId);
-        ourActions << fragmentText.mid(action.begin, action.end - action.begin);
     }
 
-    Result result{userText, 0};
+    Result result{userText, 0, {}};
+    QSet<QString> keptIds;
     qsizetype removed = 0;
     // From the back, so that the offsets of the earlier actions stay valid.
     for (auto action = user->actions.crbegin(); action != user->actions.crend(); ++action) {
-        if (!ourIds.contains(action->uniqueId)) {
+        if (!isOurId(action->uniqueId, ourIds) || !runsVondle(action->command)) {
             ++result.keptActions;
+            keptIds.insert(action->uniqueId);
             continue;
         }
         const auto [begin, end] = lineSpan(result.text, action->begin, action->end);
         result.text.remove(begin, end - begin);
         removed += end - begin;
+    }
+
+    QStringList ourActions;
+    for (const ActionSpan& action : fragment->actions) {
+        QString text = fragmentText.mid(action.begin, action.end - action.begin);
+        const QString id = freeId(action.uniqueId, keptIds);
+        if (id != action.uniqueId) {
+            text.replace(QStringLiteral("<unique-id>") + action.uniqueId.toHtmlEscaped() +
+                             QStringLiteral("</unique-id>"),
+                         QStringLiteral("<unique-id>") + id.toHtmlEscaped() +
+                             QStringLiteral("</unique-id>"));
+            result.renamed.append({action.uniqueId, id});
+        }
+        ourActions << text;
     }
 
     const QString block = ourActions.join(QLatin1Char('\n')) + QLatin1Char('\n');

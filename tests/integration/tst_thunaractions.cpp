@@ -22,6 +22,9 @@ private Q_SLOTS:
     void thunarFileThatDoesNotParseIsLeftAlone();
     void thunarMergeIsStable_data();
     void thunarMergeIsStable();
+    void thunarActionHoldingOurIdIsTheUsers_data();
+    void thunarActionHoldingOurIdIsTheUsers();
+    void thunarReportNamesTheIdGivenUp();
 };
 
 void TestThunarActions::thunarKeepsTheUsersActions() {
@@ -125,6 +128,79 @@ void TestThunarActions::thunarMergeIsStable() {
     QVERIFY(twice);
     QCOMPARE(twice->text, once->text);
     QCOMPARE(twice->keptActions, kept.isEmpty() ? 0 : 1);
+}
+
+// An action holding one of our ids is ours only when it runs vondle (an older release's, however
+// its program was quoted): that one is replaced. Any other is the user's and is kept, and ours
+// takes the first free numbered id, which a later merge recognises as ours again.
+void TestThunarActions::thunarActionHoldingOurIdIsTheUsers_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("ourId"); // what our compress action ends up with
+    const QString compress = QStringLiteral("vondle-compress");
+    QTest::newRow("the user's own program") << compress << QStringLiteral("my-archiver %F") << true
+                                            << QStringLiteral("vondle-compress-2");
+    QTest::newRow("a program whose name only starts like ours")
+        << compress << QStringLiteral("/usr/bin/vondle-helper %F") << true
+        << QStringLiteral("vondle-compress-2");
+    QTest::newRow("the user's, holding the numbered id too")
+        << QStringLiteral("vondle-compress-2") << QStringLiteral("my-archiver %F") << true
+        << compress;
+    QTest::newRow("ours from an older release")
+        << compress << QStringLiteral("vondle --compress %F") << false << compress;
+    QTest::newRow("ours, the program quoted with a quote in its folder")
+        << compress << QStringLiteral("'/opt/it'\\''s/vondle' --compress -- %F") << false
+        << compress;
+    QTest::newRow("ours under a numbered id")
+        << QStringLiteral("vondle-compress-2") << QStringLiteral("\"/opt/v/vondle\" --compress %F")
+        << false << compress;
+}
+
+void TestThunarActions::thunarActionHoldingOurIdIsTheUsers() {
+    QFETCH(QString, id);
+    QFETCH(QString, command);
+    QFETCH(bool, kept);
+    QFETCH(QString, ourId);
+    const QString fragment =
+        QString::fromUtf8(readFile(m_shipped + QStringLiteral("/thunar/uca.xml")));
+    const QString action = QStringLiteral("<action>\n\t<name>mine</name>\n\t<unique-id>") +
+                           id.toHtmlEscaped() + QStringLiteral("</unique-id>\n\t<command>") +
+                           command.toHtmlEscaped() + QStringLiteral("</command>\n</action>\n");
+    const QString users = QStringLiteral("<actions>\n") + action + QStringLiteral("</actions>\n");
+    const auto once = ThunarActionMerge::merge(users, fragment);
+    QVERIFY(once);
+    QCOMPARE(once->text.contains(action), kept);
+    QCOMPARE(once->keptActions, kept ? 1 : 0);
+    QCOMPARE(
+        once->text.count(QStringLiteral("<unique-id>") + ourId + QStringLiteral("</unique-id>")),
+        1);
+    QCOMPARE(once->text.count(QStringLiteral("<unique-id>vondle-extract</unique-id>")), 1);
+    QCOMPARE(once->renamed.size(), ourId == QStringLiteral("vondle-compress") ? 0 : 1);
+    const auto twice = ThunarActionMerge::merge(once->text, fragment);
+    QVERIFY(twice);
+    QCOMPARE(twice->text, once->text);
+}
+
+// The installer's report says which of the user's actions made ours change its id.
+void TestThunarActions::thunarReportNamesTheIdGivenUp() {
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("config/Thunar/uca.xml"));
+    writeFile(path, "<actions>\n<action>\n\t<name>mine</name>\n"
+                    "\t<unique-id>vondle-extract</unique-id>\n"
+                    "\t<command>unzip %f</command>\n</action>\n</actions>\n");
+    const Installed installed = install(root.path(), QStringLiteral("vondle"));
+    QCOMPARE(installed.status, 0);
+    QStringList commands;
+    for (const ThunarAction& action : readThunarActions(path))
+        commands << action.uniqueId + QLatin1Char(' ') + action.command;
+    QCOMPARE(commands, (QStringList{QStringLiteral("vondle-extract unzip %f"),
+                                    QStringLiteral("vondle-compress vondle --compress -- %F"),
+                                    QStringLiteral("vondle-extract-2 vondle --extract -- %F")}));
+    QVERIFY2(installed.report.contains(QStringLiteral(
+                 "保留你自己的 1 个动作；你的动作已使用标识 vondle-extract，vondle 的动作改用 "
+                 "vondle-extract-2")),
+             qPrintable(installed.report));
 }
 
 QTEST_GUILESS_MAIN(TestThunarActions)
