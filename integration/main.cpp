@@ -7,6 +7,7 @@
 #include "StartupProbe.h"
 #include "TerminationWatcher.h"
 #include "VarnholtApp.h"
+#include "ui/InterfaceLanguage.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ int refuse(int argc, char** argv, const QString& sentence) {
     }
     if (!notified && hasScreen()) {
         QApplication application(argc, argv);
+        InterfaceLanguage::install(application);
         DesktopNotice::showDialog(sentence);
     }
     return 1;
