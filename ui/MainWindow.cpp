@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QMenuBar>
 #include <QUrl>
 
 namespace vondle {
@@ -25,9 +26,14 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     m_menus = new WindowMenus(model, *this, [](const QString& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     });
-    resize(Theme::Window::defaultSize);
+    resizeContent(Theme::Window::defaultSize);
     m_errorAlert = new ErrorAlert(model, this);
     m_previewSheet = new ArchivePreviewSheet(model, this);
+}
+
+void MainWindow::resizeContent(const QSize& size) {
+    // The menu bar sits inside the window, above the content.
+    resize(size.width(), size.height() + menuBar()->heightForWidth(size.width()));
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

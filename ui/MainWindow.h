@@ -26,6 +26,9 @@ public:
     ArchivePreviewSheet* previewSheet() const { return m_previewSheet; }
     WindowMenus* menus() const { return m_menus; }
 
+    // Resizes the window so that its content, below the menu bar, gets `size`.
+    void resizeContent(const QSize& size);
+
     // Asked before the window closes; answering false keeps it open. Without one it closes.
     void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
 

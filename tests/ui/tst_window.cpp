@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,7 +30,9 @@ private Q_SLOTS:
     void windowHasItsSizes() {
         WindowHarness harness;
         QCOMPARE(harness.window->windowTitle(), QStringLiteral("vondle"));
-        QCOMPARE(harness.window->size(), QSize(1180, 820));
+        // The menu bar sits inside the window, above the content: the content gets the size.
+        QCOMPARE(harness.content().size(), QSize(1180, 820));
+        QCOMPARE(harness.window->height(), 820 + harness.window->menuBar()->height());
         QCOMPARE(harness.find<QWidget>(QStringLiteral("sidebar"))->width(), 205);
         // Made smaller than its minimum, the window's content stays at 980 × 720 (the menu bar
         // sits above it, inside the window).

@@ -95,7 +95,7 @@ public:
         m_model = std::make_unique<AppModel>(
             compressor, path(history + QStringLiteral("/history.json")), m_desktop);
         m_window = std::make_unique<MainWindow>(*m_model);
-        m_window->resize(size);
+        m_window->resizeContent(size);
         m_window->show();
         settle();
         return *m_model;
