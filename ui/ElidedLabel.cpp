@@ -1,5 +1,7 @@
 #include "ElidedLabel.h"
 
+#include "Theme.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -42,20 +44,25 @@ QString ElidedLabel::shownText() const {
     return QFontMetrics(m_font).elidedText(single, m_elide, width());
 }
 
+// The line takes the design's height: the empty top of the face's line box is left out.
+int ElidedLabel::lineHeight() const {
+    return QFontMetrics(m_font).height() - Theme::textTrim(m_font);
+}
+
 QSize ElidedLabel::sizeHint() const {
-    const QFontMetrics metrics(m_font);
-    return {metrics.horizontalAdvance(m_text), metrics.height()};
+    return {QFontMetrics(m_font).horizontalAdvance(m_text), lineHeight()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-    return {0, QFontMetrics(m_font).height()};
+    return {0, lineHeight()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(m_colour);
     painter.setFont(m_font);
-    painter.drawText(rect(), static_cast<int>(m_alignment) | Qt::TextSingleLine, shownText());
+    painter.drawText(rect().adjusted(0, -Theme::textTrim(m_font), 0, 0),
+                     static_cast<int>(m_alignment) | Qt::TextSingleLine, shownText());
 }
 
 } // namespace vondle

@@ -1,11 +1,13 @@
 #include "Labels.h"
 
+#include "TextLabel.h"
+
 #include <QPalette>
 
 namespace vondle::Labels {
 
 QLabel* make(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TextLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     setColour(label, colour);

@@ -95,7 +95,7 @@ QWidget* Sidebar::makeFooter() {
     kept->setSpacing(6);
     layout->addWidget(kept);
     auto* local = Labels::make(QStringLiteral("文件只在本机处理"), font, VarnholtColor::muted());
-    local->setContentsMargins(footerIndent, 0, 0, 0);
+    local->setIndent(footerIndent);
     layout->addWidget(local);
     return footer;
 }

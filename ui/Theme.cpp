@@ -1,5 +1,10 @@
 #include "Theme.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include <algorithm>
+
 namespace vondle::Theme {
 
 namespace {
@@ -30,6 +35,11 @@ QFont font(int size, Weight weight) {
     result.setWeight(qtWeight(weight));
     result.setHintingPreference(QFont::PreferNoHinting);
     return result;
+}
+
+int textTrim(const QFont& font) {
+    const int em = QFontInfo(font).pixelSize();
+    return std::max(0, QFontMetrics(font).ascent() - em);
 }
 
 QFont roundedFont(int size) {

@@ -21,6 +21,11 @@ QFont font(int size, Weight weight = Weight::Regular);
 QFont roundedFont(int size);
 // The interface face's family name.
 QString fontFamily();
+// How much of a line's top a text in `font` can give up. The interface face's line box is about
+// 1.45 em high, where the design's system face has about 1.2 em, so the design's sizes would not
+// hold; above the tallest glyphs (accented capitals reach 1 em over the baseline) the box is
+// empty, and that part is left out.
+int textTrim(const QFont& font);
 
 struct Shadow {
     QColor colour;

@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace vondle;
@@ -39,6 +41,29 @@ private Q_SLOTS:
         harness.window->resize(600, 400);
         QCOMPARE(harness.content().size(), QSize(980, 720));
         QCOMPARE(harness.window->width(), 980);
+    }
+
+    // At the default size the compress view of five items shows whole: nothing to scroll, and
+    // the result card ends above the action bar.
+    void fiveInputsShowWithoutScrolling() {
+        WindowHarness harness;
+        QStringList inputs;
+        for (int i = 0; i < 5; ++i)
+            inputs << harness.file(QStringLiteral("报告-%1.pdf").arg(i));
+        harness.model->addFiles(inputs, false);
+        auto* list = harness.find<QWidget>(QStringLiteral("inputList"));
+        QTRY_COMPARE(list->height(), 265);
+        auto* scroll = harness.find<QScrollArea>(QStringLiteral("workScroll"));
+        QWidget* canvas = scroll->widget();
+        QTRY_COMPARE(canvas->height(), scroll->viewport()->height());
+        QVERIFY2(scroll->verticalScrollBar()->maximum() == 0,
+                 qPrintable(QStringLiteral("the content is %1 high in a viewport of %2")
+                                .arg(canvas->layout()->minimumSize().height())
+                                .arg(scroll->viewport()->height())));
+        QWidget* results = harness.find<QWidget>(QStringLiteral("resultCard"));
+        const QRect shown =
+            QRect(results->mapTo(scroll->viewport(), QPoint(0, 0)), results->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
     }
 
     // Everything that changes with the mode, in one table.
