@@ -3,6 +3,7 @@
 #include "BottomActionBar.h"
 #include "HeaderRow.h"
 #include "HistoryView.h"
+#include "OverlayScrollBar.h"
 #include "ShadowCanvas.h"
 #include "Sidebar.h"
 #include "Theme.h"
@@ -75,6 +76,7 @@ QWidget* ContentView::makeWorkColumn() {
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(canvas);
+    new OverlayScrollBar(*m_scroll);
     columnLayout->addWidget(m_scroll, 1);
 
     m_actionHolder = new ShadowCanvas(column);

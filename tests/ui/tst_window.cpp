@@ -1,9 +1,12 @@
 #include "WindowHarness.h"
 #include "ui/BottomActionBar.h"
+#include "ui/DisclosureGroup.h"
 #include "ui/EngineBadge.h"
 #include "ui/ErrorAlert.h"
 #include "ui/ModeButton.h"
+#include "ui/OptionToggle.h"
 #include "ui/StyledButton.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -64,6 +67,34 @@ private Q_SLOTS:
         const QRect shown =
             QRect(results->mapTo(scroll->viewport(), QPoint(0, 0)), results->size());
         QVERIFY(scroll->viewport()->rect().contains(shown));
+    }
+
+    // The work area's content keeps its width when the scroll bar comes: the bar lies over the
+    // margin instead of taking room beside the content.
+    void scrollBarLeavesTheLayoutInPlace() {
+        WindowHarness harness;
+        auto* scroll = harness.find<QScrollArea>(QStringLiteral("workScroll"));
+        QWidget* workbench = harness.find<QWidget>(QStringLiteral("workbench"));
+        auto* bar = harness.find<QScrollBar>(QStringLiteral("overlayScrollBar"));
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!bar->isVisible());
+        const QRect before = workbench->geometry();
+
+        // Every setting open makes the settings card taller than the window.
+        harness.model->addFiles({harness.file(QStringLiteral("a.txt"))}, false);
+        harness.find<OptionToggle>(QStringLiteral("passwordToggle"))->toggle()->click();
+        harness.find<OptionToggle>(QStringLiteral("volumeToggle"))->toggle()->click();
+        harness.find<DisclosureGroup>(QStringLiteral("advancedGroup"))->header()->click();
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(workbench->geometry().x(), before.x());
+        QCOMPARE(workbench->width(), before.width());
+        // The bar lies right of the content, over the margin.
+        QVERIFY(bar->geometry().left() >=
+                workbench->mapTo(scroll, QPoint(workbench->width(), 0)).x());
+        // It shows the area's position and moves it.
+        bar->setValue(bar->maximum());
+        QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
     }
 
     // Everything that changes with the mode, in one table.
