@@ -4,6 +4,7 @@
 #include "ContentView.h"
 #include "ErrorAlert.h"
 #include "Theme.h"
+#include "WheelGuard.h"
 #include "WindowMenus.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,8 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     , m_errorAlert(nullptr)
     , m_previewSheet(nullptr)
     , m_menus(nullptr) {
+    // It watches the whole application; installed before any widget of the window is polished.
+    WheelGuard::install();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("vondle"));
     setCentralWidget(m_content);
