@@ -227,6 +227,12 @@ inline constexpr int advancedSpacing = 10;
 inline constexpr int advancedTop = 8;
 inline constexpr int advancedSize = 12;
 inline constexpr int buttonSpacing = 8;
+// The split-volume menu, drawn like the action bar's location button.
+inline constexpr int volumeSize = 13;
+inline constexpr int volumeHeight = 36;
+inline constexpr int volumeSide = 12;
+inline constexpr int volumeSpacing = 12;
+inline constexpr qreal volumeRadius = 12;
 } // namespace Settings
 
 namespace Results {

@@ -1,7 +1,13 @@
 #include "VolumeMenu.h"
 
+#include "IconLibrary.h"
 #include "Theme.h"
 #include "model/AppModel.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace vondle {
 
@@ -9,14 +15,9 @@ namespace {
 
 constexpr qint64 defaultVolume = 100;
 
-QString menuSheet() {
-    return QStringLiteral("QComboBox { background: %1; border: none; border-radius: 12px;"
-                          " padding: 7px 12px; color: %2; }"
-                          "QComboBox::drop-down { border: none; width: 22px; }"
-                          "QComboBox QAbstractItemView { background: white; color: %2;"
-                          " selection-background-color: %3; selection-color: white; }")
-        .arg(VarnholtColor::cream().name(), VarnholtColor::ink().name(),
-             VarnholtColor::orange().name());
+// The location button's chevron, at its size.
+int chevronSize() {
+    return IconLibrary::sizeForText(Theme::ActionBar::locationSize);
 }
 
 } // namespace
@@ -24,10 +25,12 @@ QString menuSheet() {
 VolumeMenu::VolumeMenu(AppModel& model, QWidget* parent)
     : QComboBox(parent)
     , m_model(model) {
+    using namespace Theme::Settings;
     setObjectName(QStringLiteral("volumeMenu"));
     setAccessibleName(QStringLiteral("分卷大小"));
-    setFont(Theme::font(13));
-    setStyleSheet(menuSheet());
+    setFont(Theme::font(volumeSize));
+    setFixedHeight(volumeHeight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (const qint64 size : {10, 100, 500, 1024})
         addItem(QString::number(size) + QStringLiteral(" MB"), size);
     connect(this, &QComboBox::activated, this,
@@ -36,10 +39,43 @@ VolumeMenu::VolumeMenu(AppModel& model, QWidget* parent)
     refresh();
 }
 
+QSize VolumeMenu::sizeHint() const {
+    using namespace Theme::Settings;
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+    return {2 * volumeSide + widest + volumeSpacing + chevronSize(), volumeHeight};
+}
+
+QSize VolumeMenu::minimumSizeHint() const {
+    return sizeHint();
+}
+
 void VolumeMenu::showEvent(QShowEvent* event) {
     QComboBox::showEvent(event);
     if (m_model.volumeMB() == 0)
         m_model.setVolumeMB(defaultVolume);
+}
+
+void VolumeMenu::paintEvent(QPaintEvent*) {
+    using namespace Theme::Settings;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : Theme::Buttons::softDisabledOpacity);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), volumeRadius, volumeRadius);
+    const bool open = view()->isVisible();
+    painter.fillPath(shape, open ? VarnholtColor::line() : VarnholtColor::cream());
+    const QColor ink = VarnholtColor::ink();
+    const int size = chevronSize();
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(QRect(volumeSide, 0, width() - 2 * volumeSide - size, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, currentText());
+    IconLibrary::paint(painter,
+                       QRectF(width() - volumeSide - size, (height() - size) / 2.0, size, size),
+                       QStringLiteral("chevron.down"), ink);
 }
 
 void VolumeMenu::refresh() {

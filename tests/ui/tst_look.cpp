@@ -1,9 +1,12 @@
+#include "WindowHarness.h"
 #include "common/TestSupport.h"
 #include "ui/IconLibrary.h"
 #include "ui/MascotView.h"
+#include "ui/OptionToggle.h"
 #include "ui/OrangeButtonStyle.h"
 #include "ui/SoftButtonStyle.h"
 #include "ui/StyledButton.h"
+#include "ui/ToggleSwitch.h"
 #include "ui/VarnholtColor.h"
 
 #include <QFile>
@@ -143,6 +146,25 @@ private Q_SLOTS:
             .fillRect(0, 0, 1, 1, VarnholtColor::withOpacity(VarnholtColor::orange(), 0.65));
         QVERIFY2(near(centreColour(fallback), reference.pixelColor(0, 0), 6),
                  qPrintable(centreColour(fallback).name()));
+    }
+
+    // The volume menu shows that it opens a list as the location button does: the same
+    // chevron, drawn the same way at its trailing edge, on the same cream.
+    void volumeMenuHasTheLocationChevron() {
+        WindowHarness harness;
+        harness.find<OptionToggle>(QStringLiteral("volumeToggle"))->toggle()->click();
+        auto* menu = harness.find<QWidget>(QStringLiteral("volumeMenu"));
+        auto* location = harness.find<QWidget>(QStringLiteral("locationButton"));
+        QTRY_VERIFY(menu->isVisible());
+        const auto chevron = [](QWidget& widget) {
+            const int size = IconLibrary::sizeForText(12);
+            const QImage drawn = rendered(widget);
+            return drawn.copy(widget.width() - 12 - size, (widget.height() - size) / 2, size, size);
+        };
+        const QImage shown = chevron(*menu);
+        QCOMPARE(shown, chevron(*location));
+        QVERIFY(near(shown.pixelColor(0, 0), VarnholtColor::cream()));
+        QVERIFY(near(rendered(*menu).pixelColor(menu->width() / 2, 2), VarnholtColor::cream()));
     }
 };
 
