@@ -224,10 +224,18 @@ bool AppModel::acceptDrop(const QList<std::shared_ptr<DropItem>>& items) {
 }
 
 void AppModel::removeFile(const QString& url) {
+    removeFiles({url});
+}
+
+void AppModel::removeFiles(const QStringList& urls) {
     if (m_isBusy)
         return;
-    QStringList inputs = m_inputs;
-    inputs.removeAll(url);
+    const QSet<QString> removed(urls.cbegin(), urls.cend());
+    QStringList inputs;
+    for (const QString& input : std::as_const(m_inputs)) {
+        if (!removed.contains(input))
+            inputs << input;
+    }
     setInputs(inputs);
     if (m_inputs.isEmpty())
         setFinderSelectionPending(false);

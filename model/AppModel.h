@@ -143,6 +143,8 @@ public:
     // archive detection) once all of them have answered.
     bool acceptDrop(const QList<std::shared_ptr<DropItem>>& items);
     void removeFile(const QString& url);
+    // Removes several items in one change of the selection.
+    void removeFiles(const QStringList& urls);
     void chooseOutputDirectory();
     void reveal(const QString& url);
     void dismissError();

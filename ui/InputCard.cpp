@@ -3,6 +3,7 @@
 #include "BorderlessButton.h"
 #include "DropZone.h"
 #include "InputListModel.h"
+#include "InputListView.h"
 #include "InputRowDelegate.h"
 #include "Labels.h"
 #include "MimeDropItem.h"
@@ -102,15 +103,14 @@ QWidget* InputCard::makeListBody() {
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     m_rows = new InputListModel(m_model, this);
-    m_list = new QListView(frame);
+    m_list = new InputListView(listRadius, frame);
     m_list->setObjectName(QStringLiteral("inputList"));
+    m_list->setAccessibleName(QStringLiteral("已选择的文件"));
     m_list->setModel(m_rows);
     auto* delegate = new InputRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->verticalScrollBar()->setSingleStep(rowHeight / 3);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -118,6 +118,7 @@ QWidget* InputCard::makeListBody() {
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(delegate, &InputRowDelegate::removeRequested, &m_model, &AppModel::removeFile);
+    connect(m_list, &InputListView::removeRequested, &m_model, &AppModel::removeFiles);
     frameLayout->addWidget(m_list);
     layout->addWidget(frame);
 

@@ -3,7 +3,6 @@
 #include "Card.h"
 
 class QLabel;
-class QListView;
 class QVBoxLayout;
 
 namespace vondle {
@@ -12,6 +11,7 @@ class AppModel;
 class BorderlessButton;
 class DropZone;
 class InputListModel;
+class InputListView;
 class StyledButton;
 class ViewFlags;
 
@@ -50,7 +50,7 @@ private:
     QLabel* m_footnote = nullptr;
     QWidget* m_listBody = nullptr;
     InputListModel* m_rows = nullptr;
-    QListView* m_list = nullptr;
+    InputListView* m_list = nullptr;
     QLabel* m_total = nullptr;
     BorderlessButton* m_clear = nullptr;
 };

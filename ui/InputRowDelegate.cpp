@@ -34,6 +34,9 @@ void InputRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const int content = rowHeight - 1;
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(QRect(row.left(), row.top(), row.width(), content),
+                          VarnholtColor::withOpacity(VarnholtColor::orange(), rowSelectedFill));
 
     const bool directory = index.data(InputListModel::IsDirectoryRole).toBool();
     const int iconSize = IconLibrary::sizeForText(rowIconSize);

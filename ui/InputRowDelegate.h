@@ -4,9 +4,9 @@
 
 namespace vondle {
 
-// Draws one selected item: its icon (an orange folder or a muted document), its name on one
-// line, and a remove button; a divider follows every row but the last. A click on the remove
-// button asks for the row's removal.
+// Draws one chosen item: its icon (an orange folder or a muted document), its name on one line,
+// and a remove button, on a light orange fill while the row is selected; a divider follows every
+// row but the last. A click on the remove button asks for the row's removal.
 class InputRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InputRowDelegate)

@@ -230,6 +230,22 @@ private Q_SLOTS:
         QTRY_COMPARE(m_model->inputBytes(), qint64(4000));
     }
 
+    // Several items leave in one change of the selection (one announcement, one measurement),
+    // whatever order they are named in; names not in the selection are passed over.
+    void removeFilesTakesSeveralInOneChange() {
+        const QString a = file(QStringLiteral("a.bin"), QByteArray(1000, 'a'));
+        const QString b = file(QStringLiteral("b.bin"), QByteArray(2000, 'b'));
+        const QString c = file(QStringLiteral("c.bin"), QByteArray(3000, 'c'));
+        const QString d = file(QStringLiteral("d.bin"), QByteArray(4000, 'd'));
+        m_model->addFiles({a, b, c, d}, false);
+        QTRY_COMPARE(m_model->inputBytes(), qint64(10000));
+        QSignalSpy changes(m_model.get(), &AppModel::inputsChanged);
+        m_model->removeFiles({d, b, path(QStringLiteral("elsewhere.bin"))});
+        QCOMPARE(m_model->inputs(), (QStringList{a, c}));
+        QCOMPARE(changes.count(), 1);
+        QTRY_COMPARE(m_model->inputBytes(), qint64(4000));
+    }
+
     void symbolicLinksMeasureZero() {
         const QString big = m_dir.filePath(QStringLiteral("big"));
         test::writeFile(big + QStringLiteral("/inside.bin"), QByteArray(50000, 'z'));

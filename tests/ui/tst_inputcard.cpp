@@ -183,6 +183,88 @@ private Q_SLOTS:
         QVERIFY(harness.model->inputs().isEmpty());
     }
 
+    // The list works as a file manager's: click, Ctrl+click and Shift+click select rows (or the
+    // arrows with Shift), Delete and Backspace remove the selected items, and the row that took
+    // their place is selected next.
+    void deleteRemovesTheSelectedRows_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::addColumn<QList<int>>("keptAfterSecond");
+        QTest::newRow("click, Delete") << QStringLiteral("click 1") << int(Qt::Key_Delete)
+                                       << QList<int>{0, 2, 3, 4} << QList<int>{0, 3, 4};
+        QTest::newRow("Ctrl+click, Backspace")
+            << QStringLiteral("click 1, ctrl 3") << int(Qt::Key_Backspace) << QList<int>{0, 2, 4}
+            << QList<int>{0, 4};
+        QTest::newRow("Shift+click, Delete")
+            << QStringLiteral("click 2, shift 4") << int(Qt::Key_Delete) << QList<int>{0, 1}
+            << QList<int>{0};
+        QTest::newRow("Tab in, Shift+Down, Delete")
+            << QStringLiteral("tab, shift down") << int(Qt::Key_Delete) << QList<int>{2, 3, 4}
+            << QList<int>{3, 4};
+    }
+    void deleteRemovesTheSelectedRows() {
+        QFETCH(QString, gesture);
+        QFETCH(int, key);
+        QFETCH(QList<int>, kept);
+        QFETCH(QList<int>, keptAfterSecond);
+        WindowHarness harness;
+        const QStringList items = files(harness, 5);
+        harness.model->addFiles(items, false);
+        QListView* view = list(harness);
+        const auto rowCentre = [&](int row) {
+            return view->visualRect(view->model()->index(row, 0)).center();
+        };
+        for (const QString& step : gesture.split(QStringLiteral(", "))) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            if (words[0] == QStringLiteral("tab")) {
+                harness.find<QWidget>(QStringLiteral("addFilesButton"))
+                    ->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY(view->hasFocus());
+            } else if (words[0] == QStringLiteral("shift") && words[1] == QStringLiteral("down")) {
+                QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+            } else {
+                const Qt::KeyboardModifiers modifiers =
+                    words[0] == QStringLiteral("ctrl")    ? Qt::ControlModifier
+                    : words[0] == QStringLiteral("shift") ? Qt::ShiftModifier
+                                                          : Qt::NoModifier;
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                                  rowCentre(words[1].toInt()));
+            }
+        }
+        const auto remaining = [&](const QList<int>& rows) {
+            QStringList paths;
+            for (const int row : rows)
+                paths << items[row];
+            return paths;
+        };
+        QTest::keyClick(view, Qt::Key(key));
+        QCOMPARE(harness.model->inputs(), remaining(kept));
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QTest::keyClick(view, Qt::Key(key));
+        QCOMPARE(harness.model->inputs(), remaining(keptAfterSecond));
+    }
+
+    // Rows scrolled to the list's edge stay inside its rounded corners.
+    void scrolledRowsKeepOutOfTheCorners() {
+        WindowHarness harness;
+        harness.model->addFiles(files(harness, 6), false);
+        QListView* view = list(harness);
+        QTRY_COMPARE(view->height(), 265);
+        QWidget* box = view->parentWidget();
+        // The first row's divider one pixel below the top edge, across the corners.
+        view->verticalScrollBar()->setValue(51);
+        QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
+        const QColor behind(255, 0, 255);
+        image.fill(behind);
+        box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QVERIFY(near(image.pixelColor(box->width() / 2, 1), VarnholtColor::line()));
+        for (const QPoint corner : {QPoint(1, 1), QPoint(box->width() - 2, 1)})
+            QVERIFY2(image.pixelColor(corner) == behind,
+                     qPrintable(image.pixelColor(corner).name()));
+    }
+
     // A selection of thirty thousand items is a list over a model, not thirty thousand widgets.
     void largeSelectionStaysAList() {
         WindowHarness harness;
