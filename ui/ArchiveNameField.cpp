@@ -1,5 +1,6 @@
 #include "ArchiveNameField.h"
 
+#include "FocusRing.h"
 #include "Labels.h"
 #include "Theme.h"
 #include "model/AppModel.h"
@@ -28,6 +29,9 @@ ArchiveNameField::ArchiveNameField(AppModel& model, QWidget* parent)
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
                               .arg(VarnholtColor::ink().name()));
     m_hint->setObjectName(QStringLiteral("archiveExtensionHint"));
+    // The field is the cream box; the ring goes round it rather than round the bare text.
+    FocusRing::setRadius(*this, nameRadius);
+    FocusRing::drawAround(*m_edit, *this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(nameSide, 0, nameSide, 0);

@@ -1,12 +1,18 @@
 #include "BorderlessButton.h"
 
+#include "FocusRing.h"
 #include "Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace vondle {
+
+namespace {
+
+constexpr int padding = 2;
+
+} // namespace
 
 BorderlessButton::BorderlessButton(const QString& text, const QFont& font, const QColor& colour,
                                    QWidget* parent)
@@ -16,11 +22,13 @@ BorderlessButton::BorderlessButton(const QString& text, const QFont& font, const
     setText(text);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::setRadius(*this, Theme::Focus::smallRadius);
 }
 
 QSize BorderlessButton::sizeHint() const {
     const QFontMetrics metrics(m_font);
-    return {metrics.horizontalAdvance(text()) + 8, metrics.height() + 8};
+    // A little room around the text to aim at; the focus ring is drawn outside the button.
+    return {metrics.horizontalAdvance(text()) + 2 * padding, metrics.height() + 2 * padding};
 }
 
 void BorderlessButton::paintEvent(QPaintEvent*) {
@@ -32,10 +40,6 @@ void BorderlessButton::paintEvent(QPaintEvent*) {
     painter.setPen(m_colour);
     painter.setFont(m_font);
     painter.drawText(rect(), Qt::AlignCenter, text());
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    paintFocusRing(painter, ring);
 }
 
 } // namespace vondle

@@ -1,5 +1,6 @@
 #include "CheckBox.h"
 
+#include "FocusRing.h"
 #include "Theme.h"
 
 #include <QFontMetrics>
@@ -22,6 +23,7 @@ CheckBox::CheckBox(const QString& text, const QFont& font, QWidget* parent)
     setAccessibleName(text);
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::setRadius(*this, Theme::Focus::smallRadius);
 }
 
 QSize CheckBox::sizeHint() const {
@@ -52,7 +54,6 @@ void CheckBox::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(VarnholtColor::withOpacity(VarnholtColor::muted(), 0.6), 1));
         painter.drawPath(shape);
     }
-    paintFocusRing(painter, shape);
     painter.setPen(VarnholtColor::ink());
     painter.setFont(m_font);
     painter.drawText(QRect(boxSize + textGap, 0, width() - boxSize - textGap, height()),

@@ -8,8 +8,10 @@
 #include "Labels.h"
 #include "LevelTile.h"
 #include "OptionToggle.h"
+#include "PaintedButton.h"
 #include "PasswordField.h"
 #include "Theme.h"
+#include "ToggleSwitch.h"
 #include "ViewFlags.h"
 #include "VolumeMenu.h"
 #include "model/AppModel.h"
@@ -80,15 +82,18 @@ CompressSettings::CompressSettings(AppModel& model, ViewFlags& flags, QWidget* p
     m_password = new OptionToggle(QStringLiteral("密码保护"), QStringLiteral("lock.fill"),
                                   makePasswordContent(), this);
     m_password->setObjectName(QStringLiteral("passwordToggle"));
+    m_password->toggle()->setObjectName(QStringLiteral("passwordSwitch"));
     m_layout->addWidget(m_password);
     m_volumes =
         new OptionToggle(QStringLiteral("分卷压缩"), QStringLiteral("square.stack.3d.up.fill"),
                          new VolumeMenu(m_model), this);
     m_volumes->setObjectName(QStringLiteral("volumeToggle"));
+    m_volumes->toggle()->setObjectName(QStringLiteral("volumeSwitch"));
     m_layout->addWidget(m_volumes);
     m_layout->addWidget(new Divider(this));
     m_advanced = new DisclosureGroup(QStringLiteral("更多设置"), makeAdvancedContent(), this);
     m_advanced->setObjectName(QStringLiteral("advancedGroup"));
+    m_advanced->header()->setObjectName(QStringLiteral("advancedHeader"));
     m_layout->addWidget(m_advanced);
 
     connect(m_password, &OptionToggle::switched, this, &CompressSettings::passwordSwitched);

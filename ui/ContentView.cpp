@@ -75,6 +75,9 @@ QWidget* ContentView::makeWorkColumn() {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The area itself is no stop of the Tab chain: the controls inside it are, and the area
+    // scrolls to show the one that takes the focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidget(canvas);
     new OverlayScrollBar(*m_scroll);
     columnLayout->addWidget(m_scroll, 1);

@@ -1,12 +1,12 @@
 #include "DisclosureGroup.h"
 
+#include "FocusRing.h"
 #include "IconLibrary.h"
 #include "PaintedButton.h"
 #include "Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace vondle {
@@ -22,6 +22,7 @@ public:
         setAccessibleName(title);
         setCheckable(true);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        FocusRing::setRadius(*this, Theme::Focus::smallRadius);
     }
 
     QSize sizeHint() const override { return {200, QFontMetrics(titleFont()).height() + 8}; }
@@ -40,9 +41,6 @@ protected:
         const int left = size + 6;
         const QRect textRect(left, 0, width() - left, height());
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text());
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-        paintFocusRing(painter, ring);
     }
 
 private:

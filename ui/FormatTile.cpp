@@ -1,5 +1,6 @@
 #include "FormatTile.h"
 
+#include "FocusRing.h"
 #include "IconLibrary.h"
 #include "Theme.h"
 
@@ -29,6 +30,7 @@ FormatTile::FormatTile(ArchiveFormat format, const QString& subtitle, QWidget* p
     setObjectName(QStringLiteral("formatTile-") + rawValue(format));
     setAccessibleName(QStringLiteral("选择 ") + title(format) + QStringLiteral(" 格式"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FocusRing::setRadius(*this, Theme::Settings::formatRadius);
     setCompact(false);
 }
 
@@ -69,7 +71,6 @@ void FormatTile::paintEvent(QPaintEvent*) {
                             : VarnholtColor::withOpacity(VarnholtColor::line(), formatIdleBorder),
                         1));
     painter.drawPath(shape);
-    paintFocusRing(painter, shape);
 
     // The title row spans the width; the subtitle is centred under it.
     const int inset = formatInset(m_compact);

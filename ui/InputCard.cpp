@@ -2,6 +2,7 @@
 
 #include "BorderlessButton.h"
 #include "DropZone.h"
+#include "FocusRing.h"
 #include "InputListModel.h"
 #include "InputListView.h"
 #include "InputRowDelegate.h"
@@ -102,11 +103,13 @@ QWidget* InputCard::makeListBody() {
     frame->setRadius(listRadius);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
+    FocusRing::setRadius(*frame, listRadius);
     m_rows = new InputListModel(m_model, this);
     m_list = new InputListView(listRadius, frame);
     m_list->setObjectName(QStringLiteral("inputList"));
     m_list->setAccessibleName(QStringLiteral("已选择的文件"));
     m_list->setModel(m_rows);
+    FocusRing::drawAround(*m_list, *frame);
     auto* delegate = new InputRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
     m_list->setUniformItemSizes(true);

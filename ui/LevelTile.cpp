@@ -1,5 +1,6 @@
 #include "LevelTile.h"
 
+#include "FocusRing.h"
 #include "Theme.h"
 
 #include <QFontMetrics>
@@ -24,6 +25,7 @@ LevelTile::LevelTile(const QString& title, qint64 level, QWidget* parent)
     setAccessibleName(QStringLiteral("压缩程度") + title);
     setMinimumHeight(Theme::Settings::levelMinimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FocusRing::setRadius(*this, Theme::Settings::levelRadius);
 }
 
 void LevelTile::setSelected(bool selected) {
@@ -47,7 +49,6 @@ void LevelTile::paintEvent(QPaintEvent*) {
     painter.fillPath(
         shape, m_selected ? VarnholtColor::withOpacity(VarnholtColor::orange(), levelSelectedFill)
                           : VarnholtColor::withOpacity(VarnholtColor::cream(), levelIdleFill));
-    paintFocusRing(painter, shape);
     painter.setPen(m_selected ? VarnholtColor::orange() : VarnholtColor::ink());
     painter.setFont(levelFont());
     painter.drawText(rect(), Qt::AlignCenter, text());

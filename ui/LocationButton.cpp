@@ -1,5 +1,6 @@
 #include "LocationButton.h"
 
+#include "FocusRing.h"
 #include "IconLibrary.h"
 #include "Theme.h"
 
@@ -27,6 +28,7 @@ LocationButton::LocationButton(QWidget* parent)
     setFixedHeight(Theme::ActionBar::locationHeight);
     setMaximumWidth(Theme::ActionBar::locationMaximumWidth);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    FocusRing::setRadius(*this, Theme::ActionBar::locationRadius);
 }
 
 int LocationButton::textRoom() const {
@@ -59,7 +61,6 @@ void LocationButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), locationRadius, locationRadius);
     painter.fillPath(shape, isDown() ? VarnholtColor::line() : VarnholtColor::cream());
-    paintFocusRing(painter, shape);
     const QColor ink = VarnholtColor::ink();
     painter.setPen(ink);
     painter.setFont(locationFont());

@@ -3,6 +3,7 @@
 #include "ArchivePreviewSheet.h"
 #include "ContentView.h"
 #include "ErrorAlert.h"
+#include "KeyboardFocus.h"
 #include "Theme.h"
 #include "WheelGuard.h"
 #include "WindowMenus.h"
@@ -21,8 +22,9 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     , m_errorAlert(nullptr)
     , m_previewSheet(nullptr)
     , m_menus(nullptr) {
-    // It watches the whole application; installed before any widget of the window is polished.
+    // Both watch the whole application; installed before any widget of the window is polished.
     WheelGuard::install();
+    KeyboardFocus::install();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("vondle"));
     setCentralWidget(m_content);

@@ -1,5 +1,6 @@
 #include "ModeButton.h"
 
+#include "FocusRing.h"
 #include "IconLibrary.h"
 #include "Theme.h"
 
@@ -19,6 +20,7 @@ ModeButton::ModeButton(WorkMode mode, const QString& title, const QString& iconN
     setObjectName(QStringLiteral("modeButton-") + rawValue(mode));
     setMinimumHeight(Theme::ModeButton::minimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FocusRing::setRadius(*this, Theme::ModeButton::radius);
 }
 
 void ModeButton::setSelected(bool selected) {
@@ -60,7 +62,6 @@ void ModeButton::paintEvent(QPaintEvent*) {
     const QColor border = m_selected ? VarnholtColor::orange() : QColor(Qt::white);
     painter.setPen(QPen(VarnholtColor::withOpacity(border, borderOpacity), 1));
     painter.drawPath(shape);
-    paintFocusRing(painter, shape);
 
     const QColor textColour = m_selected ? VarnholtColor::ink() : VarnholtColor::muted();
     const int iconSize = IconLibrary::sizeForText(textSize);

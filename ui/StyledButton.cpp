@@ -1,5 +1,6 @@
 #include "StyledButton.h"
 
+#include "FocusRing.h"
 #include "IconLibrary.h"
 #include "OrangeButtonStyle.h"
 #include "SoftButtonStyle.h"
@@ -20,6 +21,7 @@ StyledButton::StyledButton(Kind kind, QWidget* parent)
     setAttribute(Qt::WA_Hover, false);
     if (kind == Kind::Soft)
         setMinimumHeight(Theme::Buttons::softMinimumHeight);
+    FocusRing::setRadius(*this, look().radius);
 }
 
 void StyledButton::setIconName(const QString& name) {
@@ -92,7 +94,6 @@ void StyledButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(frame, current.radius, current.radius);
     painter.fillPath(shape, current.fill);
-    paintFocusRing(painter, shape);
 
     // The label is centred as one row: icon, text, trailing hint.
     qreal x = (width() - contentWidth()) / 2.0;

@@ -312,4 +312,13 @@ inline constexpr qreal softDisabledOpacity = 0.42;
 inline constexpr int iconSpacing = 8;
 } // namespace Buttons
 
+// The ring around the control that has the keyboard focus: drawn in the accent colour just
+// outside the control, following its corners.
+namespace Focus {
+inline constexpr int margin = 4; // from the control's edge to the ring's outer edge
+inline constexpr qreal ringWidth = 2;
+inline constexpr qreal defaultRadius = 8;
+inline constexpr qreal smallRadius = 6; // text-only buttons and check boxes
+} // namespace Focus
+
 } // namespace vondle::Theme

@@ -1,5 +1,6 @@
 #include "ToggleSwitch.h"
 
+#include "FocusRing.h"
 #include "Theme.h"
 
 #include <QPainter>
@@ -19,6 +20,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent)
     : PaintedButton(parent) {
     setCheckable(true);
     setFixedSize(switchSize);
+    FocusRing::setRadius(*this, switchSize.height() / 2.0);
 }
 
 QSize ToggleSwitch::sizeHint() const {
@@ -36,7 +38,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, isChecked()
                                 ? VarnholtColor::orange()
                                 : VarnholtColor::withOpacity(VarnholtColor::muted(), offTrack));
-    paintFocusRing(painter, shape);
     const qreal knob = track.height() - 2 * knobInset;
     const qreal x = isChecked() ? track.right() - knobInset - knob : track.left() + knobInset;
     painter.setPen(Qt::NoPen);

@@ -1,5 +1,6 @@
 #include "VolumeMenu.h"
 
+#include "FocusRing.h"
 #include "IconLibrary.h"
 #include "Theme.h"
 #include "model/AppModel.h"
@@ -31,6 +32,7 @@ VolumeMenu::VolumeMenu(AppModel& model, QWidget* parent)
     setFont(Theme::font(volumeSize));
     setFixedHeight(volumeHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    FocusRing::setRadius(*this, volumeRadius);
     for (const qint64 size : {10, 100, 500, 1024})
         addItem(QString::number(size) + QStringLiteral(" MB"), size);
     connect(this, &QComboBox::activated, this,

@@ -12,18 +12,23 @@ namespace vondle {
 
 Workbench::Workbench(AppModel& model, ViewFlags& flags, QWidget* parent)
     : QWidget(parent)
-    , m_input(new InputCard(model, flags, this))
-    , m_settings(new SettingsCard(model, flags, this)) {
+    , m_input(nullptr)
+    , m_settings(nullptr) {
     using namespace Theme::Workbench;
     setObjectName(QStringLiteral("workbench"));
+    // Made in reading order, which the Tab key follows: the leading column (the input card
+    // and the results under it), then the settings.
     auto* leading = new QWidget(this);
     leading->setMinimumWidth(inputColumnMinimum);
     leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_input = new InputCard(model, flags, leading);
+    auto* results = new ResultCard(model, leading);
+    m_settings = new SettingsCard(model, flags, this);
     auto* column = new QVBoxLayout(leading);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     column->addWidget(m_input);
-    column->addWidget(new ResultCard(model, leading));
+    column->addWidget(results);
     column->addStretch(1);
 
     auto* layout = new QHBoxLayout(this);

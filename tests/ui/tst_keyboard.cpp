@@ -1,0 +1,149 @@
+#include "Pointer.h"
+#include "WindowHarness.h"
+#include "ui/DisclosureGroup.h"
+#include "ui/FocusRing.h"
+#include "ui/KeyboardFocus.h"
+#include "ui/OptionToggle.h"
+#include "ui/Theme.h"
+#include "ui/ToggleSwitch.h"
+#include "ui/VarnholtColor.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+
+using namespace vondle;
+
+namespace {
+
+// The compress view after one finished job, with five items and every setting open and a
+// password typed, so that every control of the window can take the focus.
+void openEverything(WindowHarness& harness) {
+    harness.model->addFiles({harness.file(QStringLiteral("done.txt"))}, false);
+    harness.model->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 60000);
+    harness.model->clearFiles();
+    QStringList inputs;
+    for (int i = 0; i < 5; ++i)
+        inputs << harness.file(QStringLiteral("file-%1.txt").arg(i));
+    harness.model->addFiles(inputs, false);
+    harness.find<OptionToggle>(QStringLiteral("passwordToggle"))->toggle()->click();
+    harness.model->setPassword(QStringLiteral("secret"));
+    harness.find<OptionToggle>(QStringLiteral("volumeToggle"))->toggle()->click();
+    harness.find<DisclosureGroup>(QStringLiteral("advancedGroup"))->header()->click();
+    QTRY_COMPARE(harness.find<QWidget>(QStringLiteral("inputList"))->height(), 265);
+}
+
+void pressTab(WindowHarness& harness, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : harness.window.get(), Qt::Key_Tab, modifiers);
+}
+
+// The window's picture of the band just outside `control` (or the box it is drawn in), where
+// the ring lies.
+QImage bandAround(WindowHarness& harness, QWidget& control) {
+    QWidget* visual = FocusRing::visualOf(control);
+    const int margin = Theme::Focus::margin;
+    const QRect area = QRect(visual->mapTo(harness.window.get(), QPoint(0, 0)), visual->size())
+                           .adjusted(-margin, -margin, margin, margin);
+    QImage picture = harness.window->grab(area).toImage();
+    // The control itself is left out: only the band counts.
+    QPainter blank(&picture);
+    blank.setCompositionMode(QPainter::CompositionMode_Source);
+    blank.fillRect(QRect(margin, margin, visual->width(), visual->height()), Qt::transparent);
+    return picture;
+}
+
+int accentPixels(const QImage& image) {
+    const QColor accent = VarnholtColor::orange();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += pixel.alpha() == 255 && std::abs(pixel.red() - accent.red()) < 12 &&
+                     std::abs(pixel.green() - accent.green()) < 12 &&
+                     std::abs(pixel.blue() - accent.blue()) < 12;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class TestKeyboard final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Tab visits every control, in reading order (the cards of the leading column, then the
+    // settings, then the action bar), and nothing else; each one, reached by the keyboard,
+    // draws the accent ring around itself.
+    void tabReachesEveryControlWithARing() {
+        WindowHarness harness;
+        openEverything(harness);
+        const QStringList expected = {
+            QStringLiteral("modeButton-compress"), QStringLiteral("modeButton-extract"),
+            QStringLiteral("modeButton-history"),  QStringLiteral("addFilesButton"),
+            QStringLiteral("inputList"),           QStringLiteral("clearFilesButton"),
+            QStringLiteral("clearHistoryButton"),  QStringLiteral("revealLatestButton"),
+            QStringLiteral("formatTile-zip"),      QStringLiteral("formatTile-sevenZip"),
+            QStringLiteral("formatTile-tar"),      QStringLiteral("formatTile-tarGzip"),
+            QStringLiteral("archiveNameEdit"),     QStringLiteral("levelTile-1"),
+            QStringLiteral("levelTile-5"),         QStringLiteral("levelTile-9"),
+            QStringLiteral("passwordSwitch"),      QStringLiteral("passwordEdit"),
+            QStringLiteral("volumeSwitch"),        QStringLiteral("volumeMenu"),
+            QStringLiteral("advancedHeader"),      QStringLiteral("excludeMetadataCheck"),
+            QStringLiteral("levelSlider"),         QStringLiteral("locationButton"),
+            QStringLiteral("primaryButton"),
+        };
+        auto* first = harness.find<QWidget>(expected.first());
+        // The window opens with the focus on the first control, given without a ring.
+        first->clearFocus();
+        first->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (QWidget* focus = first; focus && reached.size() <= expected.size();) {
+            const QString name = focus->objectName();
+            reached << name;
+            QCOMPARE(KeyboardFocus::ringed(), focus);
+            const QImage ringed = bandAround(harness, *focus);
+            focus->clearFocus();
+            QVERIFY(!KeyboardFocus::ringed());
+            const QImage plain = bandAround(harness, *focus);
+            QVERIFY2(ringed != plain, qPrintable(name));
+            const int frame = 2 * (focus->width() + focus->height());
+            QVERIFY2(accentPixels(ringed) - accentPixels(plain) > frame, qPrintable(name));
+            focus->setFocus(Qt::TabFocusReason);
+            pressTab(harness);
+            focus = QApplication::focusWidget();
+            if (focus == first)
+                break;
+        }
+        QCOMPARE(reached, expected);
+
+        // Shift+Tab goes back, ringed too.
+        pressTab(harness, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), expected.last());
+        QCOMPARE(KeyboardFocus::ringed(), QApplication::focusWidget());
+    }
+
+    // A click that gives the focus draws no ring; the next Tab does.
+    void clickFocusShowsNoRing() {
+        WindowHarness harness;
+        openEverything(harness);
+        auto* list = harness.find<QListView>(QStringLiteral("inputList"));
+        const QRect firstRow = list->visualRect(list->model()->index(0, 0));
+        Pointer::click(*harness.window,
+                       list->viewport()->mapTo(harness.window.get(), firstRow.center()));
+        QVERIFY(list->hasFocus());
+        QVERIFY(!KeyboardFocus::ringed());
+        auto* name = harness.find<QLineEdit>(QStringLiteral("archiveNameEdit"));
+        Pointer::click(*harness.window, Pointer::centreIn(*harness.window, *name));
+        QVERIFY(name->hasFocus());
+        QVERIFY(!KeyboardFocus::ringed());
+        pressTab(harness);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("levelTile-1"));
+        QCOMPARE(KeyboardFocus::ringed(), QApplication::focusWidget());
+    }
+};
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
