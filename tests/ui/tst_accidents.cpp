@@ -1,7 +1,9 @@
 #include "Pointer.h"
 #include "WindowHarness.h"
+#include "model/HistoryStore.h"
 #include "ui/DisclosureGroup.h"
 #include "ui/OptionToggle.h"
+#include "ui/StyledButton.h"
 #include "ui/ToggleSwitch.h"
 
 #include <QAbstractSlider>
@@ -89,6 +91,52 @@ private Q_SLOTS:
             QCOMPARE(harness.model->volumeMB() != volume, turnsWithFocus);
         if (control == QStringLiteral("levelSlider"))
             QCOMPARE(harness.model->compressionLevel() != level, turnsWithFocus);
+    }
+
+    // The first click of a double click on "清除历史" clears the history; the button that takes
+    // its place, "永久清除", lies under the pointer but ignores the second click, so the
+    // history stays restorable. A deliberate click a moment later does press it.
+    void doubleClickOnClearKeepsTheHistoryRestorable() {
+        WindowHarness harness;
+        harness.model->addFiles({harness.file(QStringLiteral("notes.txt"))}, false);
+        harness.model->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 60000);
+        const QString history = harness.model->historyURL();
+        const QList<JobResult> results = harness.model->results();
+        QCOMPARE(results.size(), 1);
+        QTRY_COMPARE(HistoryStore::load(history).value_or(QList<JobResult>()), results);
+
+        auto* card = harness.find<QWidget>(QStringLiteral("resultCard"));
+        auto* clear = card->findChild<StyledButton*>(QStringLiteral("clearHistoryButton"));
+        auto* forget =
+            card->findChild<StyledButton*>(QStringLiteral("permanentlyClearHistoryButton"));
+        auto* restore = card->findChild<StyledButton*>(QStringLiteral("restoreHistoryButton"));
+        QVERIFY(clear->isVisible() && clear->isEnabled());
+        const QPoint pointer = Pointer::centreIn(*harness.window, *clear);
+
+        Pointer::doubleClick(*harness.window, pointer);
+        QVERIFY(!clear->isVisible());
+        QVERIFY(forget->isVisible());
+        QVERIFY(forget->geometry().contains(
+            forget->parentWidget()->mapFrom(harness.window.get(), pointer)));
+        QCOMPARE(harness.model->clearedHistory(), results);
+        QVERIFY(restore->isVisible());
+
+        // Restoring brings back the history, on disk too.
+        QTRY_VERIFY(restore->acceptsClicks());
+        Pointer::click(*harness.window, Pointer::centreIn(*harness.window, *restore));
+        QCOMPARE(harness.model->results(), results);
+        QCOMPARE(HistoryStore::load(history).value_or(QList<JobResult>()), results);
+
+        // Once the interval has passed, each button takes a click as any button does.
+        QVERIFY(clear->isVisible());
+        QTRY_VERIFY(clear->acceptsClicks());
+        Pointer::click(*harness.window, pointer);
+        QVERIFY(forget->isVisible());
+        QTRY_VERIFY(forget->acceptsClicks());
+        Pointer::click(*harness.window, pointer);
+        QVERIFY(harness.model->clearedHistory().isEmpty());
+        QVERIFY(harness.model->results().isEmpty());
     }
 };
 

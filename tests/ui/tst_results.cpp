@@ -223,6 +223,9 @@ private Q_SLOTS:
             harness.model->clearFiles();
         }
         QVERIFY(next->isEnabled());
+        // The button appeared with the first request; it takes clicks once a double click
+        // could no longer reach it by mistake.
+        QTRY_VERIFY(next->acceptsClicks());
         QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(harness.model->inputs(), QStringList{requested.first()});
         QCOMPARE(cards.text(QStringLiteral("finderQueueText")),
@@ -275,6 +278,7 @@ private Q_SLOTS:
         QCOMPARE(harness.model->failedJobs().size(), 3);
         QCOMPARE(retry->text(), QStringLiteral("仅重试未完成的 3 项"));
         QVERIFY(retry->isEnabled());
+        QTRY_VERIFY(retry->acceptsClicks());
         QTest::mouseClick(retry, Qt::LeftButton);
         QVERIFY(harness.model->isBusy());
         QCOMPARE(harness.model->inputs(), archives);
@@ -359,6 +363,8 @@ private Q_SLOTS:
             if (step.press) {
                 auto* button = cards.inHistory<StyledButton>(QString::fromLatin1(step.press));
                 QVERIFY(button->isVisible() && button->isEnabled());
+                // A button that has just taken another's place waits out a double click.
+                QTRY_VERIFY(button->acceptsClicks());
                 QTest::mouseClick(button, Qt::LeftButton);
             }
             const QString at = step.press ? QString::fromLatin1(step.press) : QStringLiteral("-");
