@@ -1,5 +1,6 @@
 #include "LightAppearance.h"
 
+#include "PopupShape.h"
 #include "Theme.h"
 
 #include <QApplication>
@@ -38,14 +39,69 @@ QPalette lightPalette() {
     return palette;
 }
 
+QString rgba(const QColor& colour) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
 // Slim scroll bars that keep out of the way, as on the desktop the design comes from.
-const char* scrollBarSheet() {
-    return "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-           "QScrollBar::handle:vertical { background: rgba(141, 117, 103, 110);"
-           " border-radius: 3px; min-height: 28px; margin: 0 1px; }"
-           "QScrollBar::handle:vertical:hover { background: rgba(141, 117, 103, 170); }"
-           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }";
+QString scrollBarSheet() {
+    const QColor muted = VarnholtColor::muted();
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+               " min-height: 28px; margin: 0 1px; }"
+               "QScrollBar::handle:vertical:hover { background: %2; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(rgba(VarnholtColor::withOpacity(muted, 0.43)),
+             rgba(VarnholtColor::withOpacity(muted, 0.67)));
+}
+
+// Menus, the pop-up menu's list and tooltips: white rounded panels with a line-coloured border
+// and ink text, the hovered item on cream. PopupShape cuts their windows to the same outline.
+QString popupSheet() {
+    using namespace Theme::Popup;
+    const QString ink = VarnholtColor::ink().name();
+    const QString line = VarnholtColor::line().name();
+    const QString cream = VarnholtColor::cream().name();
+    const QString faded = rgba(VarnholtColor::withOpacity(VarnholtColor::muted(), 0.6));
+    // The chosen entry of a list as a selected row of the window's own lists.
+    const QString chosen = rgba(
+        VarnholtColor::withOpacity(VarnholtColor::orange(), Theme::InputCard::rowSelectedFill));
+    const QString panel = QStringLiteral("background: white; color: %1; border: 1px solid %2;"
+                                         " border-radius: %3px;")
+                              .arg(ink, line)
+                              .arg(radius);
+    return QStringLiteral("QToolTip { %1 padding: %2px %3px; }")
+               .arg(panel)
+               .arg(tipPaddingV)
+               .arg(tipPaddingH) +
+           QStringLiteral("QMenu { %1 padding: %2px; }"
+                          "QMenu::item { color: %3; padding: 6px 22px 6px 12px;"
+                          " border-radius: %4px; background: transparent; }"
+                          "QMenu::item:selected { background: %5; }"
+                          "QMenu::item:disabled { color: %6; }"
+                          "QMenu::separator { height: 1px; background: %7; margin: 4px 8px; }")
+               .arg(panel)
+               .arg(padding)
+               .arg(ink)
+               .arg(itemRadius)
+               .arg(cream, faded, line) +
+           QStringLiteral("QComboBox QAbstractItemView { %1 padding: %2px; outline: 0;"
+                          " selection-background-color: %3; selection-color: %4; }"
+                          "QComboBox QAbstractItemView::item { min-height: %5px; padding: 0 10px;"
+                          " border-radius: %6px; }"
+                          "QComboBox QAbstractItemView::item:hover { background: %7; }")
+               .arg(panel)
+               .arg(padding)
+               .arg(chosen, ink)
+               .arg(itemHeight)
+               .arg(itemRadius)
+               .arg(cream);
 }
 
 } // namespace
@@ -54,7 +110,8 @@ void LightAppearance::apply(QApplication& application) {
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     application.setPalette(lightPalette());
     application.setFont(Theme::font(13));
-    application.setStyleSheet(QString::fromLatin1(scrollBarSheet()));
+    application.setStyleSheet(scrollBarSheet() + popupSheet());
+    PopupShape::install();
 }
 
 } // namespace vondle

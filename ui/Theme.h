@@ -312,6 +312,16 @@ inline constexpr qreal softDisabledOpacity = 0.42;
 inline constexpr int iconSpacing = 8;
 } // namespace Buttons
 
+// Menus, the pop-up menu's list and tooltips: white panels with a line-coloured border.
+namespace Popup {
+inline constexpr qreal radius = 10;
+inline constexpr int padding = 5; // between the border and the items
+inline constexpr qreal itemRadius = 6;
+inline constexpr int itemHeight = 30;
+inline constexpr int tipPaddingV = 5;
+inline constexpr int tipPaddingH = 9;
+} // namespace Popup
+
 // The ring around the control that has the keyboard focus: drawn in the accent colour just
 // outside the control, following its corners.
 namespace Focus {

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyledItemDelegate>
 
 namespace vondle {
 
@@ -33,6 +34,8 @@ VolumeMenu::VolumeMenu(AppModel& model, QWidget* parent)
     setFixedHeight(volumeHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     FocusRing::setRadius(*this, volumeRadius);
+    // A plain item delegate lets the theme's style sheet draw the list's rows.
+    setItemDelegate(new QStyledItemDelegate(this));
     for (const qint64 size : {10, 100, 500, 1024})
         addItem(QString::number(size) + QStringLiteral(" MB"), size);
     connect(this, &QComboBox::activated, this,

@@ -1,18 +1,24 @@
 #include "WindowHarness.h"
 #include "common/TestSupport.h"
 #include "ui/IconLibrary.h"
+#include "ui/LightAppearance.h"
 #include "ui/MascotView.h"
 #include "ui/OptionToggle.h"
 #include "ui/OrangeButtonStyle.h"
+#include "ui/PopupShape.h"
 #include "ui/SoftButtonStyle.h"
 #include "ui/StyledButton.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/VarnholtColor.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QToolTip>
 
 using namespace vondle;
 
@@ -37,12 +43,23 @@ QImage rendered(QWidget& widget) {
     return image;
 }
 
+// The open tooltip window, if any.
+QWidget* shownTip() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestLook final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { LightAppearance::apply(*qApp); }
+
     // A button draws the look of its state: the style's table reached through the real button.
     void buttonsDrawTheirStates_data() {
         QTest::addColumn<StyledButton::Kind>("kind");
@@ -165,6 +182,52 @@ private Q_SLOTS:
         QCOMPARE(shown, chevron(*location));
         QVERIFY(near(shown.pixelColor(0, 0), VarnholtColor::cream()));
         QVERIFY(near(rendered(*menu).pixelColor(menu->width() / 2, 2), VarnholtColor::cream()));
+    }
+
+    // Menus, the volume menu's list and tooltips are white rounded panels with a border in the
+    // line colour, their windows cut to the rounded outline (no square corners, no black frame).
+    void popupsAreDrawnInThePalette_data() {
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("menu") << QStringLiteral("menu");
+        QTest::newRow("volume menu list") << QStringLiteral("volume");
+        QTest::newRow("tooltip") << QStringLiteral("tooltip");
+    }
+    void popupsAreDrawnInThePalette() {
+        QFETCH(QString, popup);
+        WindowHarness harness;
+        QWidget* shown = nullptr;
+        QMenu menu;
+        if (popup == QStringLiteral("menu")) {
+            menu.addAction(QStringLiteral("添加文件…"));
+            menu.addAction(QStringLiteral("选择保存位置…"));
+            menu.popup(harness.window->mapToGlobal(QPoint(300, 200)));
+            shown = &menu;
+        } else if (popup == QStringLiteral("volume")) {
+            harness.find<OptionToggle>(QStringLiteral("volumeToggle"))->toggle()->click();
+            auto* volume = harness.find<QComboBox>(QStringLiteral("volumeMenu"));
+            volume->showPopup();
+            shown = volume->view()->window();
+        } else {
+            auto* clear = harness.find<QWidget>(QStringLiteral("clearHistoryButton"));
+            QToolTip::showText(clear->mapToGlobal(QPoint(4, 4)), clear->toolTip(), clear);
+            QTRY_VERIFY(shownTip());
+            shown = shownTip();
+        }
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(PopupShape::isPopup(*shown));
+        const QRegion shape = shown->mask();
+        QVERIFY(!shape.isEmpty());
+        QVERIFY(!shape.contains(QPoint(0, 0)));
+        QVERIFY(!shape.contains(QPoint(shown->width() - 1, shown->height() - 1)));
+        QVERIFY(shape.contains(shown->rect().center()));
+        QVERIFY(shape.contains(QPoint(shown->width() / 2, 0)));
+
+        const QImage drawn = shown->grab().toImage();
+        QVERIFY2(near(drawn.pixelColor(shown->width() / 2, 0), VarnholtColor::line(), 8),
+                 qPrintable(drawn.pixelColor(shown->width() / 2, 0).name()));
+        QVERIFY2(near(drawn.pixelColor(shown->width() - 3, shown->height() / 2), Qt::white),
+                 qPrintable(drawn.pixelColor(shown->width() - 3, shown->height() / 2).name()));
+        shown->hide();
     }
 };
 
