@@ -57,7 +57,6 @@ QWidget* InputCard::makeHeader() {
     m_add->setText(QStringLiteral("添加文件"));
     m_add->setIconName(QStringLiteral("plus"));
     m_add->setTextFont(Theme::font(addSize, Theme::Weight::Semibold));
-    m_add->setMinimumHeight(addHeight);
     m_add->setAccessibleName(QStringLiteral("选择文件，快捷键 Ctrl O"));
     // Ctrl+O belongs to the File menu's "添加文件…", which does the same.
     connect(m_add, &StyledButton::clicked, &m_model, &AppModel::chooseFiles);

@@ -107,7 +107,6 @@ inline constexpr int headerSpacing = 3;
 inline constexpr int titleSize = 16;
 inline constexpr int subtitleSize = 12;
 inline constexpr int addSize = 14;
-inline constexpr int addHeight = 36;
 inline constexpr int zoneSpacing(bool compact) {
     return compact ? 6 : 10;
 }

@@ -184,6 +184,20 @@ private Q_SLOTS:
         QVERIFY(near(rendered(*menu).pixelColor(menu->width() / 2, 2), VarnholtColor::cream()));
     }
 
+    // The secondary style's least height holds for every secondary button of the window.
+    void softButtonsAreAtLeast40High() {
+        WindowHarness harness;
+        harness.model->addFiles({harness.file(QStringLiteral("a.txt"))}, false);
+        int checked = 0;
+        for (StyledButton* button : harness.window->findChildren<StyledButton*>()) {
+            if (button->kind() != StyledButton::Kind::Soft || !button->isVisible())
+                continue;
+            ++checked;
+            QVERIFY2(button->height() >= 40, qPrintable(button->objectName()));
+        }
+        QVERIFY(checked > 0);
+    }
+
     // Menus, the volume menu's list and tooltips are white rounded panels with a border in the
     // line colour, their windows cut to the rounded outline (no square corners, no black frame).
     void popupsAreDrawnInThePalette_data() {
