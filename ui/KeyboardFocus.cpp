@@ -4,15 +4,20 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace vondle {
 
 namespace {
 
-bool fromKeyboard(Qt::FocusReason reason) {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
+bool tabbing(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}
+
+bool isTabKey(const QKeyEvent& key) {
+    const bool plain = !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    return plain && (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab);
 }
 
 // The focus leaves for a menu or another window and comes back to the same control.
@@ -50,6 +55,14 @@ QWidget* KeyboardFocus::ringed() {
 
 bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && isTabKey(*static_cast<QKeyEvent*>(event))) {
+        // The focus moves while this key press is handled; the flag ends with it.
+        if (!m_tabKey)
+            QMetaObject::invokeMethod(
+                this, [this] { m_tabKey = false; }, Qt::QueuedConnection);
+        m_tabKey = true;
+        return false;
+    }
     if (type != QEvent::FocusIn && type != QEvent::FocusOut)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -66,7 +79,9 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
 void KeyboardFocus::focusIn(QWidget& widget, Qt::FocusReason reason) {
     if (widget.isWindow())
         return;
-    if (fromKeyboard(reason)) {
+    // Qt also gives the Tab reason when the focus moves on from a control that was disabled or
+    // hidden; only a real Tab key press shows the ring.
+    if ((tabbing(reason) && m_tabKey) || reason == Qt::ShortcutFocusReason) {
         ring(widget);
         return;
     }

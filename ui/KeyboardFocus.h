@@ -9,10 +9,10 @@ namespace vondle {
 
 class FocusRing;
 
-// Shows the focus ring while, and only while, the focus came from the keyboard: Tab, Shift+Tab
-// or a shortcut put the ring on the control; a click or the program moving the focus takes it
-// away. A menu or another window taking the focus for a moment leaves it where it was. One
-// instance serves the whole application.
+// Shows the focus ring while, and only while, the focus came from the keyboard: the Tab key
+// (with or without Shift) or a shortcut put the ring on the control; a click or the program
+// moving the focus takes it away. A menu or another window taking the focus for a moment leaves
+// it where it was. One instance serves the whole application.
 class KeyboardFocus final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(KeyboardFocus)
@@ -36,6 +36,7 @@ private:
     void unring();
 
     QPointer<FocusRing> m_ring;
+    bool m_tabKey = false; // a Tab key press is being handled
 };
 
 } // namespace vondle

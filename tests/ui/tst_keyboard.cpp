@@ -95,10 +95,11 @@ private Q_SLOTS:
             QStringLiteral("levelSlider"),         QStringLiteral("locationButton"),
             QStringLiteral("primaryButton"),
         };
-        auto* first = harness.find<QWidget>(expected.first());
-        // The window opens with the focus on the first control, given without a ring.
-        first->clearFocus();
-        first->setFocus(Qt::TabFocusReason);
+        // From the last control, Tab wraps round to the first.
+        harness.find<QWidget>(expected.last())->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!KeyboardFocus::ringed());
+        pressTab(harness);
+        QWidget* first = QApplication::focusWidget();
         QStringList reached;
         for (QWidget* focus = first; focus && reached.size() <= expected.size();) {
             const QString name = focus->objectName();
@@ -111,7 +112,7 @@ private Q_SLOTS:
             QVERIFY2(ringed != plain, qPrintable(name));
             const int frame = 2 * (focus->width() + focus->height());
             QVERIFY2(accentPixels(ringed) - accentPixels(plain) > frame, qPrintable(name));
-            focus->setFocus(Qt::TabFocusReason);
+            focus->setFocus(Qt::OtherFocusReason);
             pressTab(harness);
             focus = QApplication::focusWidget();
             if (focus == first)
@@ -123,6 +124,23 @@ private Q_SLOTS:
         pressTab(harness, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget()->objectName(), expected.last());
         QCOMPARE(KeyboardFocus::ringed(), QApplication::focusWidget());
+    }
+
+    // When the focused control is disabled (the mode buttons while a job runs), Qt moves the
+    // focus on as if Tab had been pressed; no ring appears for that.
+    void focusMovedOnByTheProgramShowsNoRing() {
+        WindowHarness harness;
+        harness.recreateWithSlowCompressor();
+        harness.model->addFiles({harness.file(QStringLiteral("a.txt"))}, false);
+        auto* mode = harness.find<QWidget>(QStringLiteral("modeButton-compress"));
+        mode->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        harness.model->start();
+        QVERIFY(!mode->isEnabled());
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != mode);
+        QVERIFY(!KeyboardFocus::ringed());
+        harness.model->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
     }
 
     // A click that gives the focus draws no ring; the next Tab does.
