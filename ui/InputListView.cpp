@@ -1,6 +1,7 @@
 #include "InputListView.h"
 
 #include "InputListModel.h"
+#include "KeyboardFocus.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -59,10 +60,9 @@ void InputListView::removeSelected() {
 
 void InputListView::focusInEvent(QFocusEvent* event) {
     QListView::focusInEvent(event);
-    // Tabbing in shows where the keys will act: the current row becomes the selection.
-    const Qt::FocusReason reason = event->reason();
-    const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-    if (keyboard && selectionModel() && !selectionModel()->hasSelection() &&
+    // Tabbing in shows where the keys will act: the current row becomes the selection. (Not
+    // when the focus merely passes on to the list from a control that went away.)
+    if (KeyboardFocus::ringed() == this && selectionModel() && !selectionModel()->hasSelection() &&
         currentIndex().isValid())
         selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
 }

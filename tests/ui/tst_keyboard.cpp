@@ -137,8 +137,12 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         harness.model->start();
         QVERIFY(!mode->isEnabled());
-        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != mode);
+        // The next control still enabled is the list of chosen items: it neither rings nor
+        // selects a row, as it would for a Tab.
+        auto* list = harness.find<QListView>(QStringLiteral("inputList"));
+        QCOMPARE(QApplication::focusWidget(), list);
         QVERIFY(!KeyboardFocus::ringed());
+        QVERIFY(!list->selectionModel()->hasSelection());
         harness.model->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
     }
