@@ -271,7 +271,8 @@ private Q_SLOTS:
         const int both = list->visualRect(list->model()->index(1, 0)).bottom() + 1;
         QVERIFY(both < 130);
         QTRY_COMPARE(list->height(), both);
-        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        // The view sets its scroll range on a later pass of the event loop than its height.
+        QTRY_COMPARE(list->verticalScrollBar()->maximum(), 0);
 
         harness.model->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
