@@ -48,6 +48,27 @@ std::optional<qint64> wholeNumberFrom(const QJsonValue& value) {
     return value.toInteger(static_cast<qint64>(number));
 }
 
+// The file spells a job's kind with the words the first versions showed; they stay the file's
+// own, whatever the window says.
+QString operationWord(JobKind kind) {
+    switch (kind) {
+    case JobKind::Compress:
+        return QStringLiteral("压缩");
+    case JobKind::Extract:
+        return QStringLiteral("解压");
+    }
+    return {};
+}
+
+// Any other word spoils the element, as any other malformed field does.
+std::optional<JobKind> kindFrom(const QJsonValue& value) {
+    for (const JobKind kind : {JobKind::Compress, JobKind::Extract}) {
+        if (value.isString() && value.toString() == operationWord(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> pathFrom(const QJsonValue& value) {
     if (!value.isString())
         return std::nullopt;
@@ -63,18 +84,18 @@ std::optional<JobResult> resultFrom(const QJsonValue& value) {
     const QJsonObject object = value.toObject();
     const auto id = uuidFrom(object.value(QStringLiteral("id")));
     const QJsonValue name = object.value(QStringLiteral("name"));
-    const QJsonValue operation = object.value(QStringLiteral("operation"));
+    const auto kind = kindFrom(object.value(QStringLiteral("operation")));
     const QJsonValue date = object.value(QStringLiteral("date"));
     const auto outputURL = pathFrom(object.value(QStringLiteral("outputURL")));
     const auto inputBytes = wholeNumberFrom(object.value(QStringLiteral("inputBytes")));
     const auto outputBytes = wholeNumberFrom(object.value(QStringLiteral("outputBytes")));
-    if (!id || !name.isString() || !operation.isString() || !date.isDouble() || !outputURL ||
-        !inputBytes || !outputBytes || !std::isfinite(date.toDouble()))
+    if (!id || !name.isString() || !kind || !date.isDouble() || !outputURL || !inputBytes ||
+        !outputBytes || !std::isfinite(date.toDouble()))
         return std::nullopt;
     JobResult result;
     result.id = *id;
     result.name = name.toString();
-    result.operation = operation.toString();
+    result.kind = *kind;
     result.date = QDateTime::fromMSecsSinceEpoch(
         std::llround(date.toDouble() * 1000.0) + referenceEpochMs, Qt::UTC);
     result.outputURL = *outputURL;
@@ -89,7 +110,7 @@ QJsonObject objectFrom(const JobResult& result) {
     return QJsonObject{
         {QStringLiteral("id"), result.id.toString(QUuid::WithoutBraces).toUpper()},
         {QStringLiteral("name"), result.name},
-        {QStringLiteral("operation"), result.operation},
+        {QStringLiteral("operation"), operationWord(result.kind)},
         {QStringLiteral("date"), seconds},
         {QStringLiteral("outputURL"),
          QString::fromUtf8(QUrl::fromLocalFile(result.outputURL).toEncoded())},

@@ -22,9 +22,6 @@ namespace vondle {
 
 namespace {
 
-const QString compressWord = QStringLiteral("压缩");
-const QString extractWord = QStringLiteral("解压");
-
 QString lastComponent(const QString& path) {
     return PathTools::lastComponent(path);
 }
@@ -175,12 +172,12 @@ ProgressCallback JobRunner::progressHandler() const {
     };
 }
 
-void JobRunner::recordResult(const QString& name, const QString& operation, const QString& output,
+void JobRunner::recordResult(const QString& name, JobKind kind, const QString& output,
                              qint64 inputBytes, qint64 outputBytes) {
     JobResult result;
     result.id = QUuid::createUuid();
     result.name = name;
-    result.operation = operation;
+    result.kind = kind;
     result.date = QDateTime::currentDateTime();
     result.outputURL = output;
     result.inputBytes = inputBytes;
@@ -249,7 +246,7 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
         // Volumes are named after the archive: "归档 (2).7z.001".
         const QString name =
             volumes ? PathTools::pathStem(outputs.first()) : lastComponent(outputs.first());
-        recordResult(name, compressWord, output, inputBytes, outputBytes);
+        recordResult(name, JobKind::Compress, output, inputBytes, outputBytes);
     }
     m_model.setStatus(QStringLiteral("压缩完成 · 原文件已保留"));
     m_model.setProgress(m_model.failedJobs().isEmpty() ? std::optional(1.0) : std::nullopt);
@@ -318,8 +315,8 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
         auto measuring =
             onWorker(m_model.m_poster, [folder] { return SizeMeasure::measure({folder}); });
         const qint64 outputBytes = co_await measuring;
-        recordResult(lastComponent(archive), extractWord, folder, SizeMeasure::fileSize(archive),
-                     outputBytes);
+        recordResult(lastComponent(archive), JobKind::Extract, folder,
+                     SizeMeasure::fileSize(archive), outputBytes);
         ++succeeded;
     }
 

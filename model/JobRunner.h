@@ -2,6 +2,7 @@
 
 #include "engine/runner/ProgressReporter.h"
 #include "records/ArchiveOptions.h"
+#include "records/JobKind.h"
 #include "records/WorkMode.h"
 
 #include <QString>
@@ -52,8 +53,8 @@ private:
     void handle(std::exception_ptr failure);
     bool taskCancelled() const;
     ProgressCallback progressHandler() const;
-    void recordResult(const QString& name, const QString& operation, const QString& output,
-                      qint64 inputBytes, qint64 outputBytes);
+    void recordResult(const QString& name, JobKind kind, const QString& output, qint64 inputBytes,
+                      qint64 outputBytes);
 
     AppModel& m_model;
     std::optional<std::stop_source> m_task;

@@ -6,7 +6,7 @@ namespace vondle {
 
 QString JobResult::savingsText() const {
     const QString size = formatByteCount(outputBytes);
-    if (inputBytes <= 0 || operation != QStringLiteral("压缩"))
+    if (inputBytes <= 0 || kind != JobKind::Compress)
         return size;
     const double saving =
         (1.0 - static_cast<double>(outputBytes) / static_cast<double>(inputBytes)) * 100.0;

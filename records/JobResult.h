@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JobKind.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -10,8 +12,8 @@ namespace vondle {
 // One finished job, shown in the result card and kept in the history.
 struct JobResult {
     QUuid id;
-    QString name;      // last path component of the archive made, or of the archive unpacked
-    QString operation; // "压缩" or "解压"
+    QString name; // last path component of the archive made, or of the archive unpacked
+    JobKind kind = JobKind::Compress;
     QDateTime date;
     QString outputURL; // absolute path of the archive, volume folder or extraction folder
     qint64 inputBytes = 0;

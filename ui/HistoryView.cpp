@@ -41,8 +41,18 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
 }
 
 QString HistoryView::iconFor(const JobResult& result) {
-    return result.operation == QStringLiteral("压缩") ? QStringLiteral("archivebox")
-                                                      : QStringLiteral("arrow.down.doc");
+    return result.kind == JobKind::Compress ? QStringLiteral("archivebox")
+                                            : QStringLiteral("arrow.down.doc");
+}
+
+QString HistoryView::kindWord(JobKind kind) {
+    switch (kind) {
+    case JobKind::Compress:
+        return QStringLiteral("压缩");
+    case JobKind::Extract:
+        return QStringLiteral("解压");
+    }
+    return {};
 }
 
 QWidget* HistoryView::makeHeader() {
@@ -102,7 +112,7 @@ QWidget* HistoryView::makeRow(const JobResult& result, QWidget* parent) {
     auto* detail = new ElidedLabel(Theme::font(rowDetailSize), VarnholtColor::muted(), row);
     detail->setObjectName(QStringLiteral("historyRowDetail"));
     detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    detail->setText(result.operation + QStringLiteral(" · ") + result.savingsText());
+    detail->setText(kindWord(result.kind) + QStringLiteral(" · ") + result.savingsText());
     auto* reveal = new StyledButton(StyledButton::Kind::Soft, row);
     reveal->setObjectName(QStringLiteral("historyRevealButton"));
     reveal->setText(QStringLiteral("显示"));

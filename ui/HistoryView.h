@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Card.h"
+#include "records/JobKind.h"
 
 class QVBoxLayout;
 
@@ -22,6 +23,8 @@ public:
 
     // The icon a result's row shows: a box for a compression, a document for an extraction.
     static QString iconFor(const JobResult& result);
+    // The word a row starts its detail line with: "压缩" or "解压".
+    static QString kindWord(JobKind kind);
 
 private:
     QWidget* makeHeader();

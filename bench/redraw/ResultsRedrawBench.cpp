@@ -78,7 +78,7 @@ QList<JobResult> fullHistory(const QString& folder) {
         const bool compressed = i % 2 == 0;
         result.name = compressed ? QStringLiteral("项目资料 %1.zip").arg(i)
                                  : QStringLiteral("照片备份 %1 已解压").arg(i);
-        result.operation = compressed ? QStringLiteral("压缩") : QStringLiteral("解压");
+        result.kind = compressed ? JobKind::Compress : JobKind::Extract;
         result.date = QDateTime::currentDateTime().addSecs(-60 * i);
         result.outputURL = folder + QLatin1Char('/') + result.name;
         result.inputBytes = 12'500'000 + i * 1000;

@@ -20,7 +20,7 @@ JobResult makeResult(int n, qint64 msSinceEpoch) {
     JobResult result;
     result.id = QUuid::createUuid();
     result.name = QStringLiteral("归档 %1.zip").arg(n);
-    result.operation = n % 2 ? QStringLiteral("压缩") : QStringLiteral("解压");
+    result.kind = n % 2 ? JobKind::Compress : JobKind::Extract;
     result.date = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC);
     result.outputURL = QStringLiteral("/home/用户/Desktop/归档 %1.zip").arg(n);
     result.inputBytes = 1000 * n;
@@ -85,6 +85,27 @@ private Q_SLOTS:
         QCOMPARE(HistoryStore::load(historyPath()), std::optional(results));
     }
 
+    // A file as earlier versions wrote it reads back to the same kinds and is written again byte
+    // for byte.
+    void anEarlierFileRoundTripsUnchanged() {
+        const QByteArray earlier =
+            "[{\"date\":787654321.125,\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+            "\"inputBytes\":4096,\"name\":\"归档 (2).zip\",\"operation\":\"压缩\","
+            "\"outputBytes\":1024,\"outputURL\":\"file:///home/me/%E5%BD%92%E6%A1%A3%20(2).zip\"},"
+            "{\"date\":787650000,\"id\":\"0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9\","
+            "\"inputBytes\":1024,\"name\":\"照片.7z\",\"operation\":\"解压\","
+            "\"outputBytes\":8192,\"outputURL\":\"file:///home/me/%E7%85%A7%E7%89%87\"}]";
+        test::writeFile(historyPath(), earlier);
+        const auto loaded = HistoryStore::load(historyPath());
+        QVERIFY(loaded);
+        QCOMPARE(loaded->size(), 2);
+        QCOMPARE(loaded->at(0).kind, JobKind::Compress);
+        QCOMPARE(loaded->at(1).kind, JobKind::Extract);
+        QCOMPARE(loaded->at(1).outputURL, QStringLiteral("/home/me/照片"));
+        QVERIFY(!HistoryStore::save(historyPath(), *loaded));
+        QCOMPARE(test::readFile(historyPath()), earlier);
+    }
+
     void aHandWrittenFileWithOtherOrderEscapesAndExtraKeysLoads() {
         test::writeFile(
             historyPath(),
@@ -97,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(loaded);
         QCOMPARE(loaded->size(), 1);
         const JobResult& result = loaded->first();
-        QCOMPARE(result.operation, QStringLiteral("解压"));
+        QCOMPARE(result.kind, JobKind::Extract);
         QCOMPARE(result.name, QStringLiteral("归档.zip"));
         QCOMPARE(result.outputURL, QStringLiteral("/tmp/归档.zip"));
         QCOMPARE(result.id,
@@ -122,6 +143,10 @@ private Q_SLOTS:
                                                .append(']');
         QTest::newRow("not a file url")
             << elementJson("1").replace("file:///tmp/a.zip", "not a url").prepend('[').append(']');
+        QTest::newRow("unknown operation word")
+            << elementJson("1").replace("压缩", "打包").prepend('[').append(']');
+        QTest::newRow("operation as a number")
+            << elementJson("1").replace("\"压缩\"", "1").prepend('[').append(']');
         QTest::newRow("fractional byte count")
             << elementJson("1")
                    .replace("\"inputBytes\":10", "\"inputBytes\":1.5")

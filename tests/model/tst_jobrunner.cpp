@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY2(QFileInfo::exists(output), qPrintable(output));
         QCOMPARE(m_model->results().size(), 1);
         const JobResult& result = m_model->results().first();
-        QCOMPARE(result.operation, QStringLiteral("压缩"));
+        QCOMPARE(result.kind, JobKind::Compress);
         QCOMPARE(result.outputURL, output);
         QCOMPARE(result.inputBytes, qint64(3000));
         QVERIFY(result.outputBytes > 0);
@@ -486,7 +486,7 @@ private Q_SLOTS:
             JobResult result;
             result.id = QUuid::createUuid();
             result.name = QStringLiteral("old %1").arg(i);
-            result.operation = QStringLiteral("压缩");
+            result.kind = JobKind::Compress;
             result.date = QDateTime::currentDateTime().addDays(-1 - i);
             result.outputURL = QStringLiteral("/tmp/old%1.zip").arg(i);
             old << result;

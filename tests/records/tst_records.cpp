@@ -86,12 +86,12 @@ private Q_SLOTS:
     }
 
     void savingsText_data() {
-        QTest::addColumn<QString>("operation");
+        QTest::addColumn<JobKind>("kind");
         QTest::addColumn<qint64>("input");
         QTest::addColumn<qint64>("output");
         QTest::addColumn<QString>("text");
-        const QString compress = QStringLiteral("压缩");
-        const QString extract = QStringLiteral("解压");
+        const JobKind compress = JobKind::Compress;
+        const JobKind extract = JobKind::Extract;
         QTest::newRow("three quarters saved")
             << compress << qint64(1000) << qint64(250) << QStringLiteral("节省 75% · 250 字节");
         QTest::newRow("rounded to nearest")
@@ -106,12 +106,12 @@ private Q_SLOTS:
             << compress << qint64(0) << qint64(120) << QStringLiteral("120 字节");
     }
     void savingsText() {
-        QFETCH(QString, operation);
+        QFETCH(JobKind, kind);
         QFETCH(qint64, input);
         QFETCH(qint64, output);
         QFETCH(QString, text);
         JobResult result;
-        result.operation = operation;
+        result.kind = kind;
         result.inputBytes = input;
         result.outputBytes = output;
         QCOMPARE(result.savingsText(), text);

@@ -438,9 +438,10 @@ private Q_SLOTS:
         const QImage box = reference("archivebox");
         const QImage document = reference("arrow.down.doc");
         QVERIFY(box != document);
-        const QStringList operations = {QStringLiteral("解压"), QStringLiteral("压缩")};
+        const QList<JobKind> kinds = {JobKind::Extract, JobKind::Compress};
+        const QStringList words = {QStringLiteral("解压"), QStringLiteral("压缩")};
         for (int i = 0; i < 2; ++i) {
-            QCOMPARE(results[i].operation, operations[i]);
+            QCOMPARE(results[i].kind, kinds[i]);
             QWidget* row = rows[i];
             auto* icon = row->findChild<IconTile*>(QStringLiteral("historyRowIcon"));
             QCOMPARE(icon->width(), 24);
@@ -448,7 +449,7 @@ private Q_SLOTS:
             QCOMPARE(row->findChild<ElidedLabel*>(QStringLiteral("historyRowName"))->text(),
                      results[i].name);
             QCOMPARE(row->findChild<ElidedLabel*>(QStringLiteral("historyRowDetail"))->text(),
-                     results[i].operation + QStringLiteral(" · ") + results[i].savingsText());
+                     words[i] + QStringLiteral(" · ") + results[i].savingsText());
         }
 
         // One divider, between the two rows; none after the last.
