@@ -92,7 +92,12 @@ AppModel::~AppModel() {
 }
 
 void AppModel::setFormat(ArchiveFormat value) {
-    assign(m_format, value, &AppModel::formatChanged);
+    m_format = value;
+    if (!supportsPassword(value))
+        setPassword(QString());
+    if (!supportsVolumes(value))
+        setVolumeMB(0);
+    Q_EMIT formatChanged();
 }
 
 void AppModel::setCompressionLevel(qint64 value) {
@@ -105,6 +110,13 @@ void AppModel::setPassword(const QString& value) {
 
 void AppModel::setVolumeMB(qint64 value) {
     assign(m_volumeMB, value, &AppModel::volumeMBChanged);
+}
+
+void AppModel::setVolumesEnabled(bool on) {
+    if (!on)
+        setVolumeMB(0);
+    else if (m_volumeMB == 0)
+        setVolumeMB(defaultVolumeMB);
 }
 
 void AppModel::setExcludeMacMetadata(bool value) {

@@ -117,11 +117,16 @@ public:
     // discard it; announced like the fields above.
     bool finderSelectionPending() const { return m_finderSelectionPending; }
 
-    // Settings the views edit directly; never validated on assignment.
+    // Settings the views edit directly; never validated on assignment. A format that cannot take
+    // a password or volumes clears them (announced after the format is in place, before the
+    // format's own announcement).
     void setFormat(ArchiveFormat value);
     void setCompressionLevel(qint64 value);
     void setPassword(const QString& value);
     void setVolumeMB(qint64 value);
+    // Splitting off sets no volume size; on keeps a size already set, else takes the default.
+    void setVolumesEnabled(bool on);
+    static constexpr qint64 defaultVolumeMB = 100;
     void setExcludeMacMetadata(bool value);
     void setOutputDirectory(const std::optional<QString>& value);
     void setArchiveName(const QString& value);

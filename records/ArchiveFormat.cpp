@@ -1,19 +1,54 @@
 #include "ArchiveFormat.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace vondle {
 
-QString rawValue(ArchiveFormat format) {
-    switch (format) {
-    case ArchiveFormat::SevenZip:
-        return QStringLiteral("sevenZip");
-    case ArchiveFormat::Zip:
-        return QStringLiteral("zip");
-    case ArchiveFormat::Tar:
-        return QStringLiteral("tar");
-    case ArchiveFormat::TarGzip:
-        return QStringLiteral("tarGzip");
+namespace {
+
+struct FormatCapabilities {
+    bool levels;
+    bool password;
+    bool volumes;
+};
+
+struct FormatTraits {
+    ArchiveFormat format;
+    const char16_t* raw;
+    const char16_t* title;
+    const char16_t* extension;
+    FormatCapabilities capabilities;
+};
+
+// One row per format, in declaration order.
+constexpr FormatTraits formatTable[] = {
+    {ArchiveFormat::SevenZip, u"sevenZip", u"7z", u"7z", {true, true, true}},
+    {ArchiveFormat::Zip, u"zip", u"ZIP", u"zip", {true, true, true}},
+    {ArchiveFormat::Tar, u"tar", u"TAR", u"tar", {false, false, false}},
+    {ArchiveFormat::TarGzip, u"tarGzip", u"TAR.GZ", u"tar.gz", {false, false, false}},
+};
+
+static_assert(std::size(formatTable) == allArchiveFormats.size());
+
+constexpr bool tableFollowsDeclarationOrder() {
+    for (std::size_t i = 0; i < allArchiveFormats.size(); ++i) {
+        if (formatTable[i].format != allArchiveFormats[i])
+            return false;
     }
-    return {};
+    return true;
+}
+
+static_assert(tableFollowsDeclarationOrder());
+
+const FormatTraits& traits(ArchiveFormat format) {
+    return formatTable[static_cast<std::size_t>(format)];
+}
+
+} // namespace
+
+QString rawValue(ArchiveFormat format) {
+    return QString::fromUtf16(traits(format).raw);
 }
 
 std::optional<ArchiveFormat> archiveFormatFromRawValue(QStringView raw) {
@@ -25,39 +60,23 @@ std::optional<ArchiveFormat> archiveFormatFromRawValue(QStringView raw) {
 }
 
 QString title(ArchiveFormat format) {
-    switch (format) {
-    case ArchiveFormat::SevenZip:
-        return QStringLiteral("7z");
-    case ArchiveFormat::Zip:
-        return QStringLiteral("ZIP");
-    case ArchiveFormat::Tar:
-        return QStringLiteral("TAR");
-    case ArchiveFormat::TarGzip:
-        return QStringLiteral("TAR.GZ");
-    }
-    return {};
+    return QString::fromUtf16(traits(format).title);
 }
 
 QString fileExtension(ArchiveFormat format) {
-    switch (format) {
-    case ArchiveFormat::SevenZip:
-        return QStringLiteral("7z");
-    case ArchiveFormat::Zip:
-        return QStringLiteral("zip");
-    case ArchiveFormat::Tar:
-        return QStringLiteral("tar");
-    case ArchiveFormat::TarGzip:
-        return QStringLiteral("tar.gz");
-    }
-    return {};
+    return QString::fromUtf16(traits(format).extension);
+}
+
+bool supportsLevels(ArchiveFormat format) {
+    return traits(format).capabilities.levels;
 }
 
 bool supportsPassword(ArchiveFormat format) {
-    return format == ArchiveFormat::SevenZip || format == ArchiveFormat::Zip;
+    return traits(format).capabilities.password;
 }
 
 bool supportsVolumes(ArchiveFormat format) {
-    return format == ArchiveFormat::SevenZip || format == ArchiveFormat::Zip;
+    return traits(format).capabilities.volumes;
 }
 
 } // namespace vondle

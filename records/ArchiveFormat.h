@@ -22,6 +22,9 @@ std::optional<ArchiveFormat> archiveFormatFromRawValue(QStringView raw);
 QString title(ArchiveFormat format);
 // The file extension without the leading dot ("tar.gz" for TAR.GZ).
 QString fileExtension(ArchiveFormat format);
+// What a format can take besides its inputs, all read from one table: a choice of compression
+// level, encryption, splitting into volumes.
+bool supportsLevels(ArchiveFormat format);
 bool supportsPassword(ArchiveFormat format);
 bool supportsVolumes(ArchiveFormat format);
 

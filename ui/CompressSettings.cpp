@@ -48,12 +48,6 @@ struct LevelEntry {
 
 constexpr LevelEntry levelEntries[] = {{u"快速", 1}, {u"均衡", 5}, {u"极致", 9}};
 
-constexpr qint64 defaultVolume = 100;
-
-bool hasLevels(ArchiveFormat format) {
-    return format == ArchiveFormat::Zip || format == ArchiveFormat::SevenZip;
-}
-
 QLabel* fieldLabel(const QString& title, QWidget* parent) {
     return Labels::make(title, Theme::font(Theme::Settings::labelSize, Theme::Weight::Medium),
                         VarnholtColor::muted(), parent);
@@ -227,16 +221,13 @@ void CompressSettings::deriveSwitches() {
     refresh();
 }
 
+// The model has already dropped what the format cannot take; the switches follow.
 void CompressSettings::formatChanged() {
     const ArchiveFormat format = m_model.format();
-    if (!supportsPassword(format)) {
+    if (!supportsPassword(format))
         m_flags.setPasswordEnabled(false);
-        m_model.setPassword(QString());
-    }
-    if (!supportsVolumes(format)) {
+    if (!supportsVolumes(format))
         m_volumes->setOn(false);
-        m_model.setVolumeMB(0);
-    }
     refresh();
 }
 
@@ -247,10 +238,7 @@ void CompressSettings::passwordSwitched(bool on) {
 }
 
 void CompressSettings::volumeSwitched(bool on) {
-    if (!on)
-        m_model.setVolumeMB(0);
-    else if (m_model.volumeMB() == 0)
-        m_model.setVolumeMB(defaultVolume);
+    m_model.setVolumesEnabled(on);
     refresh();
 }
 
@@ -258,7 +246,7 @@ void CompressSettings::refresh() {
     const ArchiveFormat format = m_model.format();
     for (FormatTile* tile : std::as_const(m_formats))
         tile->setSelected(tile->format() == format);
-    const bool levels = hasLevels(format);
+    const bool levels = supportsLevels(format);
     m_levels->setVisible(levels);
     m_levelNote->setVisible(!levels);
     m_levelNote->setText(format == ArchiveFormat::Tar ? QStringLiteral("仅打包，不压缩体积。")

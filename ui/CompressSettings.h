@@ -21,7 +21,7 @@ class ViewFlags;
 // The options of a compression: format, name, level, password, volumes and the advanced group.
 // The password switch is the window's; the volume switch and the group's state are this
 // section's own. Switches follow the model when the section shows, and a format that cannot
-// take a password or volumes turns its switch off and clears the value.
+// take a password or volumes turns its switch off; the model has cleared the value.
 class CompressSettings final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CompressSettings)

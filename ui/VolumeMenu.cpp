@@ -15,8 +15,6 @@ namespace vondle {
 
 namespace {
 
-constexpr qint64 defaultVolume = 100;
-
 // The location button's chevron, at its size.
 int chevronSize() {
     return IconLibrary::sizeForText(Theme::ActionBar::locationSize);
@@ -59,8 +57,8 @@ QSize VolumeMenu::minimumSizeHint() const {
 
 void VolumeMenu::showEvent(QShowEvent* event) {
     QComboBox::showEvent(event);
-    if (m_model.volumeMB() == 0)
-        m_model.setVolumeMB(defaultVolume);
+    // A menu on screen always names a size.
+    m_model.setVolumesEnabled(true);
 }
 
 void VolumeMenu::paintEvent(QPaintEvent*) {

@@ -218,6 +218,39 @@ private Q_SLOTS:
         QCOMPARE(error.count(), 1);
     }
 
+    // A format that cannot take a password or volumes drops them before it announces itself, so
+    // whoever hears of the new format already sees its options; the others keep them.
+    void aFormatKeepsOnlyWhatItCanTake_data() {
+        QTest::addColumn<ArchiveFormat>("format");
+        for (const ArchiveFormat format : allArchiveFormats)
+            QTest::addRow("%s", qPrintable(rawValue(format))) << format;
+    }
+    void aFormatKeepsOnlyWhatItCanTake() {
+        QFETCH(ArchiveFormat, format);
+        m_model->setPassword(QStringLiteral("secret"));
+        m_model->setVolumeMB(500);
+        std::optional<std::pair<QString, qint64>> seen;
+        connect(m_model.get(), &AppModel::formatChanged, this,
+                [&] { seen.emplace(m_model->password(), m_model->volumeMB()); });
+        m_model->setFormat(format);
+        QCOMPARE(m_model->format(), format);
+        const auto kept = std::pair(supportsPassword(format) ? QStringLiteral("secret") : QString(),
+                                    supportsVolumes(format) ? qint64(500) : qint64(0));
+        QCOMPARE(std::pair(m_model->password(), m_model->volumeMB()), kept);
+        QCOMPARE(seen, std::optional(kept));
+    }
+
+    // Turning splitting on takes the default size only when none is set.
+    void volumesEnabledKeepsAChosenSize() {
+        m_model->setVolumesEnabled(true);
+        QCOMPARE(m_model->volumeMB(), AppModel::defaultVolumeMB);
+        m_model->setVolumeMB(1024);
+        m_model->setVolumesEnabled(true);
+        QCOMPARE(m_model->volumeMB(), qint64(1024));
+        m_model->setVolumesEnabled(false);
+        QCOMPARE(m_model->volumeMB(), qint64(0));
+    }
+
     void removeFileKeepsOrderAndRemeasures() {
         const QString a = file(QStringLiteral("a.bin"), QByteArray(1000, 'a'));
         const QString b = file(QStringLiteral("b.bin"), QByteArray(2000, 'b'));

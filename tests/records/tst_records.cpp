@@ -25,6 +25,7 @@ private Q_SLOTS:
             QCOMPARE(rawValue(format), raws[int(i)]);
             QCOMPARE(title(format), titles[int(i)]);
             QCOMPARE(fileExtension(format), extensions[int(i)]);
+            QCOMPARE(supportsLevels(format), i < 2);
             QCOMPARE(supportsPassword(format), i < 2);
             QCOMPARE(supportsVolumes(format), i < 2);
             QCOMPARE(archiveFormatFromRawValue(raws[int(i)]), std::optional(format));
