@@ -30,6 +30,7 @@ namespace vondle {
 namespace {
 
 const QString defaultArchiveName = QStringLiteral("归档");
+const QString idleStatus = QStringLiteral("准备就绪");
 constexpr auto destructionLimit = std::chrono::seconds(5);
 
 bool itemExists(const QString& path) {
@@ -58,7 +59,7 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
                    std::shared_ptr<DesktopServices> desktop, QObject* parent)
     : QObject(parent)
     , m_archiveName(defaultArchiveName)
-    , m_status(QStringLiteral("准备就绪"))
+    , m_status(idleStatus)
     , m_previewTitle(QStringLiteral("压缩包内容"))
     , m_selectionRevision(QUuid::createUuid())
     , m_operationID(QUuid::createUuid())
@@ -154,9 +155,14 @@ void AppModel::clearFiles() {
     setInputBytes(0);
     m_selectionRevision = QUuid::createUuid();
     cancelSizeTask();
-    setStatus(QStringLiteral("准备就绪"));
+    showIdleStatus();
     setErrorMessage(std::nullopt);
     setFailedJobs({});
+}
+
+void AppModel::showIdleStatus() {
+    m_statusIsIdle = true;
+    assign(m_status, idleStatus, &AppModel::statusChanged);
 }
 
 void AppModel::chooseFiles() {

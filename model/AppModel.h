@@ -106,6 +106,9 @@ public:
     const QList<FinderRequest>& queuedFinderRequests() const { return m_queuedFinderRequests; }
     const QList<JobResult>& clearedHistory() const { return m_clearedHistory; }
     const QString& status() const { return m_status; }
+    // The status is the resting "ready" line: nothing has been said since the start or since the
+    // selection was last cleared. Changes together with status, before its announcement.
+    bool statusIsIdle() const { return m_statusIsIdle; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     const QList<JobResult>& results() const { return m_results; }
     const QList<ArchiveEntry>& previewEntries() const { return m_previewEntries; }
@@ -270,7 +273,11 @@ private:
     void setClearedHistory(const QList<JobResult>& value) {
         assign(m_clearedHistory, value, &AppModel::clearedHistoryChanged);
     }
-    void setStatus(const QString& value) { assign(m_status, value, &AppModel::statusChanged); }
+    void setStatus(const QString& value) {
+        m_statusIsIdle = false;
+        assign(m_status, value, &AppModel::statusChanged);
+    }
+    void showIdleStatus();
     void setErrorMessage(const std::optional<QString>& value) {
         assign(m_errorMessage, value, &AppModel::errorMessageChanged);
     }
@@ -313,6 +320,7 @@ private:
     QList<FinderRequest> m_queuedFinderRequests;
     QList<JobResult> m_clearedHistory;
     QString m_status;
+    bool m_statusIsIdle = true;
     std::optional<QString> m_errorMessage;
     QList<JobResult> m_results;
     QList<ArchiveEntry> m_previewEntries;

@@ -125,9 +125,8 @@ void ResultCard::refresh() {
     m_queue->setText(QStringLiteral("文件管理器中还有 %1 个请求等待处理").arg(waiting));
     m_processNext->setEnabled(m_model.canProcessFinderRequest());
 
-    const QString& status = m_model.status();
-    m_status->setText(status);
-    m_status->setVisible(status != QStringLiteral("准备就绪") || !m_model.results().isEmpty());
+    m_status->setText(m_model.status());
+    m_status->setVisible(!m_model.statusIsIdle() || !m_model.results().isEmpty());
 
     const qsizetype failed = m_model.failedJobs().size();
     m_failed->setVisible(failed > 0);

@@ -251,6 +251,23 @@ private Q_SLOTS:
         QCOMPARE(m_model->volumeMB(), qint64(0));
     }
 
+    // The idle flag follows what the status says, not its words: a notice that happens to read
+    // like the ready line is still a notice.
+    void statusIsIdleUntilSomethingIsSaid() {
+        QVERIFY(m_model->statusIsIdle());
+        m_model->addFiles({file(QStringLiteral("a.txt"))}, false);
+        QVERIFY(!m_model->statusIsIdle());
+        m_model->clearFiles();
+        QVERIFY(m_model->statusIsIdle());
+        m_model->showNotice(QStringLiteral("准备就绪"));
+        QVERIFY(!m_model->statusIsIdle());
+        QSignalSpy status(m_model.get(), &AppModel::statusChanged);
+        connect(m_model.get(), &AppModel::statusChanged, this,
+                [&] { QVERIFY(m_model->statusIsIdle()); });
+        m_model->clearFiles();
+        QCOMPARE(status.count(), 1);
+    }
+
     void removeFileKeepsOrderAndRemeasures() {
         const QString a = file(QStringLiteral("a.bin"), QByteArray(1000, 'a'));
         const QString b = file(QStringLiteral("b.bin"), QByteArray(2000, 'b'));
