@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 using namespace vondle;
 
 namespace {
@@ -28,11 +30,21 @@ JobResult makeResult(int n, qint64 msSinceEpoch) {
     return result;
 }
 
+constexpr qint64 childNewest = 1'770'000'000'000;
+
 QList<JobResult> makeResults(int count, qint64 newest = 1'760'000'000'000) {
     QList<JobResult> results;
     for (int i = 0; i < count; ++i)
         results << makeResult(i + 1, newest - i * 60'000);
     return results;
+}
+
+// What tells the lists of this file apart: their dates, newest first.
+QList<qint64> datesOf(const std::optional<QList<JobResult>>& results) {
+    QList<qint64> dates;
+    for (const JobResult& result : results.value_or(QList<JobResult>()))
+        dates << result.date.toMSecsSinceEpoch();
+    return dates;
 }
 
 QByteArray elementJson(const char* dateJson) {
@@ -297,30 +309,39 @@ private Q_SLOTS:
     }
 
     void aKilledSaveLeavesAWholeFile() {
-        // A child process saves a large history over and over and is killed at a random moment;
-        // whatever is on disk afterwards must decode in full.
+        // A child process saves a large history over and over and is killed in the middle of
+        // one of its saves; what is on disk afterwards is the last list it saved whole.
         const QList<JobResult> first = makeResults(30);
-        QVERIFY(!HistoryStore::save(historyPath(), first));
+        const QList<JobResult> saved = makeResults(30, childNewest);
         for (int round = 0; round < 20; ++round) {
+            QVERIFY(!HistoryStore::save(historyPath(), first));
             QProcess writer;
             writer.start(QCoreApplication::applicationFilePath(),
                          {QStringLiteral("--save-forever"), historyPath()});
             QVERIFY(writer.waitForStarted());
-            QTest::qWait(30 + (round * 13) % 70);
+            // The child reports each save it completed: kill it once it has saved at least
+            // once (a varying number of times), while it is busy with the next one.
+            const int savesBeforeKill = 1 + round % 4;
+            QByteArray reports;
+            while (reports.count('\n') < savesBeforeKill && writer.waitForReadyRead(10000))
+                reports += writer.readAllStandardOutput();
+            QVERIFY2(reports.count('\n') >= savesBeforeKill, reports.constData());
             writer.kill();
             writer.waitForFinished();
-            const auto loaded = HistoryStore::load(historyPath());
-            QVERIFY(loaded);
-            QCOMPARE(loaded->size(), 30);
+            QCOMPARE(datesOf(HistoryStore::load(historyPath())), datesOf(saved));
         }
     }
 };
 
 int main(int argc, char** argv) {
     if (argc == 3 && QByteArray(argv[1]) == "--save-forever") {
-        const QList<JobResult> results = makeResults(30);
-        for (;;)
-            HistoryStore::save(QString::fromLocal8Bit(argv[2]), results);
+        const QList<JobResult> results = makeResults(30, childNewest);
+        for (;;) {
+            if (!HistoryStore::save(QString::fromLocal8Bit(argv[2]), results)) {
+                std::fputs("saved\n", stdout);
+                std::fflush(stdout);
+            }
+        }
     }
     QCoreApplication app(argc, argv);
     TestHistory test;
