@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "model/ScriptedDesktop.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,16 @@ protected:
     }
 
     void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBusy(), 60000); }
+
+    // Waits until every worker thread of the idle model has ended, then delivers what they and
+    // the model posted to this thread: whatever the model would still do by itself has been
+    // done. Measurements not yet landed are stopped, so wait for the ones a test expects first.
+    bool workersEnded() {
+        if (!m_model->shutdown())
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
 
     QTemporaryDir m_dir;
     std::shared_ptr<ScriptedDesktop> m_desktop;

@@ -10,26 +10,36 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace vondle;
 
 namespace {
 
-// A drop item that answers on a thread of its own, as dragged items may.
+// A drop item that answers on a thread of its own, as dragged items may; `answered` counts
+// the answers whose receiver has returned.
 class ThreadedDropItem final : public DropItem {
 public:
-    ThreadedDropItem(bool offers, std::optional<QString> path)
+    ThreadedDropItem(bool offers, std::optional<QString> path,
+                     std::shared_ptr<std::atomic<int>> answered = {})
         : m_offers(offers)
-        , m_path(std::move(path)) {}
+        , m_path(std::move(path))
+        , m_answered(std::move(answered)) {}
     bool offersFileURL() const override { return m_offers; }
     void loadFileURL(std::function<void(std::optional<QString>)> answer) const override {
-        std::thread([answer, path = m_path] { answer(path); }).detach();
+        std::thread([answer, path = m_path, answered = m_answered] {
+            answer(path);
+            if (answered)
+                ++*answered;
+        }).detach();
     }
 
 private:
     bool m_offers;
     std::optional<QString> m_path;
+    std::shared_ptr<std::atomic<int>> m_answered;
 };
 
 // Makes a folder the process's working folder for as long as it lives.
@@ -321,8 +331,12 @@ private Q_SLOTS:
         m_model->clearFiles();
         m_model->addFiles({small}, false);
         QTRY_COMPARE(m_model->inputBytes(), qint64(7));
-        QTest::qWait(300);
-        QVERIFY2(!seen.contains(15000), "the first selection's total was shown");
+        // Whatever the first measurement came to, whole or cut short, it has landed by now.
+        QVERIFY(workersEnded());
+        // Only the later selections' totals showed: the cleared one's and the small file's.
+        for (const qint64 shown : std::as_const(seen))
+            QVERIFY2(shown == 0 || shown == 7, qPrintable(QString::number(shown)));
+        QCOMPARE(seen.last(), qint64(7));
         QCOMPARE(m_model->inputBytes(), qint64(7));
     }
 
@@ -371,8 +385,13 @@ private Q_SLOTS:
 
     void aDropWhereEveryItemFailsShowsNothing() {
         QSignalSpy status(m_model.get(), &AppModel::statusChanged);
-        QVERIFY(m_model->acceptDrop({std::make_shared<ThreadedDropItem>(true, std::nullopt)}));
-        QTest::qWait(100);
+        const auto answered = std::make_shared<std::atomic<int>>(0);
+        QVERIFY(m_model->acceptDrop(
+            {std::make_shared<ThreadedDropItem>(true, std::nullopt, answered),
+             std::make_shared<ThreadedDropItem>(true, std::nullopt, answered)}));
+        // Both answers are in; what the model makes of them has been posted to this thread.
+        QTRY_COMPARE(answered->load(), 2);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(m_model->inputs().isEmpty());
         QCOMPARE(status.count(), 0);
     }

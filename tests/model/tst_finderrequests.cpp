@@ -61,7 +61,8 @@ private Q_SLOTS:
         m_model->handleFinderAction({later}, FinderAction::Extract);
         QCOMPARE(m_model->queuedFinderRequests().size(), 1);
         waitIdle();
-        QTest::qWait(100);
+        // Anything the batch's end left for later has run: the request still waits.
+        QVERIFY(workersEnded());
         QCOMPARE(m_model->queuedFinderRequests().size(), 1);
         QVERIFY(m_model->canProcessFinderRequest());
 
