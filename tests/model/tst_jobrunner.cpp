@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <future>
 
 using namespace vondle;
 
@@ -319,20 +319,23 @@ private Q_SLOTS:
     void workersAreCountedUntilTheirLastStep() {
         QObject target;
         const UiPoster poster(&target);
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
         std::atomic<bool> worked = false;
         bool resumed = false;
         const auto job = [&]() -> Task {
-            auto sleeping = onWorker(poster, [&worked] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            auto held = onWorker(poster, [opened, &worked] {
+                opened.wait();
                 worked = true;
             });
-            co_await sleeping;
+            co_await held;
             resumed = true;
         };
         job();
-        const auto now = std::chrono::steady_clock::now();
-        QVERIFY(!poster.waitForWorkers(now + std::chrono::milliseconds(50)));
-        QVERIFY(poster.waitForWorkers(now + std::chrono::seconds(10)));
+        // The worker cannot end before the gate opens: it is counted however far it has got.
+        QVERIFY(!poster.waitForWorkers(std::chrono::steady_clock::now()));
+        gate.set_value();
+        QVERIFY(poster.waitForWorkers(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
         QVERIFY(worked);
         QTRY_VERIFY(resumed);
     }
@@ -434,7 +437,8 @@ private Q_SLOTS:
         m_model->addFiles(archives, true);
         m_model->start();
         QTRY_COMPARE(m_model->batchPosition(), QStringLiteral("1 / 3"));
-        QTest::qWait(300);
+        // The first archive's compressor is at work.
+        QTRY_VERIFY(compressorGroup().has_value());
         m_model->cancel();
         waitIdle();
         QCOMPARE(m_model->status(), QStringLiteral("已取消 · 已完成的结果已保留"));
