@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "engine/files/SharedWalk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,17 @@
 #include <thread>
 
 using namespace vondle;
+
+namespace {
+
+// The threads this process runs now.
+qsizetype threadCount() {
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
+} // namespace
 
 class TestSharedWalk final : public QObject {
     Q_OBJECT
@@ -30,7 +42,9 @@ private Q_SLOTS:
                     dir.filePath(QStringLiteral("f%1/%2.txt").arg(folder).arg(file)), "x");
         }
 
+        const qsizetype threadsBefore = threadCount();
         std::atomic<bool> thrown{false};
+        std::atomic<bool> othersEnded{false};
         std::atomic<int> afterwards{0};
         const auto insideAFolder = [&](const TreeWalker::Item& item) {
             return item.localPath.size() > QFile::encodeName(dir.path()).size() + 4;
@@ -44,13 +58,15 @@ private Q_SLOTS:
                     thrown = true;
                     throw std::runtime_error("share failed");
                 }
-                // Share 0 holds back until the other share has failed and its exception has
-                // had time to leave its thread, then counts what it still gets to see.
+                // Share 0 holds back until the other share has failed and every other share's
+                // thread has ended (the failure has left its thread and stopped the rest), then
+                // counts what it still gets to see.
                 if (afterwards == 0) {
                     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                    while (!thrown && std::chrono::steady_clock::now() < until)
+                    while (!(thrown && threadCount() == threadsBefore) &&
+                           std::chrono::steady_clock::now() < until)
                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    othersEnded = threadCount() == threadsBefore;
                 }
                 ++afterwards;
             });
@@ -60,6 +76,7 @@ private Q_SLOTS:
 
         QCOMPARE(error, QStringLiteral("share failed"));
         QVERIFY(thrown);
+        QVERIFY(othersEnded);
         // Share 0 sees the item it was holding, and at most one more that raced the stop.
         QVERIFY2(afterwards <= 2, qPrintable(QString::number(afterwards.load())));
     }
