@@ -20,10 +20,10 @@
 #include <csignal>
 #include <cstring>
 #include <future>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace vondle;
@@ -94,14 +94,17 @@ sockaddr_un addressOf(const QString& socketPath) {
     return address;
 }
 
+// `connected`, when given, is fulfilled once the connection is made.
 RawExchange exchangeRaw(const QString& socketPath, const QByteArray& bytes, bool closeWriting,
-                        int waitMs) {
+                        int waitMs, std::promise<void>* connected = nullptr) {
     RawExchange result;
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_un address = addressOf(socketPath);
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         return result;
     result.connected = true;
+    if (connected)
+        connected->set_value();
     const timeval limit{waitMs / 1000, (waitMs % 1000) * 1000};
     ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
@@ -138,15 +141,27 @@ struct Served {
     QList<ChannelRequest> received; // carried out
     ChannelAnswer reply{true, {}};
     std::unique_ptr<InstanceChannel> channel;
+    int listener = -1; // the channel's listening socket, to see peers waiting in its queue
 
     Served() {
-        channel = InstanceChannel::claim(location, {[this](const ChannelRequest& request) {
-                                                        decided.append(request);
-                                                        return reply;
-                                                    },
-                                                    [this](const ChannelRequest& request) {
-                                                        received.append(request);
-                                                    }});
+        std::optional<ChannelClaim> claim = ChannelClaim::take(location);
+        if (!claim)
+            return;
+        listener = claim->listeningDescriptor();
+        channel = std::make_unique<InstanceChannel>(
+            std::move(*claim), ChannelHandler{[this](const ChannelRequest& request) {
+                                                  decided.append(request);
+                                                  return reply;
+                                              },
+                                              [this](const ChannelRequest& request) {
+                                                  received.append(request);
+                                              }});
+    }
+    // Whether a peer has connected and waits to be accepted, within `timeoutMs`. Nothing is
+    // accepted: the channel still finds the peer in its queue.
+    bool peerWaiting(int timeoutMs = 10000) const {
+        pollfd queue{listener, POLLIN, 0};
+        return ::poll(&queue, 1, timeoutMs) == 1 && (queue.revents & POLLIN);
     }
     std::optional<ChannelAnswer> send(const ChannelRequest& request,
                                       int timeoutMs = kClientTimeoutMs) {
@@ -395,11 +410,15 @@ private Q_SLOTS:
         const QString socket = served.location.socketPath();
         QElapsedTimer clock;
         clock.start();
-        auto silent = std::async(std::launch::async,
-                                 [socket] { return exchangeRaw(socket, {}, false, 15000); });
+        std::promise<void> connected;
+        std::future<void> silentConnected = connected.get_future();
+        auto silent = std::async(std::launch::async, [socket, &connected] {
+            return exchangeRaw(socket, {}, false, 15000, &connected);
+        });
+        // The silent peer is first in the queue before the valid one connects.
+        QVERIFY(silentConnected.wait_for(10s) == std::future_status::ready);
         const ChannelLocation where = served.location;
         auto valid = std::async(std::launch::async, [where] {
-            std::this_thread::sleep_for(100ms);
             return ChannelClient::send(where, {Kind::Extract, {QStringLiteral("/c.zip")}},
                                        kClientTimeoutMs);
         });
@@ -585,8 +604,8 @@ private Q_SLOTS:
         auto launch = std::async(std::launch::async, [location] {
             return ChannelElection::run(location, {Kind::Open, {}}, kClientTimeoutMs);
         });
-        // Not serving: the launch connects and waits in the queue.
-        std::this_thread::sleep_for(200ms);
+        // Not serving: the launch connects and waits in the queue, unanswered.
+        QVERIFY(served.peerWaiting());
         QVERIFY(!isReady(launch));
         served.channel.reset();
         QVERIFY(launch.wait_for(10s) == std::future_status::ready);
