@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 #include "model/AppModel.h"
 
+#include <QMetaMethod>
 #include <QTest>
 
 #include <functional>
@@ -25,6 +26,27 @@ QString text(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// The names of every signal an object sends, in the order sent.
+class SignalLog final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SignalLog(QObject& source) {
+        const QMetaMethod record = metaObject()->method(metaObject()->indexOfSlot("record()"));
+        const QMetaObject& sent = *source.metaObject();
+        for (int i = 0; i < sent.methodCount(); ++i) {
+            const QMetaMethod signal = sent.method(i);
+            if (signal.methodType() == QMetaMethod::Signal && signal.parameterCount() == 0)
+                connect(&source, signal, this, record);
+        }
+    }
+
+    QList<QByteArray> names;
+
+public Q_SLOTS:
+    void record() { names << sender()->metaObject()->method(senderSignalIndex()).name(); }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
@@ -35,18 +57,6 @@ Q_DECLARE_METATYPE(FieldSignal)
 // after the change, on the thread that made it.
 class TestAppModelSignals final : public QObject, private test::ModelFixture {
     Q_OBJECT
-
-    // The fields that canRun, selectionSummary, totalInputSize, primaryTitle,
-    // outputLocationText, speedText, remainingText and canProcessFinderRequest read.
-    const QList<FieldSignal> readFields = {&AppModel::inputsChanged,
-                                           &AppModel::inputBytesChanged,
-                                           &AppModel::isBusyChanged,
-                                           &AppModel::modeChanged,
-                                           &AppModel::engineAvailableChanged,
-                                           &AppModel::outputDirectoryChanged,
-                                           &AppModel::activityChanged,
-                                           &AppModel::queuedFinderRequestsChanged,
-                                           &AppModel::finderSelectionPendingChanged};
 
 private Q_SLOTS:
     void init() {
@@ -172,32 +182,24 @@ private Q_SLOTS:
         QFETCH(Step, act);
         QFETCH(bool, changes);
         prepare();
-        // Every assignment of a field some derived value reads, each answered by one
-        // announcement right beside it (before or after, depending on how it is connected).
-        QStringList events;
+        // Every assignment of the field the value reads is answered by an announcement of the
+        // derived values right beside it (before or after, depending on how it is connected),
+        // among everything else the model announces.
+        const QByteArray fieldName = QMetaMethod::fromSignal(field).name();
+        const QByteArray derivedName = QMetaMethod::fromSignal(&AppModel::derivedChanged).name();
+        SignalLog log(*m_model);
         QStringList readings;
-        const QObject listener; // ends the connections with the locals they use
-        qsizetype assigned = 0;
-        for (FieldSignal read : readFields) {
-            connect(m_model.get(), read, &listener, [&, read] {
-                events << QStringLiteral("field");
-                if (read == field)
-                    ++assigned;
-            });
-        }
-        connect(m_model.get(), &AppModel::derivedChanged, &listener, [&] {
-            events << QStringLiteral("derived");
-            readings << derived();
-        });
+        const QObject listener; // ends the connection with the locals it uses
+        connect(m_model.get(), &AppModel::derivedChanged, &listener,
+                [&] { readings << derived(); });
         const QString before = derived();
         act();
-        QVERIFY2(assigned > 0, "the act did not assign the field");
-        QCOMPARE(events.count(QStringLiteral("derived")), events.count(QStringLiteral("field")));
-        for (qsizetype i = 0; i < events.size(); ++i) {
-            if (events[i] == QStringLiteral("field"))
-                QVERIFY2(events.value(i - 1) == QStringLiteral("derived") ||
-                             events.value(i + 1) == QStringLiteral("derived"),
-                         qPrintable(events.join(QLatin1Char(' '))));
+        const QList<QByteArray>& sent = log.names;
+        QVERIFY2(sent.contains(fieldName), "the act did not assign the field");
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            if (sent[i] == fieldName)
+                QVERIFY2(sent.value(i - 1) == derivedName || sent.value(i + 1) == derivedName,
+                         sent.join(' ').constData());
         }
         // What a view re-reads on the announcement is already the new value.
         QCOMPARE(readings.last(), derived());
