@@ -126,7 +126,9 @@ private Q_SLOTS:
         QVERIFY(!refusedEnter.isAccepted());
         QDropEvent refusedDrop(middle, Qt::CopyAction, web.get(), Qt::LeftButton, {});
         QApplication::sendEvent(card, &refusedDrop);
-        QTest::qWait(50);
+        QVERIFY(!refusedDrop.isAccepted());
+        // A drop's files reach the selection through this thread's queue: nothing is on it.
+        QCoreApplication::sendPostedEvents();
         QVERIFY(harness.model->inputs().isEmpty());
         QCOMPARE(harness.model->status(), QStringLiteral("准备就绪"));
 
@@ -154,9 +156,9 @@ private Q_SLOTS:
 
     void controlsRestWhileBusyAndCtrlOChooses() {
         WindowHarness harness;
-        // A shortcut presses the button visibly, so the click lands a moment later.
+        // The shortcut opens the panel before the key press returns.
         QTest::keyClick(harness.window.get(), Qt::Key_O, Qt::ControlModifier);
-        QTRY_COMPARE(harness.desktop->panels.size(), 1);
+        QCOMPARE(harness.desktop->panels.size(), 1);
         QCOMPARE(harness.desktop->panels.first().title, QStringLiteral("选择要压缩的文件或文件夹"));
         QTest::mouseClick(harness.find<StyledButton>(QStringLiteral("chooseFilesButton")),
                           Qt::LeftButton);
@@ -172,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(!clear->isEnabled());
         QVERIFY(!harness.find<StyledButton>(QStringLiteral("chooseFilesButton"))->isEnabled());
         QTest::keyClick(harness.window.get(), Qt::Key_O, Qt::ControlModifier);
-        QTest::qWait(300);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(harness.desktop->panels.size(), 2);
         QTest::mouseClick(clear, Qt::LeftButton);
         QCOMPARE(harness.model->inputs().size(), 1);

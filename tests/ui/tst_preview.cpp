@@ -234,7 +234,8 @@ private Q_SLOTS:
         QSignalSpy changes(harness.model.get(), &AppModel::showingPreviewChanged);
         harness.model->setShowingPreview(false);
         QTRY_VERIFY(!sheet(harness)->isVisible());
-        QTest::qWait(50);
+        // Anything the sheet's closing left for later has run.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(changes.count(), 1);
         QVERIFY(!harness.model->showingPreview());
         QCOMPARE(harness.model->previewEntries().size(), 6);

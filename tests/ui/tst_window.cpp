@@ -234,8 +234,8 @@ private Q_SLOTS:
         QTest::mouseClick(understood, Qt::LeftButton);
         QVERIFY(!harness.model->errorMessage());
         QCOMPARE(errors.count(), 2);
+        // Gone: the box has been closed and destroyed, with all it does on the way.
         QTRY_VERIFY(!harness.window->errorAlert()->box());
-        QTest::qWait(50);
         QCOMPARE(errors.count(), 2);
 
         // A message the model clears by itself closes the alert without a second dismissal.
@@ -243,7 +243,6 @@ private Q_SLOTS:
         QTRY_VERIFY(harness.window->errorAlert()->box());
         harness.model->dismissError();
         QTRY_VERIFY(!harness.window->errorAlert()->box());
-        QTest::qWait(50);
         QCOMPARE(errors.count(), 4);
     }
 
