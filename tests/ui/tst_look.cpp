@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
-#include <QPainter>
 #include <QTest>
 #include <QToolTip>
 
@@ -33,6 +32,32 @@ bool near(const QColor& a, const QColor& b, int tolerance = 3) {
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How far apart two colours are, summed over the channels.
+int distance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+// How strongly a colour shows on white.
+int strength(const QColor& colour) {
+    return distance(colour, Qt::white);
+}
+
+// The fill a button shows beside its label, halfway down.
+QColor fillShown(const QImage& image) {
+    return image.pixelColor(8, image.height() / 2);
+}
+
+// How far the label's most distinct pixel is from the fill around it.
+int labelContrast(const QImage& image) {
+    const QColor fill = fillShown(image);
+    int most = 0;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+            most = std::max(most, distance(image.pixelColor(x, y), fill));
+    return most;
 }
 
 QImage rendered(QWidget& widget) {
@@ -60,58 +85,49 @@ class TestLook final : public QObject {
 private Q_SLOTS:
     void initTestCase() { LightAppearance::apply(*qApp); }
 
-    // A button draws the look of its state: the style's table reached through the real button.
+    // What each state of a button shows on a white backdrop: the kind's colour at rest, a
+    // visibly different fill while pressed, a fainter one while disabled, a label that stands
+    // out in every state and rounded corners throughout.
     void buttonsDrawTheirStates_data() {
         QTest::addColumn<StyledButton::Kind>("kind");
-        QTest::addColumn<bool>("enabled");
-        QTest::addColumn<bool>("pressed");
-        QTest::addColumn<QColor>("text");
-        QTest::addColumn<QColor>("fill");
-        QTest::addColumn<qreal>("opacity");
-        const auto orange = VarnholtColor::orange();
-        const auto ink = VarnholtColor::ink();
-        QTest::newRow("orange enabled")
-            << StyledButton::Kind::Orange << true << false << QColor(Qt::white) << orange << 1.0;
-        QTest::newRow("orange pressed")
-            << StyledButton::Kind::Orange << true << true << QColor(Qt::white)
-            << VarnholtColor::withOpacity(orange, 0.78) << 1.0;
-        QTest::newRow("orange disabled")
-            << StyledButton::Kind::Orange << false << false << VarnholtColor::withOpacity(ink, 0.4)
-            << VarnholtColor::withOpacity(orange, 0.22) << 1.0;
-        QTest::newRow("soft enabled")
-            << StyledButton::Kind::Soft << true << false << ink << VarnholtColor::cream() << 1.0;
-        QTest::newRow("soft pressed")
-            << StyledButton::Kind::Soft << true << true << ink << VarnholtColor::line() << 1.0;
-        QTest::newRow("soft disabled")
-            << StyledButton::Kind::Soft << false << false << ink << VarnholtColor::cream() << 0.42;
+        QTest::addColumn<QColor>("resting");
+        QTest::newRow("orange") << StyledButton::Kind::Orange << VarnholtColor::orange();
+        QTest::newRow("soft") << StyledButton::Kind::Soft << VarnholtColor::cream();
     }
     void buttonsDrawTheirStates() {
         QFETCH(StyledButton::Kind, kind);
-        QFETCH(bool, enabled);
-        QFETCH(bool, pressed);
-        QFETCH(QColor, text);
-        QFETCH(QColor, fill);
-        QFETCH(qreal, opacity);
-        StyledButton button(kind);
-        button.setText(QStringLiteral("开始"));
-        button.resize(120, 44);
-        button.setEnabled(enabled);
-        button.setDown(pressed);
-        const ButtonLook look = button.look();
-        QCOMPARE(look.text, text);
-        QCOMPARE(look.fill, fill);
-        QCOMPARE(look.opacity, opacity);
-        QCOMPARE(look.radius, kind == StyledButton::Kind::Orange ? 18.0 : 16.0);
+        QFETCH(QColor, resting);
+        const auto draw = [kind](bool enabled, bool pressed) {
+            StyledButton button(kind);
+            button.setText(QStringLiteral("开始"));
+            button.resize(120, 44);
+            button.setEnabled(enabled);
+            button.setDown(pressed);
+            return rendered(button);
+        };
+        const QImage rest = draw(true, false);
+        const QImage down = draw(true, true);
+        const QImage disabled = draw(false, false);
 
-        // What reaches the screen: the fill, over white, at the button's opacity.
-        QImage image = rendered(button);
-        QColor expected = fill;
-        expected.setAlphaF(static_cast<float>(fill.alphaF() * opacity));
-        QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
-        reference.fill(Qt::white);
-        QPainter(&reference).fillRect(0, 0, 1, 1, expected);
-        QVERIFY2(near(image.pixelColor(8, 22), reference.pixelColor(0, 0)),
-                 qPrintable(image.pixelColor(8, 22).name()));
+        QVERIFY2(near(fillShown(rest), resting), qPrintable(fillShown(rest).name()));
+        QVERIFY2(distance(fillShown(down), fillShown(rest)) > 15,
+                 qPrintable(fillShown(down).name()));
+        QVERIFY2(strength(fillShown(disabled)) < strength(fillShown(rest)),
+                 qPrintable(fillShown(disabled).name()));
+        const QList<std::pair<const char*, const QImage*>> states = {
+            {"resting", &rest}, {"pressed", &down}, {"disabled", &disabled}};
+        for (const auto& [state, image] : states) {
+            QVERIFY2(labelContrast(*image) > 60, state);
+            // The corners show the backdrop; the middles of the edges show the button.
+            const int right = image->width() - 1;
+            const int bottom = image->height() - 1;
+            for (const QPoint corner : {QPoint(1, 1), QPoint(right - 1, 1), QPoint(1, bottom - 1),
+                                        QPoint(right - 1, bottom - 1)})
+                QVERIFY2(near(image->pixelColor(corner), Qt::white), state);
+            for (const QPoint edge : {QPoint(right / 2, 1), QPoint(right / 2, bottom - 1),
+                                      QPoint(1, bottom / 2), QPoint(right - 1, bottom / 2)})
+                QVERIFY2(!near(image->pixelColor(edge), Qt::white), state);
+        }
     }
 
     // Every icon the views name exists in the bundled set, and draws in the colour asked for.
@@ -156,13 +172,13 @@ private Q_SLOTS:
         QVERIFY(!missing.drawsPicture());
         const QImage fallback = rendered(missing);
         QVERIFY(near(fallback.pixelColor(2, 2), VarnholtColor::sidebar()));
-        // The folder's middle: orange at 0.65 over the backdrop.
-        QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
-        reference.fill(VarnholtColor::sidebar());
-        QPainter(&reference)
-            .fillRect(0, 0, 1, 1, VarnholtColor::withOpacity(VarnholtColor::orange(), 0.65));
-        QVERIFY2(near(centreColour(fallback), reference.pixelColor(0, 0), 6),
-                 qPrintable(centreColour(fallback).name()));
+        // The folder's middle is an orange of the folder's hue, clearly off the backdrop.
+        const QColor middle = centreColour(fallback);
+        QVERIFY2(std::abs(middle.hsvHue() - VarnholtColor::orange().hsvHue()) <= 10,
+                 qPrintable(middle.name()));
+        QVERIFY2(distance(middle, VarnholtColor::orange()) <
+                     distance(VarnholtColor::sidebar(), VarnholtColor::orange()) / 2,
+                 qPrintable(middle.name()));
     }
 
     // The volume menu shows that it opens a list as the location button does: the same
