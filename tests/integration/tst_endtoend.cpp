@@ -192,6 +192,16 @@ class TestEndToEnd final : public QObject {
                                  30000);
     }
 
+    // A request the window refuses, answered from its event loop: once the answer is back, the
+    // window has carried out every request it took before it.
+    void roundTripThroughTheWindow() {
+        test::writeFile(path(QStringLiteral("round trip.txt")), "not an archive");
+        QCOMPARE(send({QStringLiteral("--extract"), path(QStringLiteral("round trip.txt"))},
+                      QStringLiteral("offscreen"))
+                     .exitCode,
+                 1);
+    }
+
     static QStringList visibleEntries(const QString& folder) {
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
@@ -245,15 +255,21 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("照片 已解压/内容.txt"))),
                                  20000);
 
+        // Both extractions are over, their staging gone.
+        QTRY_COMPARE_WITH_TIMEOUT(history().size(), 2, 10000);
+
         // A compress request becomes the selection and waits for the user to start it.
         const QString folder = path(QStringLiteral("报告"));
         test::writeFile(folder + QStringLiteral("/第一章.txt"), "chapter");
         QCOMPARE(send({QStringLiteral("--compress"), QStringLiteral("--"), folder}).exitCode, 0);
-        QTest::qWait(500);
+        roundTripThroughTheWindow();
+        QCOMPARE(test::stagingFoldersBelow(m_dir.path()), QStringList());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("报告.zip"))));
         pressReturn();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("报告.zip"))), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(history().size(), 3, 10000);
+        // One archive, the one the user started: none was made before the key was pressed.
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("报告 (2).zip"))));
         QStringList operations;
         for (const QJsonValue& entry : history())
             operations << entry.toObject().value(QStringLiteral("operation")).toString();
@@ -266,7 +282,7 @@ private Q_SLOTS:
         const QString big = path(QStringLiteral("大文件夹"));
         test::writeFile(big + QStringLiteral("/random.bin"), test::randomBytes(160 << 20, 7));
         QCOMPARE(send({QStringLiteral("--compress"), big}).exitCode, 0);
-        QTest::qWait(300);
+        roundTripThroughTheWindow();
         pressReturn();
         QTRY_VERIFY_WITH_TIMEOUT(!test::stagingFoldersBelow(m_dir.path()).isEmpty(), 10000);
         const QString small = archive(QStringLiteral("small.zip"), QStringLiteral("zip"));
