@@ -1,7 +1,6 @@
 #include "common/TestSupport.h"
 #include "engine/files/SharedWalk.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,12 +14,15 @@ using namespace vondle;
 
 namespace {
 
-// The threads this process runs now.
-qsizetype threadCount() {
-    return QDir(QStringLiteral("/proc/self/task"))
-        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-        .size();
-}
+// Raises its flag when the thread it belongs to ends, after everything that thread ran.
+struct ThreadEndNotice {
+    std::atomic<bool>* ended = nullptr;
+    ~ThreadEndNotice() {
+        if (ended)
+            *ended = true;
+    }
+};
+thread_local ThreadEndNotice threadEndNotice;
 
 } // namespace
 
@@ -42,9 +44,10 @@ private Q_SLOTS:
                     dir.filePath(QStringLiteral("f%1/%2.txt").arg(folder).arg(file)), "x");
         }
 
-        const qsizetype threadsBefore = threadCount();
         std::atomic<bool> thrown{false};
-        std::atomic<bool> othersEnded{false};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> failedThreadEnded{false};
+        std::atomic<bool> heldUntilThen{false};
         std::atomic<int> afterwards{0};
         const auto insideAFolder = [&](const TreeWalker::Item& item) {
             return item.localPath.size() > QFile::encodeName(dir.path()).size() + 4;
@@ -55,18 +58,23 @@ private Q_SLOTS:
                 if (!insideAFolder(item))
                     return;
                 if (share != 0) {
+                    // Fails only once share 0 holds an item of its own, so that share 0 has
+                    // something left to walk when the stop comes.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (!holding && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    threadEndNotice.ended = &failedThreadEnded;
                     thrown = true;
                     throw std::runtime_error("share failed");
                 }
-                // Share 0 holds back until the other share has failed and every other share's
-                // thread has ended (the failure has left its thread and stopped the rest), then
-                // counts what it still gets to see.
+                // Share 0 holds back until a failed share's thread has ended (its failure has
+                // left the thread and stopped the others), then counts what it still gets to see.
                 if (afterwards == 0) {
+                    holding = true;
                     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                    while (!(thrown && threadCount() == threadsBefore) &&
-                           std::chrono::steady_clock::now() < until)
+                    while (!failedThreadEnded && std::chrono::steady_clock::now() < until)
                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    othersEnded = threadCount() == threadsBefore;
+                    heldUntilThen = failedThreadEnded.load();
                 }
                 ++afterwards;
             });
@@ -76,9 +84,9 @@ private Q_SLOTS:
 
         QCOMPARE(error, QStringLiteral("share failed"));
         QVERIFY(thrown);
-        QVERIFY(othersEnded);
-        // Share 0 sees the item it was holding, and at most one more that raced the stop.
-        QVERIFY2(afterwards <= 2, qPrintable(QString::number(afterwards.load())));
+        QVERIFY(heldUntilThen);
+        // The stop was set before share 0 went on: it sees the item it was holding, no other.
+        QCOMPARE(afterwards.load(), 1);
     }
 };
 
