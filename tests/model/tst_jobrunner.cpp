@@ -430,15 +430,21 @@ private Q_SLOTS:
     }
 
     void cancellingDuringTheFirstArchiveFailsTheWholeBatch() {
-        makeModel(slowCompressor());
         const QStringList archives = {archive(QStringLiteral("a.zip")),
                                       archive(QStringLiteral("b.zip")),
                                       archive(QStringLiteral("c.zip"))};
+        // A compressor that takes its time to unpack, in a pause the test can find by its
+        // argument (a duration no other process uses).
+        const QByteArray pause = "0.0" + QByteArray::number(QCoreApplication::applicationPid());
+        makeModel(test::writeScript(
+            path(QStringLiteral("pausing-7zz")),
+            QStringLiteral("case \"$1\" in x) sleep 2 %2 ;; esac\nexec '%1' \"$@\"")
+                .arg(test::bundled7zz(), QString::fromLatin1(pause))));
         m_model->addFiles(archives, true);
         m_model->start();
         QTRY_COMPARE(m_model->batchPosition(), QStringLiteral("1 / 3"));
-        // The first archive's compressor is at work.
-        QTRY_VERIFY(compressorGroup().has_value());
+        // The first archive is being unpacked.
+        QTRY_VERIFY_WITH_TIMEOUT(test::processWithArgumentExists(pause), 20000);
         m_model->cancel();
         waitIdle();
         QCOMPARE(m_model->status(), QStringLiteral("已取消 · 已完成的结果已保留"));
