@@ -28,6 +28,26 @@ QString lastComponent(const QString& path) {
 
 } // namespace
 
+// Ends the job once, when the coroutine that holds it returns, wherever it returns. A frame
+// destroyed while it waits because the model went away ends nothing: the model's poster is
+// detached by then.
+class JobRunner::FinishGuard {
+public:
+    explicit FinishGuard(JobRunner& runner)
+        : m_runner(runner)
+        , m_poster(runner.m_model.m_poster) {}
+    FinishGuard(const FinishGuard&) = delete;
+    FinishGuard& operator=(const FinishGuard&) = delete;
+    ~FinishGuard() {
+        if (m_poster.attached())
+            m_runner.finish();
+    }
+
+private:
+    JobRunner& m_runner;
+    UiPoster m_poster;
+};
+
 JobRunner::JobRunner(AppModel& model)
     : m_model(model) {}
 
@@ -192,6 +212,7 @@ void JobRunner::recordResult(const QString& name, JobKind kind, const QString& o
 }
 
 Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
+    const FinishGuard finishing(*this);
     const QStringList& inputs = snapshot.inputs;
     m_model.setCurrentFileName(inputs.size() == 1
                                    ? lastComponent(inputs.first())
@@ -203,7 +224,6 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
         handle(std::make_exception_ptr(
             FileError("write", toFsPath(PathTools::join(parent, snapshot.archiveName)),
                       std::error_code(EINVAL, std::generic_category()))));
-        finish();
         co_return;
     }
     const bool volumes = snapshot.options.volumeMB >= 1;
@@ -217,7 +237,6 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
     // A cancelled walk ends early with a partial total, which must not replace the selection's.
     if (stop.stop_requested()) {
         handle(std::make_exception_ptr(JobCancelled()));
-        finish();
         co_return;
     }
     m_model.setInputBytes(inputBytes);
@@ -233,7 +252,6 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
         outputs = co_await compressing;
     } catch (...) {
         handle(std::current_exception());
-        finish();
         co_return;
     }
 
@@ -252,10 +270,10 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
     m_model.setProgress(m_model.failedJobs().isEmpty() ? std::optional(1.0) : std::nullopt);
     if (m_model.failedJobs().isEmpty())
         m_model.setPassword(QString());
-    finish();
 }
 
 Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
+    const FinishGuard finishing(*this);
     const QStringList& archives = snapshot.inputs;
     const qsizetype count = archives.size();
     int succeeded = 0;
@@ -271,7 +289,6 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
         if (stop.stop_requested()) {
             failRemaining(i, QStringLiteral("任务取消，尚未处理"));
             handle(std::make_exception_ptr(JobCancelled()));
-            finish();
             co_return;
         }
         m_model.setCurrentFileName(lastComponent(archive));
@@ -303,7 +320,6 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
             if (stop.stop_requested() || isJobCancellation(failure)) {
                 failRemaining(i, QStringLiteral("任务取消，尚未完成"));
                 handle(std::make_exception_ptr(JobCancelled()));
-                finish();
                 co_return;
             }
             QList<FailedJob> failed = m_model.failedJobs();
@@ -327,10 +343,10 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
     m_model.setProgress(failures == 0 ? std::optional(1.0) : std::nullopt);
     if (failures == 0)
         m_model.setPassword(QString());
-    finish();
 }
 
 Task JobRunner::runPreview(QString archive, QString password, std::stop_token stop) {
+    const FinishGuard finishing(*this);
     try {
         auto listing =
             onWorker(m_model.m_poster, [engine = m_model.m_engine, archive, password, stop] {
@@ -344,10 +360,10 @@ Task JobRunner::runPreview(QString archive, QString password, std::stop_token st
     } catch (...) {
         handle(std::current_exception());
     }
-    finish();
 }
 
 Task JobRunner::runTest(QStringList archives, QString password, std::stop_token stop) {
+    const FinishGuard finishing(*this);
     try {
         for (const QString& archive : archives) {
             if (stop.stop_requested())
@@ -363,7 +379,6 @@ Task JobRunner::runTest(QStringList archives, QString password, std::stop_token 
     } catch (...) {
         handle(std::current_exception());
     }
-    finish();
 }
 
 } // namespace vondle

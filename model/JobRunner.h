@@ -43,6 +43,8 @@ private:
         QString password;
     };
 
+    class FinishGuard;
+
     Task runCompression(Snapshot snapshot, std::stop_token stop);
     Task runExtractionBatch(Snapshot snapshot, std::stop_token stop);
     Task runPreview(QString archive, QString password, std::stop_token stop);

@@ -38,6 +38,11 @@ void UiPoster::detach() {
     m_shared->target = nullptr;
 }
 
+bool UiPoster::attached() const {
+    std::lock_guard guard(m_shared->mutex);
+    return m_shared->target != nullptr;
+}
+
 bool UiPoster::post(std::function<void()> work) const {
     std::lock_guard guard(m_shared->mutex);
     if (!m_shared->target)

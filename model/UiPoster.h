@@ -35,6 +35,9 @@ public:
     // Call from the target's destructor: no post reaches it afterwards.
     void detach();
 
+    // Safe from any thread; false once detach() ran.
+    bool attached() const;
+
     // Safe from any thread; returns false when the target is gone.
     bool post(std::function<void()> work) const;
 
