@@ -2,13 +2,14 @@
 
 #include "ThunarActionMerge.h"
 #include "engine/ResourceFolder.h"
+#include "engine/files/AtomicFile.h"
+#include "engine/files/FileError.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -126,17 +127,15 @@ bool carriesMarker(const QByteArray& contents, Format format) {
     return false;
 }
 
-// The user's own file keeps its permissions: QSaveFile carries them over.
+// The user's own file keeps its permissions. An error text in the interface's words, or empty on
+// success.
 QString rewriteKeepingMode(const QString& path, const QByteArray& contents) {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(contents) != contents.size()) {
-        file.cancelWriting();
-        return file.errorString();
+    try {
+        AtomicFile::replace(path, contents);
+    } catch (const FileError& failure) {
+        return describeFileError(failure);
     }
-    return file.commit() ? QString() : file.errorString();
+    return {};
 }
 
 // Writes through a temporary file that replaces the target in one rename; an error text, or

@@ -1,5 +1,6 @@
 #include "HistoryStore.h"
 
+#include "engine/files/AtomicFile.h"
 #include "engine/files/FileError.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
@@ -119,21 +119,6 @@ QJsonObject objectFrom(const JobResult& result) {
     };
 }
 
-// QSaveFile words its failures in English. The reason is told from the errno of the call that
-// failed instead, or, for the two refusals QSaveFile makes without a system call (a folder or a
-// read-only file at the path), from what is at the path.
-QString saveFailure(const QString& path, int error) {
-    const QFileInfo target(path);
-    if (target.isDir())
-        error = EISDIR;
-    else if (target.exists() && !target.isWritable())
-        error = EACCES;
-    else if (error == 0)
-        error = EIO;
-    return describeFileError(
-        FileError("write", toFsPath(path), std::error_code(error, std::generic_category())));
-}
-
 } // namespace
 
 QString defaultLocation() {
@@ -196,14 +181,11 @@ std::optional<QString> save(const QString& path, const QList<JobResult>& results
     std::filesystem::create_directories(toFsPath(folder), creating);
     if (creating)
         return describeFileError(FileError("create", toFsPath(folder), creating));
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return saveFailure(path, errno);
-    const QByteArray bytes = encode(results);
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return saveFailure(path, errno);
+    try {
+        AtomicFile::replace(path, encode(results));
+    } catch (const FileError& failure) {
+        return describeFileError(failure);
+    }
     return std::nullopt;
 }
 

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void usersOwnFilesAreLeftAlone();
     void olderCopiesOfOursAreRewritten();
     void programPathsThatCannotBeWrittenAreRefused();
+    void aFailedWriteIsReportedInChinese();
     void programReference_data();
     void programReference();
 };
@@ -183,6 +184,27 @@ void TestDesktopInstall::programPathsThatCannotBeWrittenAreRefused() {
     QCOMPARE(installed.status, 1);
     QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("data"))));
     QVERIFY(installed.report.contains(QStringLiteral("无法写进菜单")));
+}
+
+void TestDesktopInstall::aFailedWriteIsReportedInChinese() {
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("data/applications"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    Installed installed;
+    QVERIFY(runWithFilePermissionsEnforced(
+        [&] { installed = install(root.path(), QStringLiteral("vondle")); }));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString target = folder + QStringLiteral("/vondle.desktop");
+    QCOMPARE(installed.status, 1);
+    QVERIFY2(installed.report.contains(QStringLiteral("失败 ") + target +
+                                       QStringLiteral("：没有访问权限：") + target),
+             qPrintable(installed.report));
+    QVERIFY(!QFileInfo::exists(target));
+    // The other files are installed all the same.
+    QVERIFY(QFileInfo(root.filePath(QStringLiteral("data/icons/hicolor/scalable/apps/vondle.svg")))
+                .isFile());
 }
 
 void TestDesktopInstall::programReference_data() {
