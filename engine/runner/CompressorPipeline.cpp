@@ -260,6 +260,95 @@ std::vector<const CompressorCommand*> commandsOf(const CompressorCommand& source
     return result;
 }
 
+void throwIfStale(EngineState& state, const OperationToken& operation) {
+    if (state.isStale(operation.number))
+        throw EngineError::cancelled();
+}
+
+// The children of one run before they start, and the pipes between them.
+struct Plumbing {
+    std::vector<std::unique_ptr<CompressorLaunch>> launches;
+    std::vector<Member> members;
+    std::vector<UniqueFd> childEnds; // the parent's copies of what the children hold
+    std::optional<StreamTee> tee;
+
+    ChildLaunch& child(std::size_t index) { return launches[index]->child(); }
+};
+
+// Each child's messages come through a pipe of their own: the source's standard error (its
+// standard output is the stream), a sink's standard output.
+void connectMessages(Plumbing& plumbing) {
+    for (std::size_t index = 0; index < plumbing.members.size(); ++index) {
+        Pipe messages = makePipe();
+        plumbing.members[index].messages = std::move(messages.readEnd);
+        ChildLaunch& child = plumbing.child(index);
+        (index == 0 ? child.errorOutput : child.output) = messages.writeEnd.get();
+        plumbing.childEnds.push_back(std::move(messages.writeEnd));
+    }
+}
+
+// The stream goes straight to a single sink, or through the tee to each sink's own pipe.
+void connectStream(Plumbing& plumbing, qsizetype sinkCount,
+                   const std::function<bool(QByteArrayView)>& head) {
+    Pipe stream = makeStreamPipe();
+    plumbing.child(0).output = stream.writeEnd.get();
+    plumbing.childEnds.push_back(std::move(stream.writeEnd));
+    if (sinkCount == 1 && !head) {
+        plumbing.child(1).standardInput = stream.readEnd.get();
+        plumbing.childEnds.push_back(std::move(stream.readEnd));
+        return;
+    }
+    UniqueFd feeds[2];
+    for (qsizetype sink = 0; sink < sinkCount; ++sink) {
+        Pipe feed = makeStreamPipe();
+        plumbing.child(static_cast<std::size_t>(sink) + 1).standardInput = feed.readEnd.get();
+        plumbing.childEnds.push_back(std::move(feed.readEnd));
+        feeds[sink] = std::move(feed.writeEnd);
+    }
+    plumbing.tee.emplace(std::move(stream.readEnd), std::move(feeds[0]), std::move(feeds[1]), head);
+}
+
+// As for a single run: a concurrent cancel either prevents the launch or finds the group. The
+// first sink leads it, so the engine's signals to its running child reach every child.
+void launchAll(Plumbing& plumbing, EngineState& state, const OperationToken& operation) {
+    std::vector<Member>& members = plumbing.members;
+    std::lock_guard guard(state.lock);
+    throwIfStale(state, operation);
+    for (std::size_t step = 0; step < members.size(); ++step) {
+        // Sinks first, the source last: the source must not write before its readers exist.
+        const std::size_t index = (step + 1) % members.size();
+        if (index != 1)
+            plumbing.child(index).processGroup = members[1].child->pid();
+        members[index].child = ChildProcess::launch(plumbing.child(index));
+        if (!members[index].child)
+            refuseToStart();
+    }
+    state.active = members[1].child;
+}
+
+// What the ended run comes to: the sinks' outputs, or the failure that counts.
+QList<QByteArray> verdict(const CompressorCommand& source, const QList<CompressorCommand>& sinks,
+                          const std::vector<Member>& members, const StreamTee* tee,
+                          const CompressorPipeline::SinkJudge& judge) {
+    if (failedOnItsOwn(members[0]))
+        throw failureOf(source, members[0]);
+    if (const std::optional<std::size_t> sink = failedSink(members)) {
+        const qsizetype index = static_cast<qsizetype>(*sink) - 1;
+        if (judge.blame)
+            judge.blame(index, members[*sink].status.value_or(-1), members[*sink].text);
+        throw failureOf(sinks[index], members[*sink]);
+    }
+    if (tee && tee->refused()) {
+        if (judge.blame)
+            judge.blame(CompressorPipeline::streamRefused, 0, {});
+        throw EngineError::commandFailed(QString());
+    }
+    QList<QByteArray> outputs;
+    for (std::size_t index = 1; index < members.size(); ++index)
+        outputs << members[index].text;
+    return outputs;
+}
+
 } // namespace
 
 CompressorPipeline::CompressorPipeline(QString executable, std::shared_ptr<EngineState> state)
@@ -273,95 +362,37 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
     Q_ASSERT(sinks.size() == 1 || sinks.size() == 2);
     {
         std::lock_guard guard(m_state->lock);
-        if (m_state->isStale(operation.number))
-            throw EngineError::cancelled();
+        throwIfStale(*m_state, operation);
     }
 
-    std::vector<std::unique_ptr<CompressorLaunch>> launches;
+    Plumbing plumbing;
     for (const CompressorCommand* command : commandsOf(source, sinks))
-        launches.push_back(
+        plumbing.launches.push_back(
             std::make_unique<CompressorLaunch>(command->program.value_or(m_executable), *command));
-    std::vector<Member> members(launches.size());
-    std::vector<UniqueFd> childEnds; // the parent's copies of what the children hold
-    for (std::size_t index = 0; index < members.size(); ++index) {
-        Pipe messages = makePipe();
-        members[index].messages = std::move(messages.readEnd);
-        ChildLaunch& child = launches[index]->child();
-        (index == 0 ? child.errorOutput : child.output) = messages.writeEnd.get();
-        childEnds.push_back(std::move(messages.writeEnd));
-    }
-    Pipe stream = makeStreamPipe();
-    launches[0]->child().output = stream.writeEnd.get();
-    childEnds.push_back(std::move(stream.writeEnd));
-    std::optional<StreamTee> tee;
-    if (sinks.size() == 1 && !judge.head) {
-        launches[1]->child().standardInput = stream.readEnd.get();
-        childEnds.push_back(std::move(stream.readEnd));
-    } else {
-        UniqueFd feeds[2];
-        for (qsizetype sink = 0; sink < sinks.size(); ++sink) {
-            Pipe feed = makeStreamPipe();
-            launches[static_cast<std::size_t>(sink) + 1]->child().standardInput =
-                feed.readEnd.get();
-            childEnds.push_back(std::move(feed.readEnd));
-            feeds[sink] = std::move(feed.writeEnd);
-        }
-        tee.emplace(std::move(stream.readEnd), std::move(feeds[0]), std::move(feeds[1]),
-                    judge.head);
-    }
+    plumbing.members.resize(plumbing.launches.size());
+    connectMessages(plumbing);
+    connectStream(plumbing, sinks.size(), judge.head);
 
-    {
-        // As for a single run: a concurrent cancel either prevents the launch or finds the
-        // group. The first sink leads it, so the engine's signals to its running child reach
-        // every child.
-        std::lock_guard guard(m_state->lock);
-        if (m_state->isStale(operation.number))
-            throw EngineError::cancelled();
-        for (std::size_t step = 0; step < members.size(); ++step) {
-            // Sinks first, the source last: the source must not write before its readers exist.
-            const std::size_t index = (step + 1) % members.size();
-            if (index != 1)
-                launches[index]->child().processGroup = members[1].child->pid();
-            members[index].child = ChildProcess::launch(launches[index]->child());
-            if (!members[index].child)
-                refuseToStart();
-        }
-        m_state->active = members[1].child;
-    }
+    launchAll(plumbing, *m_state, operation);
     const auto release = qScopeGuard([this] {
         std::lock_guard guard(m_state->lock);
         m_state->active.reset();
     });
-    childEnds.clear();
-    for (const auto& launch : launches)
+    plumbing.childEnds.clear();
+    for (const auto& launch : plumbing.launches)
         launch->releaseInput();
 
+    StreamTee* tee = plumbing.tee ? &*plumbing.tee : nullptr;
     std::optional<BrokenPipeShield> shield;
     if (tee)
         shield.emplace();
     ProgressReporter reporter(source.phase, source.totalBytes, source.progress);
-    const bool whole = collect(members, tee ? &*tee : nullptr, reporter, judge);
+    const bool whole = collect(plumbing.members, tee, reporter, judge);
     if (m_state->isCancelled())
         throw EngineError::cancelled();
     if (!whole)
         throw EngineError::failed(EngineMessages::compressorOutputTooLarge());
-    if (failedOnItsOwn(members[0]))
-        throw failureOf(source, members[0]);
-    if (const std::optional<std::size_t> sink = failedSink(members)) {
-        const qsizetype index = static_cast<qsizetype>(*sink) - 1;
-        if (judge.blame)
-            judge.blame(index, members[*sink].status.value_or(-1), members[*sink].text);
-        throw failureOf(sinks[index], members[*sink]);
-    }
-    if (tee && tee->refused()) {
-        if (judge.blame)
-            judge.blame(streamRefused, 0, {});
-        throw EngineError::commandFailed(QString());
-    }
-    QList<QByteArray> outputs;
-    for (std::size_t index = 1; index < members.size(); ++index)
-        outputs << members[index].text;
-    return outputs;
+    return verdict(source, sinks, plumbing.members, tee, judge);
 }
 
 } // namespace vondle
