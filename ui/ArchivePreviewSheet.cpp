@@ -2,6 +2,7 @@
 
 #include "Divider.h"
 #include "ElidedLabel.h"
+#include "FlatList.h"
 #include "IconLibrary.h"
 #include "Labels.h"
 #include "PreviewRowDelegate.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vondle {
@@ -122,13 +122,8 @@ QListView* ArchivePreviewSheet::makeList() {
     m_list->setUniformItemSizes(true);
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(layoutBatch);
-    m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->verticalScrollBar()->setSingleStep(Theme::Preview::rowHeight / 3);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    FlatList::configure(*m_list, Theme::Preview::rowHeight / 3);
     return m_list;
 }
 

@@ -2,13 +2,13 @@
 
 #include "FailedJobDelegate.h"
 #include "FailedJobsModel.h"
+#include "FlatList.h"
 #include "Theme.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QScrollBar>
 
 namespace vondle {
 
@@ -22,16 +22,11 @@ FailedJobsView::FailedJobsView(AppModel& model, QWidget* parent)
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalScrollBar()->setSingleStep(
-        QFontMetrics(Theme::font(Theme::Results::failedMessageSize)).height());
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FlatList::configure(*this,
+                        QFontMetrics(Theme::font(Theme::Results::failedMessageSize)).height());
     // Items are re-measured when the width changes, since their messages wrap.
     setResizeMode(QListView::Adjust);
-    setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_TranslucentBackground);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

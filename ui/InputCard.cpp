@@ -2,6 +2,7 @@
 
 #include "BorderlessButton.h"
 #include "DropZone.h"
+#include "FlatList.h"
 #include "FocusRing.h"
 #include "InputListModel.h"
 #include "InputListView.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vondle {
@@ -112,13 +112,8 @@ QWidget* InputCard::makeListBody() {
     auto* delegate = new InputRowDelegate(m_list);
     m_list->setItemDelegate(delegate);
     m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->verticalScrollBar()->setSingleStep(rowHeight / 3);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FlatList::configure(*m_list, rowHeight / 3);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(delegate, &InputRowDelegate::removeRequested, &m_model, &AppModel::removeFile);
     connect(m_list, &InputListView::removeRequested, &m_model, &AppModel::removeFiles);
     frameLayout->addWidget(m_list);
