@@ -2,7 +2,7 @@
 
 #include "Divider.h"
 #include "ElidedLabel.h"
-#include "HistoryControls.h"
+#include "HistoryCardHeader.h"
 #include "IconLibrary.h"
 #include "IconTile.h"
 #include "Labels.h"
@@ -32,7 +32,8 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(spacing);
-    layout->addWidget(makeHeader());
+    layout->addWidget(new HistoryCardHeader(m_model, QStringLiteral("最近完成"),
+                                            QStringLiteral("historyTitle"), this));
     layout->addWidget(makeEmptyState());
     layout->addWidget(m_rows);
 
@@ -53,20 +54,6 @@ QString HistoryView::kindWord(JobKind kind) {
         return QStringLiteral("解压");
     }
     return {};
-}
-
-QWidget* HistoryView::makeHeader() {
-    auto* header = new QWidget(this);
-    auto* title = Labels::make(QStringLiteral("最近完成"),
-                               Theme::font(Theme::Results::titleSize, Theme::Weight::Semibold),
-                               VarnholtColor::ink(), header);
-    title->setObjectName(QStringLiteral("historyTitle"));
-    auto* layout = new QHBoxLayout(header);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(title, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
-    layout->addWidget(new HistoryControls(m_model, header), 0, Qt::AlignVCenter);
-    return header;
 }
 
 QWidget* HistoryView::makeEmptyState() {

@@ -27,7 +27,6 @@ public:
     static QString kindWord(JobKind kind);
 
 private:
-    QWidget* makeHeader();
     QWidget* makeEmptyState();
     QWidget* makeRow(const JobResult& result, QWidget* parent);
     void rebuildRows();

@@ -2,7 +2,7 @@
 
 #include "ElidedLabel.h"
 #include "FailedJobsView.h"
-#include "HistoryControls.h"
+#include "HistoryCardHeader.h"
 #include "IconLibrary.h"
 #include "IconTile.h"
 #include "Labels.h"
@@ -54,7 +54,8 @@ ResultCard::ResultCard(AppModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(spacing);
-    layout->addWidget(makeHeader());
+    layout->addWidget(new HistoryCardHeader(m_model, QStringLiteral("任务结果"),
+                                            QStringLiteral("resultTitle"), this));
     layout->addWidget(m_queue);
     layout->addWidget(m_processNext, 0, Qt::AlignLeft);
     layout->addWidget(m_status);
@@ -69,20 +70,6 @@ ResultCard::ResultCard(AppModel& model, QWidget* parent)
         connect(&m_model, signal, this, &ResultCard::refresh);
     connect(&m_model, &AppModel::resultsChanged, this, &ResultCard::refreshLatest);
     refreshLatest();
-}
-
-QWidget* ResultCard::makeHeader() {
-    auto* header = new QWidget(this);
-    auto* title = Labels::make(QStringLiteral("任务结果"),
-                               Theme::font(Theme::Results::titleSize, Theme::Weight::Semibold),
-                               VarnholtColor::ink(), header);
-    title->setObjectName(QStringLiteral("resultTitle"));
-    auto* layout = new QHBoxLayout(header);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(title, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
-    layout->addWidget(new HistoryControls(m_model, header), 0, Qt::AlignVCenter);
-    return header;
 }
 
 QWidget* ResultCard::makeLatest() {

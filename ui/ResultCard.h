@@ -22,7 +22,6 @@ public:
     explicit ResultCard(AppModel& model, QWidget* parent = nullptr);
 
 private:
-    QWidget* makeHeader();
     QWidget* makeLatest();
     void refresh();
     void refreshLatest();

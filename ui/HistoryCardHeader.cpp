@@ -1,0 +1,27 @@
+#include "HistoryCardHeader.h"
+
+#include "HistoryControls.h"
+#include "Labels.h"
+#include "Theme.h"
+#include "VarnholtColor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace vondle {
+
+HistoryCardHeader::HistoryCardHeader(AppModel& model, const QString& title,
+                                     const QString& titleName, QWidget* parent)
+    : QWidget(parent) {
+    auto* label =
+        Labels::make(title, Theme::font(Theme::Results::titleSize, Theme::Weight::Semibold),
+                     VarnholtColor::ink(), this);
+    label->setObjectName(titleName);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(new HistoryControls(model, this), 0, Qt::AlignVCenter);
+}
+
+} // namespace vondle
