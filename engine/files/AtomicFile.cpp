@@ -34,7 +34,9 @@ void replace(const QString& path, const QByteArray& contents) {
     if (!file.open(QIODevice::WriteOnly))
         throwSaveFailure(path, errno);
     errno = 0;
-    if (file.write(contents) != contents.size() || !file.commit())
+    // Flushed before the commit: QSaveFile's commit does not notice when the write its own flush
+    // makes fails (a full disk), and reports success.
+    if (file.write(contents) != contents.size() || !file.flush() || !file.commit())
         throwSaveFailure(path, errno);
 }
 

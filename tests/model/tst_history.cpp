@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <optional>
 
 using namespace vondle;
 
@@ -60,6 +61,15 @@ class TestHistory final : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+
+    // Writes into `path` until its volume has no byte left.
+    static void fillUp(const QString& path) {
+        QFile filler(path);
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
 
     QString historyPath() const { return m_dir.filePath(QStringLiteral("Varnholt/history.json")); }
 
@@ -245,14 +255,26 @@ private Q_SLOTS:
         QTest::newRow("read-only folder")
             << QStringLiteral("read-only folder") << QStringLiteral("没有访问权限")
             << QStringLiteral("Varnholt/history.json");
+        // Fails only when the written bytes reach the disk, at the commit.
+        QTest::newRow("full volume")
+            << QStringLiteral("full volume") << QStringLiteral("磁盘空间不足")
+            << QStringLiteral("Varnholt/history.json");
     }
     void saveFailuresGiveTheirReasonInChinese() {
         QFETCH(QString, obstacle);
         QFETCH(QString, reason);
         QFETCH(QString, concerns);
         const QString folder = m_dir.filePath(QStringLiteral("Varnholt"));
+        std::optional<test::SmallVolume> volume;
         if (obstacle == QStringLiteral("folder at file")) {
             QVERIFY(QDir().mkpath(historyPath()));
+        } else if (obstacle == QStringLiteral("full volume")) {
+            volume.emplace(folder, 64 * 1024);
+            if (!volume->problem().isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + volume->problem()));
+            fillUp(folder + QStringLiteral("/filler"));
+            if (QTest::currentTestFailed())
+                return;
         } else if (obstacle == QStringLiteral("file at folder")) {
             test::writeFile(folder, "in the way");
         } else {
