@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -14,12 +16,35 @@ using namespace vondle;
 
 namespace {
 
+// Raised by one thread, waited for by another; the wait has a limit, so that a fault fails the
+// test instead of hanging it.
+class Flag {
+public:
+    void raise() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_raised = true;
+        }
+        m_changed.notify_all();
+    }
+
+    bool waitFor(std::chrono::seconds limit) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [this] { return m_raised; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_raised = false;
+};
+
 // Raises its flag when the thread it belongs to ends, after everything that thread ran.
 struct ThreadEndNotice {
-    std::atomic<bool>* ended = nullptr;
+    Flag* ended = nullptr;
     ~ThreadEndNotice() {
         if (ended)
-            *ended = true;
+            ended->raise();
     }
 };
 thread_local ThreadEndNotice threadEndNotice;
@@ -45,8 +70,8 @@ private Q_SLOTS:
         }
 
         std::atomic<bool> thrown{false};
-        std::atomic<bool> holding{false};
-        std::atomic<bool> failedThreadEnded{false};
+        Flag holding;
+        Flag failedThreadEnded;
         std::atomic<bool> heldUntilThen{false};
         std::atomic<int> afterwards{0};
         const auto insideAFolder = [&](const TreeWalker::Item& item) {
@@ -60,9 +85,7 @@ private Q_SLOTS:
                 if (share != 0) {
                     // Fails only once share 0 holds an item of its own, so that share 0 has
                     // something left to walk when the stop comes.
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                    while (!holding && std::chrono::steady_clock::now() < until)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    holding.waitFor(std::chrono::seconds(10));
                     threadEndNotice.ended = &failedThreadEnded;
                     thrown = true;
                     throw std::runtime_error("share failed");
@@ -70,11 +93,8 @@ private Q_SLOTS:
                 // Share 0 holds back until a failed share's thread has ended (its failure has
                 // left the thread and stopped the others), then counts what it still gets to see.
                 if (afterwards == 0) {
-                    holding = true;
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                    while (!failedThreadEnded && std::chrono::steady_clock::now() < until)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    heldUntilThen = failedThreadEnded.load();
+                    holding.raise();
+                    heldUntilThen = failedThreadEnded.waitFor(std::chrono::seconds(10));
                 }
                 ++afterwards;
             });
