@@ -2,16 +2,9 @@
 
 #include "CliSession.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace vondle {
 
 namespace {
-
-QString absolute(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 QString nameEncodingProblem() {
     QStringList names = NameEncoding::choiceNames();
@@ -32,14 +25,14 @@ CommandLine::Outcome ArchiveArguments::parse(const QStringList& arguments, int a
             return Outcome::help();
         const QString& text = argument.text;
         if (argument.kind == CommandLine::Kind::Name) {
-            request.archives << absolute(text);
+            request.archives << CommandLine::absolutePath(text);
         } else if (text == QStringLiteral("--json") && (allowed & JsonOption)) {
             request.json = true;
         } else if (text == QStringLiteral("--to") && (allowed & ToOption)) {
             const std::optional<QString> folder = line.value();
             if (!folder)
                 return Outcome::refusal(QStringLiteral("--to 需要一个目录"));
-            request.folder = absolute(*folder);
+            request.folder = CommandLine::absolutePath(*folder);
         } else if (text == QStringLiteral("--name-encoding") && (allowed & NameEncodingOption)) {
             const std::optional<QString> name = line.value();
             const std::optional<NameEncoding::Choice> choice =

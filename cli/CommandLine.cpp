@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vondle {
 
 namespace {
@@ -34,6 +37,10 @@ std::optional<QString> CommandLine::value() {
     if (m_rest.isEmpty())
         return std::nullopt;
     return m_rest.takeFirst();
+}
+
+QString CommandLine::absolutePath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace vondle

@@ -39,6 +39,9 @@ public:
     // The value that follows the option just read, whatever it looks like; nothing at the end.
     std::optional<QString> value();
 
+    // A path as given on the command line, made absolute against the working folder and cleaned.
+    static QString absolutePath(const QString& path);
+
 private:
     QStringList m_rest;
     bool m_onlyNames = false;

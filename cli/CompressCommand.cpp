@@ -7,9 +7,6 @@
 #include "engine/files/PathTools.h"
 #include "records/ArchiveOptions.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <optional>
 
 namespace vondle {
@@ -48,10 +45,6 @@ struct Request {
     bool passwordPrompt = false;
 };
 
-QString absolute(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 // Fills `request` when the arguments make one.
 CommandLine::Outcome parse(const QStringList& arguments, Request& request) {
     using Outcome = CommandLine::Outcome;
@@ -62,7 +55,7 @@ CommandLine::Outcome parse(const QStringList& arguments, Request& request) {
             return Outcome::help();
         const QString& option = argument.text;
         if (argument.kind == CommandLine::Kind::Name) {
-            request.inputs << absolute(option);
+            request.inputs << CommandLine::absolutePath(option);
             continue;
         }
         bool ok = true;
@@ -91,12 +84,12 @@ CommandLine::Outcome parse(const QStringList& arguments, Request& request) {
             const std::optional<QString> output = line.value();
             if (!output)
                 return Outcome::refusal(QStringLiteral("--output 需要一个路径"));
-            request.output = absolute(*output);
+            request.output = CommandLine::absolutePath(*output);
         } else if (option == QStringLiteral("--to")) {
             const std::optional<QString> folder = line.value();
             if (!folder)
                 return Outcome::refusal(QStringLiteral("--to 需要一个目录"));
-            request.folder = absolute(*folder);
+            request.folder = CommandLine::absolutePath(*folder);
         } else if (option == QStringLiteral("--name")) {
             const std::optional<QString> name = line.value();
             if (!name)
