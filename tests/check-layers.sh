@@ -2,7 +2,10 @@
 # Fails when a lower layer includes a higher one, or anything but ui/ reaches for Qt Widgets.
 # Layers, lowest first: records, engine, model, then integration, ui and cli. Inside the engine,
 # files/ and runner/ are the ground that listing/, unpack/ and pack/ stand on, and ArchiveEngine
-# is the facade on top of them all: nothing else in the engine includes it.
+# is the facade on top of them all: nothing else in the engine includes it. The window's rooms
+# stand in the order theme, controls, lists, then cards and dialogs side by side, then window.
+# Each library reaches the others through its own include root (cmake/IncludeRoots.cmake), so
+# the build refuses most of these too; no include may climb out of its folder with "../".
 cd "$(dirname "$0")/.." || exit 2
 status=0
 forbid() {
@@ -31,4 +34,14 @@ forbid engine 'model/' 'integration/' 'ui/' 'cli/' 'QtGui' 'QtWidgets' 'QWidget'
 forbid model 'integration/' 'ui/' 'cli/' 'QtWidgets' 'QWidget' 'QApplication' 'QFileDialog' 'QMessageBox'
 forbid cli 'ui/' 'integration/' 'QtWidgets' 'QWidget' 'QApplication'
 forbid ui 'integration/' 'cli/'
+forbid ui/theme 'ui/controls/' 'ui/lists/' 'ui/cards/' 'ui/dialogs/' 'ui/window/'
+forbid ui/controls 'ui/lists/' 'ui/cards/' 'ui/dialogs/' 'ui/window/'
+forbid ui/lists 'ui/cards/' 'ui/dialogs/' 'ui/window/'
+forbid ui/cards 'ui/dialogs/' 'ui/window/'
+forbid ui/dialogs 'ui/cards/' 'ui/window/'
+forbid integration/channel 'integration/desktop/' 'integration/shell/' 'model/' 'ui/'
+forbid integration/desktop 'integration/channel/' 'integration/shell/' 'model/' 'ui/'
+for layer in records engine model ui integration cli; do
+    forbid $layer '\.\./'
+done
 exit $status

@@ -12,9 +12,9 @@
 // Prints the median, 95th percentile and extremes of the full round trip (spawn to exit), and
 // for comparison the same exchange from a thread of this process (no exec).
 
-#include "integration/ChannelClient.h"
-#include "integration/ChannelLocation.h"
-#include "integration/InstanceChannel.h"
+#include "integration/channel/ChannelClient.h"
+#include "integration/channel/ChannelLocation.h"
+#include "integration/channel/InstanceChannel.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -11,9 +11,9 @@
 
 #include "engine/ResourceFolder.h"
 #include "model/AppModel.h"
-#include "ui/ArchivePreviewSheet.h"
-#include "ui/LightAppearance.h"
-#include "ui/MainWindow.h"
+#include "ui/dialogs/ArchivePreviewSheet.h"
+#include "ui/theme/LightAppearance.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,11 +13,11 @@
 
 #include "model/AppModel.h"
 #include "model/HistoryStore.h"
-#include "ui/FailedJobsView.h"
-#include "ui/HistoryView.h"
-#include "ui/LightAppearance.h"
-#include "ui/MainWindow.h"
-#include "ui/ResultCard.h"
+#include "ui/cards/HistoryView.h"
+#include "ui/cards/ResultCard.h"
+#include "ui/lists/FailedJobsView.h"
+#include "ui/theme/LightAppearance.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

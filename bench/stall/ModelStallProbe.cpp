@@ -9,8 +9,8 @@
 // one second.
 
 #include "model/AppModel.h"
-#include "ui/LightAppearance.h"
-#include "ui/MainWindow.h"
+#include "ui/theme/LightAppearance.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDateTime>

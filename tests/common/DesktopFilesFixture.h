@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/TestSupport.h"
-#include "integration/DesktopIntegration.h"
+#include "integration/desktop/DesktopIntegration.h"
 
 #include <QFile>
 #include <QFileInfo>

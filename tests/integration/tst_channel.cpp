@@ -1,13 +1,13 @@
 #include "common/ChannelTestSupport.h"
 #include "common/TestSupport.h"
 #include "engine/files/UniqueFd.h"
-#include "integration/ChannelClaim.h"
-#include "integration/ChannelClient.h"
-#include "integration/ChannelConnection.h"
-#include "integration/ChannelElection.h"
-#include "integration/ChannelLocation.h"
-#include "integration/ChannelMessage.h"
-#include "integration/InstanceChannel.h"
+#include "integration/channel/ChannelClaim.h"
+#include "integration/channel/ChannelClient.h"
+#include "integration/channel/ChannelConnection.h"
+#include "integration/channel/ChannelElection.h"
+#include "integration/channel/ChannelLocation.h"
+#include "integration/channel/ChannelMessage.h"
+#include "integration/channel/InstanceChannel.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

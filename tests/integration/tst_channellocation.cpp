@@ -1,6 +1,6 @@
 #include "common/ChannelTestSupport.h"
 #include "common/TestSupport.h"
-#include "integration/ChannelLocation.h"
+#include "integration/channel/ChannelLocation.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "common/ChannelTestSupport.h"
-#include "integration/ChannelMessage.h"
+#include "integration/channel/ChannelMessage.h"
 
 #include <QTest>
 #include <QtEndian>

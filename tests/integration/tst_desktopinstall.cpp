@@ -1,6 +1,6 @@
 #include "common/DesktopFilesFixture.h"
 #include "common/TestSupport.h"
-#include "integration/DesktopIntegration.h"
+#include "integration/desktop/DesktopIntegration.h"
 
 #include <QDir>
 #include <QFile>

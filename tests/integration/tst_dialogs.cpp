@@ -1,11 +1,11 @@
 #include "common/TestSupport.h"
-#include "integration/AppDelegate.h"
-#include "integration/VarnholtApp.h"
+#include "integration/shell/AppDelegate.h"
+#include "integration/shell/VarnholtApp.h"
 #include "model/AppModel.h"
 #include "records/ByteCount.h"
-#include "ui/AlertLook.h"
-#include "ui/BalancedWrap.h"
-#include "ui/MainWindow.h"
+#include "ui/controls/BalancedWrap.h"
+#include "ui/dialogs/AlertLook.h"
+#include "ui/window/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,14 +1,14 @@
 #include "common/TestSupport.h"
-#include "integration/AppDelegate.h"
-#include "integration/ChannelClaim.h"
-#include "integration/ChannelClient.h"
-#include "integration/FinderServices.h"
-#include "integration/LaunchRequest.h"
-#include "integration/VarnholtApp.h"
+#include "integration/channel/ChannelClaim.h"
+#include "integration/channel/ChannelClient.h"
+#include "integration/shell/AppDelegate.h"
+#include "integration/shell/FinderServices.h"
+#include "integration/shell/LaunchRequest.h"
+#include "integration/shell/VarnholtApp.h"
 #include "model/AppModel.h"
 #include "model/ScriptedDesktop.h"
-#include "ui/MainWindow.h"
-#include "ui/WindowMenus.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/WindowMenus.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "common/DesktopFilesFixture.h"
 #include "common/TestSupport.h"
-#include "integration/ThunarActionMerge.h"
+#include "integration/desktop/ThunarActionMerge.h"
 
 #include <QFile>
 #include <QFileInfo>

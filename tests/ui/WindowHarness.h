@@ -3,9 +3,9 @@
 #include "common/TestSupport.h"
 #include "model/AppModel.h"
 #include "model/ScriptedDesktop.h"
-#include "ui/ContentView.h"
-#include "ui/InterfaceLanguage.h"
-#include "ui/MainWindow.h"
+#include "ui/theme/InterfaceLanguage.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "Pointer.h"
 #include "WindowHarness.h"
 #include "model/HistoryStore.h"
-#include "ui/DisclosureGroup.h"
-#include "ui/OptionToggle.h"
-#include "ui/StyledButton.h"
-#include "ui/ToggleSwitch.h"
+#include "ui/controls/DisclosureGroup.h"
+#include "ui/controls/OptionToggle.h"
+#include "ui/controls/StyledButton.h"
+#include "ui/controls/ToggleSwitch.h"
 
 #include <QAbstractSlider>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #include "WindowHarness.h"
-#include "ui/BottomActionBar.h"
-#include "ui/BusySettings.h"
-#include "ui/ElidedLabel.h"
-#include "ui/LocationButton.h"
-#include "ui/MetricRow.h"
-#include "ui/ProgressBar.h"
-#include "ui/Spinner.h"
-#include "ui/StyledButton.h"
-#include "ui/ViewFlags.h"
+#include "ui/cards/BottomActionBar.h"
+#include "ui/cards/BusySettings.h"
+#include "ui/cards/ViewFlags.h"
+#include "ui/controls/ElidedLabel.h"
+#include "ui/controls/LocationButton.h"
+#include "ui/controls/MetricRow.h"
+#include "ui/controls/ProgressBar.h"
+#include "ui/controls/Spinner.h"
+#include "ui/controls/StyledButton.h"
 
 #include <QLabel>
 

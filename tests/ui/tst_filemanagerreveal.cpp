@@ -1,5 +1,5 @@
 #include "common/TestSupport.h"
-#include "ui/FileManagerReveal.h"
+#include "ui/window/FileManagerReveal.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,10 +1,10 @@
 #include "WindowHarness.h"
-#include "ui/BorderlessButton.h"
-#include "ui/InputListModel.h"
-#include "ui/InputRowDelegate.h"
-#include "ui/StyledButton.h"
-#include "ui/VarnholtColor.h"
-#include "ui/ViewFlags.h"
+#include "ui/cards/ViewFlags.h"
+#include "ui/controls/BorderlessButton.h"
+#include "ui/controls/StyledButton.h"
+#include "ui/lists/InputListModel.h"
+#include "ui/lists/InputRowDelegate.h"
+#include "ui/theme/VarnholtColor.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "Pointer.h"
 #include "WindowHarness.h"
-#include "ui/DisclosureGroup.h"
-#include "ui/FocusRing.h"
-#include "ui/KeyboardFocus.h"
-#include "ui/OptionToggle.h"
-#include "ui/Theme.h"
-#include "ui/ToggleSwitch.h"
-#include "ui/VarnholtColor.h"
+#include "ui/controls/DisclosureGroup.h"
+#include "ui/controls/FocusRing.h"
+#include "ui/controls/KeyboardFocus.h"
+#include "ui/controls/OptionToggle.h"
+#include "ui/controls/ToggleSwitch.h"
+#include "ui/theme/Theme.h"
+#include "ui/theme/VarnholtColor.h"
 
 #include <QLineEdit>
 #include <QListView>

@@ -1,12 +1,12 @@
 #include "WindowHarness.h"
 #include "model/PreviewEntryModel.h"
 #include "records/ByteCount.h"
-#include "ui/ArchivePreviewSheet.h"
-#include "ui/ElidedLabel.h"
-#include "ui/PreviewRowDelegate.h"
-#include "ui/StyledButton.h"
-#include "ui/Theme.h"
-#include "ui/VarnholtColor.h"
+#include "ui/controls/ElidedLabel.h"
+#include "ui/controls/StyledButton.h"
+#include "ui/dialogs/ArchivePreviewSheet.h"
+#include "ui/lists/PreviewRowDelegate.h"
+#include "ui/theme/Theme.h"
+#include "ui/theme/VarnholtColor.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,12 +1,12 @@
 #include "WindowHarness.h"
-#include "ui/BottomActionBar.h"
-#include "ui/DisclosureGroup.h"
-#include "ui/EngineBadge.h"
-#include "ui/ErrorAlert.h"
-#include "ui/ModeButton.h"
-#include "ui/OptionToggle.h"
-#include "ui/StyledButton.h"
-#include "ui/ToggleSwitch.h"
+#include "ui/cards/BottomActionBar.h"
+#include "ui/controls/DisclosureGroup.h"
+#include "ui/controls/EngineBadge.h"
+#include "ui/controls/ModeButton.h"
+#include "ui/controls/OptionToggle.h"
+#include "ui/controls/StyledButton.h"
+#include "ui/controls/ToggleSwitch.h"
+#include "ui/dialogs/ErrorAlert.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -9,14 +9,14 @@
 #include "engine/ResourceFolder.h"
 #include "model/AppModel.h"
 #include "model/DesktopServices.h"
-#include "ui/DisclosureGroup.h"
-#include "ui/ErrorAlert.h"
-#include "ui/InterfaceLanguage.h"
-#include "ui/LightAppearance.h"
-#include "ui/MainWindow.h"
-#include "ui/OptionToggle.h"
-#include "ui/PaintedButton.h"
-#include "ui/ToggleSwitch.h"
+#include "ui/controls/DisclosureGroup.h"
+#include "ui/controls/OptionToggle.h"
+#include "ui/controls/PaintedButton.h"
+#include "ui/controls/ToggleSwitch.h"
+#include "ui/dialogs/ErrorAlert.h"
+#include "ui/theme/InterfaceLanguage.h"
+#include "ui/theme/LightAppearance.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -12,10 +12,10 @@
 //       becomes UID (needs root), sends one valid request and prints what became of it:
 //       "answered", "dropped", "unreachable" or "timed-out".
 
-#include "integration/ChannelClient.h"
-#include "integration/ChannelElection.h"
-#include "integration/ChannelMessage.h"
-#include "integration/InstanceChannel.h"
+#include "integration/channel/ChannelClient.h"
+#include "integration/channel/ChannelElection.h"
+#include "integration/channel/ChannelMessage.h"
+#include "integration/channel/InstanceChannel.h"
 
 #include <QCoreApplication>
 #include <QTimer>

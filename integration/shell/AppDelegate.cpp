@@ -1,0 +1,69 @@
+#include "integration/shell/AppDelegate.h"
+
+#include "model/AppModel.h"
+#include "ui/dialogs/AlertLook.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vondle {
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent)
+    , m_quitPrompt([] { return askWithAlert(nullptr); }) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::setModel(AppModel* model) {
+    m_model = model;
+    if (!m_model || m_pendingServices.isEmpty())
+        return;
+    const auto parked = std::exchange(m_pendingServices, {});
+    for (const auto& [paths, action] : parked)
+        m_model->handleFinderAction(paths, action);
+}
+
+FinderServices& AppDelegate::finderServices() {
+    if (!m_finderServices) {
+        const QPointer<AppDelegate> self(this);
+        m_finderServices =
+            std::make_unique<FinderServices>([self](const QStringList& paths, FinderAction action) {
+                if (self)
+                    self->receiveService(paths, action);
+            });
+    }
+    return *m_finderServices;
+}
+
+void AppDelegate::receiveService(const QStringList& paths, FinderAction action) {
+    if (m_model) {
+        m_model->handleFinderAction(paths, action);
+        return;
+    }
+    m_pendingServices << std::make_pair(paths, action);
+}
+
+bool AppDelegate::shouldTerminate() {
+    if (!m_model || !m_model->isBusy())
+        return true;
+    if (m_quitPrompt() == QuitAnswer::CancelJob && m_model)
+        m_model->cancel();
+    return false;
+}
+
+AppDelegate::QuitAnswer AppDelegate::askWithAlert(QWidget* parent) {
+    QMessageBox box(parent);
+    box.setObjectName(QStringLiteral("quitAlert"));
+    box.setWindowTitle(QStringLiteral("vondle"));
+    box.setText(QStringLiteral("任务仍在进行"));
+    box.setInformativeText(QStringLiteral("请先取消任务，等待清理完成后再退出。原文件会保留。"));
+    QPushButton* keep = box.addButton(QStringLiteral("继续任务"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消任务"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    AlertLook::apply(box);
+    box.exec();
+    return box.clickedButton() == cancel ? QuitAnswer::CancelJob : QuitAnswer::KeepWorking;
+}
+
+} // namespace vondle

@@ -1,0 +1,104 @@
+#include "integration/shell/FinderServices.h"
+
+#include "engine/EngineMessages.h"
+#include "model/AppModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace vondle {
+
+namespace {
+
+// A plain absolute path, or the local path of a file URL on this machine; anything else (web
+// links, other hosts, relative text) names no local file.
+std::optional<QString> localPath(const QString& item) {
+    if (item.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(item);
+    const QUrl url(item);
+    if (!url.isValid() || url.scheme() != QStringLiteral("file"))
+        return std::nullopt;
+    const QString host = url.host();
+    if (!host.isEmpty() && host != QStringLiteral("localhost"))
+        return std::nullopt;
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    return QDir::cleanPath(path);
+}
+
+} // namespace
+
+FinderServices::FinderServices(Handler handler)
+    : m_handler(std::move(handler)) {}
+
+QString FinderServices::noLocalFilesText() {
+    return QStringLiteral("文件管理器没有提供可用的本地文件。");
+}
+
+QString FinderServices::notArchivesText() {
+    return QStringLiteral("快速解压仅支持 ZIP、7z、RAR、TAR 等压缩文件；分卷请选择第一卷。");
+}
+
+std::optional<QString> FinderServices::compressFiles(const QStringList& items) {
+    return receive(items, FinderAction::Compress);
+}
+
+std::optional<QString> FinderServices::extractFiles(const QStringList& items) {
+    return receive(items, FinderAction::Extract);
+}
+
+std::optional<QString> FinderServices::receive(const QStringList& items, FinderAction action) {
+    const QStringList files = fileURLs(items);
+    if (const auto refusal = refusalOf(files, action))
+        return refusal;
+    m_handler(files, action);
+    return std::nullopt;
+}
+
+std::optional<QString> FinderServices::refusalFor(const QStringList& items, FinderAction action) {
+    return refusalOf(fileURLs(items), action);
+}
+
+std::optional<QString> FinderServices::refusalOf(const QStringList& files, FinderAction action) {
+    if (files.isEmpty())
+        return noLocalFilesText();
+    if (action == FinderAction::Compress)
+        return std::nullopt;
+    // The whole request is refused when one item cannot be unpacked.
+    const bool allArchives = std::all_of(files.begin(), files.end(), [](const QString& file) {
+        return AppModel::isArchive(file) && !QFileInfo(file).isDir();
+    });
+    if (!allArchives)
+        return notArchivesText();
+    // Refused here too, so that the file manager's user hears it at once rather than from a job.
+    for (const QString& file : files) {
+        if (!QFileInfo(file).isFile())
+            return EngineMessages::notRegularFile(file);
+    }
+    return std::nullopt;
+}
+
+QStringList FinderServices::fileURLs(const QStringList& items) {
+    return uniqueExistingLocalFiles(items);
+}
+
+QStringList FinderServices::uniqueExistingLocalFiles(const QStringList& items) {
+    QStringList result;
+    QSet<QString> taken;
+    for (const QString& item : items) {
+        const auto path = localPath(item);
+        // A dangling link names nothing that exists.
+        if (!path || !QFileInfo::exists(*path) || taken.contains(*path))
+            continue;
+        taken.insert(*path);
+        result << *path;
+    }
+    return result;
+}
+
+} // namespace vondle

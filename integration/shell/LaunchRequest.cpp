@@ -1,0 +1,61 @@
+#include "integration/shell/LaunchRequest.h"
+
+#include <QDir>
+
+namespace vondle {
+
+namespace {
+
+QString absoluteItem(const QString& item, const QString& workingFolder) {
+    if (item.startsWith(QLatin1Char('/')) || item.contains(QStringLiteral("://")) ||
+        item.startsWith(QStringLiteral("file:")))
+        return item;
+    return QDir(workingFolder).absoluteFilePath(item);
+}
+
+LaunchRequest invalid(const QString& problem) {
+    LaunchRequest request;
+    request.kind = LaunchRequest::Kind::Invalid;
+    request.problem = problem;
+    return request;
+}
+
+} // namespace
+
+LaunchRequest LaunchRequest::parse(const QStringList& arguments, const QString& workingFolder) {
+    LaunchRequest request;
+    bool options = true;
+    for (const QString& argument : arguments) {
+        if (options && argument == QStringLiteral("--")) {
+            options = false;
+        } else if (options && argument == QStringLiteral("--compress") &&
+                   request.kind == Kind::Open) {
+            request.kind = Kind::Compress;
+        } else if (options && argument == QStringLiteral("--extract") &&
+                   request.kind == Kind::Open) {
+            request.kind = Kind::Extract;
+        } else if (options && argument == QStringLiteral("--install-desktop-integration") &&
+                   request.kind == Kind::Open) {
+            request.kind = Kind::InstallDesktopIntegration;
+        } else if (options &&
+                   (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))) {
+            request.kind = Kind::Help;
+        } else if (options && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            return invalid(QStringLiteral("未知的选项：") + argument);
+        } else {
+            request.items << absoluteItem(argument, workingFolder);
+        }
+    }
+    if (request.kind == Kind::InstallDesktopIntegration && !request.items.isEmpty())
+        return invalid(QStringLiteral("--install-desktop-integration 不接受文件"));
+    return request;
+}
+
+QString LaunchRequest::usage() {
+    return QStringLiteral("用法：vondle [文件…]\n"
+                          "      vondle --compress [--] 文件…\n"
+                          "      vondle --extract [--] 压缩包…\n"
+                          "      vondle --install-desktop-integration\n");
+}
+
+} // namespace vondle

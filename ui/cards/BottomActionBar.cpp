@@ -1,0 +1,118 @@
+#include "ui/cards/BottomActionBar.h"
+
+#include "model/AppModel.h"
+#include "ui/cards/ViewFlags.h"
+#include "ui/controls/ElidedLabel.h"
+#include "ui/controls/IconTile.h"
+#include "ui/controls/Labels.h"
+#include "ui/controls/LocationButton.h"
+#include "ui/controls/StyledButton.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QShortcut>
+
+namespace vondle {
+
+BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* parent)
+    : Card(parent)
+    , m_model(model)
+    , m_flags(flags)
+    , m_location(new LocationButton(this))
+    , m_hint(new ElidedLabel(Theme::font(Theme::ActionBar::hintSize), VarnholtColor::muted(), this))
+    , m_primary(new StyledButton(StyledButton::Kind::Orange, this)) {
+    using namespace Theme::ActionBar;
+    setObjectName(QStringLiteral("actionBar"));
+    setRadius(Theme::ActionBar::radius);
+    setShadow(Theme::ActionBar::shadow());
+
+    auto* badge = new IconTile(QStringLiteral("folder"), badgeIconSize, VarnholtColor::orange(),
+                               VarnholtColor::cream(), badgeRadius, badgeBox, this);
+    auto* saveTo =
+        Labels::make(QStringLiteral("保存到"), Theme::font(labelSize, Theme::Weight::Semibold),
+                     VarnholtColor::ink(), this);
+    connect(m_location, &LocationButton::clicked, &m_model, &AppModel::chooseOutputDirectory);
+
+    m_hint->setObjectName(QStringLiteral("actionHint"));
+    m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_primary->setObjectName(QStringLiteral("primaryButton"));
+    m_primary->setTextFont(Theme::font(primarySize, Theme::Weight::Bold));
+    m_primary->setHorizontalPadding(primarySide);
+    m_primary->setMinimumSize(primaryMinimum);
+    connect(m_primary, &StyledButton::clicked, &m_model, &AppModel::start);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->setSpacing(spacing);
+    layout->addWidget(badge);
+    layout->addWidget(saveTo);
+    layout->addWidget(m_location);
+    layout->addSpacing(minimumGap - spacing);
+    layout->addWidget(m_hint, 1);
+    layout->addWidget(m_primary);
+
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &BottomActionBar::startFromKeyboard);
+    }
+
+    for (const auto signal :
+         {&AppModel::derivedChanged, &AppModel::isBusyChanged, &AppModel::statusChanged,
+          &AppModel::modeChanged, &AppModel::formatChanged, &AppModel::passwordChanged,
+          &AppModel::outputDirectoryChanged})
+        connect(&m_model, signal, this, &BottomActionBar::refresh);
+    connect(&m_flags, &ViewFlags::passwordEnabledChanged, this, &BottomActionBar::refresh);
+    refresh();
+}
+
+bool BottomActionBar::needsPassword(const AppModel& model, bool passwordEnabled) {
+    return model.mode() == WorkMode::Compress && passwordEnabled &&
+           supportsPassword(model.format()) && model.password().isEmpty();
+}
+
+QString BottomActionBar::hintText(const AppModel& model, bool passwordEnabled) {
+    if (model.isBusy())
+        return model.status();
+    if (model.inputs().isEmpty())
+        return QStringLiteral("先添加文件");
+    if (needsPassword(model, passwordEnabled))
+        return QStringLiteral("请填写密码");
+    return {};
+}
+
+bool BottomActionBar::canStart(const AppModel& model, bool passwordEnabled) {
+    return model.canRun() && model.engineAvailable() && !needsPassword(model, passwordEnabled);
+}
+
+void BottomActionBar::refresh() {
+    const auto& folder = m_model.outputDirectory();
+    m_location->setText(folder ? QFileInfo(*folder).fileName() : QStringLiteral("与原文件相同"));
+    m_location->setToolTip(m_model.outputLocationText());
+    m_location->setAccessibleName(QStringLiteral("选择保存位置，当前") +
+                                  m_model.outputLocationText());
+    m_location->setEnabled(!m_model.isBusy());
+    m_location->updateGeometry();
+
+    const bool passwordEnabled = m_flags.passwordEnabled();
+    const QString hint = hintText(m_model, passwordEnabled);
+    m_hint->setText(hint);
+    m_hint->setToolTip(hint);
+
+    const QString title = m_model.primaryTitle();
+    m_primary->setText(title);
+    m_primary->setAccessibleName(title);
+    m_primary->setIconName(m_model.mode() == WorkMode::Compress
+                               ? QStringLiteral("archivebox.fill")
+                               : QStringLiteral("arrow.down.circle.fill"));
+    m_primary->setEnabled(canStart(m_model, passwordEnabled));
+}
+
+void BottomActionBar::startFromKeyboard() {
+    if (isVisible() && m_primary->isEnabled())
+        m_primary->click();
+}
+
+} // namespace vondle

@@ -1,0 +1,184 @@
+#include "ui/cards/BusySettings.h"
+
+#include "model/AppModel.h"
+#include "records/ByteCount.h"
+#include "ui/controls/Divider.h"
+#include "ui/controls/Labels.h"
+#include "ui/controls/MetricRow.h"
+#include "ui/controls/ProgressBar.h"
+#include "ui/controls/Spinner.h"
+#include "ui/controls/StyledButton.h"
+#include "ui/theme/Theme.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vondle {
+
+BusySettings::BusySettings(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model) {
+    using namespace Theme::Busy;
+    setObjectName(QStringLiteral("busySettings"));
+    setMinimumHeight(Theme::Busy::minimumHeight);
+    const QColor muted = VarnholtColor::muted();
+
+    m_fileName = Labels::make({}, Theme::font(nameSize, Theme::Weight::Semibold),
+                              VarnholtColor::ink(), this);
+    m_fileName->setObjectName(QStringLiteral("busyFileName"));
+    m_fileName->setWordWrap(true);
+    m_fileName->setMaximumHeight(2 * QFontMetrics(m_fileName->font()).lineSpacing());
+    m_batch = Labels::make({}, Theme::font(positionSize), muted, this);
+    m_batch->setObjectName(QStringLiteral("busyBatchPosition"));
+
+    m_bar = new ProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("busyProgressBar"));
+    m_percent = Labels::make({}, Theme::roundedFont(percentSize), VarnholtColor::ink(), this);
+    m_percent->setObjectName(QStringLiteral("busyPercent"));
+    m_spinner = new Spinner(this);
+    m_spinner->setObjectName(QStringLiteral("busySpinner"));
+    auto* progressRow = new QHBoxLayout;
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    progressRow->setSpacing(12);
+    progressRow->addWidget(m_spinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    progressRow->addWidget(m_bar, 1);
+    progressRow->addWidget(m_percent);
+
+    m_status = Labels::make({}, Theme::font(statusSize), muted, this);
+    m_status->setObjectName(QStringLiteral("busyStatus"));
+    m_status->setWordWrap(true);
+    m_bytes = Labels::make({}, Theme::font(bytesSize), muted, this);
+    m_bytes->setObjectName(QStringLiteral("busyBytes"));
+
+    auto* divider = new Divider(this);
+
+    m_speed = new MetricRow(QStringLiteral("估算速度"), this);
+    m_speed->setObjectName(QStringLiteral("busySpeed"));
+    m_remaining = new MetricRow(QStringLiteral("估算剩余"), this);
+    m_remaining->setObjectName(QStringLiteral("busyRemaining"));
+    m_elapsed = new MetricRow(QStringLiteral("已用时间"), this);
+    m_elapsed->setObjectName(QStringLiteral("busyElapsed"));
+
+    m_cancel = new StyledButton(StyledButton::Kind::Soft, this);
+    m_cancel->setObjectName(QStringLiteral("cancelJobButton"));
+    m_cancel->setAccessibleName(QStringLiteral("取消当前任务"));
+    m_cancel->setTextFont(Theme::font(13, Theme::Weight::Medium));
+    connect(m_cancel, &StyledButton::clicked, &m_model, &AppModel::cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(m_fileName);
+    layout->addWidget(m_batch);
+    layout->addLayout(progressRow);
+    layout->addWidget(m_status);
+    layout->addWidget(m_bytes);
+    layout->addWidget(divider);
+    layout->addWidget(m_speed);
+    layout->addWidget(m_remaining);
+    layout->addWidget(m_elapsed);
+    layout->addWidget(m_cancel);
+
+    m_clock.setSingleShot(true);
+    m_clock.setTimerType(Qt::PreciseTimer);
+    connect(&m_clock, &QTimer::timeout, this, &BusySettings::tick);
+
+    connect(&m_model, &AppModel::currentFileNameChanged, this, &BusySettings::refreshFile);
+    connect(&m_model, &AppModel::batchPositionChanged, this, &BusySettings::refreshFile);
+    connect(&m_model, &AppModel::progressChanged, this, &BusySettings::refreshProgress);
+    connect(&m_model, &AppModel::statusChanged, this, &BusySettings::refreshStatus);
+    connect(&m_model, &AppModel::activityChanged, this, &BusySettings::refreshActivity);
+    connect(&m_model, &AppModel::isCancellingChanged, this, &BusySettings::refreshCancel);
+    connect(&m_model, &AppModel::startedAtChanged, this, &BusySettings::tick);
+    refreshFile();
+    refreshProgress();
+    refreshStatus();
+    refreshActivity();
+    refreshCancel();
+}
+
+QString BusySettings::byteLine(const AppModel& model) {
+    const auto& activity = model.activity();
+    if (!activity || !activity->completedBytes || !activity->totalBytes ||
+        *activity->totalBytes <= 0)
+        return {};
+    return formatByteCount(*activity->completedBytes) + QStringLiteral(" / ") +
+           formatByteCount(*activity->totalBytes);
+}
+
+QString BusySettings::percentText(double fraction) {
+    const int whole = static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100));
+    return QString::number(whole) + QLatin1Char('%');
+}
+
+void BusySettings::refreshFile() {
+    m_fileName->setText(m_model.currentFileName());
+    m_fileName->setVisible(!m_model.currentFileName().isEmpty());
+    m_batch->setText(QStringLiteral("当前文件 ") + m_model.batchPosition());
+    m_batch->setVisible(!m_model.batchPosition().isEmpty());
+}
+
+void BusySettings::refreshProgress() {
+    const auto progress = m_model.progress();
+    m_spinner->setVisible(!progress);
+    m_bar->setVisible(progress.has_value());
+    m_percent->setVisible(progress.has_value());
+    if (!progress)
+        return;
+    m_bar->setFraction(*progress);
+    m_percent->setText(percentText(*progress));
+}
+
+void BusySettings::refreshStatus() {
+    m_status->setText(m_model.status());
+}
+
+void BusySettings::refreshActivity() {
+    const QString bytes = byteLine(m_model);
+    m_bytes->setText(bytes);
+    m_bytes->setVisible(!bytes.isEmpty());
+    m_speed->setValue(m_model.speedText());
+    m_remaining->setValue(m_model.remainingText());
+}
+
+void BusySettings::refreshCancel() {
+    const bool cancelling = m_model.isCancelling();
+    m_cancel->setText(cancelling ? QStringLiteral("正在取消…") : QStringLiteral("取消任务"));
+    m_cancel->setEnabled(!cancelling);
+}
+
+void BusySettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    tick();
+}
+
+void BusySettings::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_clock.stop();
+}
+
+void BusySettings::tick() {
+    const auto& started = m_model.startedAt();
+    m_elapsed->setVisible(started.has_value());
+    if (!started) {
+        m_clock.stop();
+        return;
+    }
+    const qint64 elapsedMs = std::max<qint64>(0, started->msecsTo(QDateTime::currentDateTime()));
+    m_elapsed->setValue(AppModel::durationText(static_cast<double>(elapsedMs / 1000)));
+    if (isVisible())
+        scheduleTick();
+}
+
+void BusySettings::scheduleTick() {
+    // The next whole second counted from the start, so the display turns over on the second.
+    const qint64 elapsedMs =
+        std::max<qint64>(0, m_model.startedAt()->msecsTo(QDateTime::currentDateTime()));
+    m_clock.start(static_cast<int>(1000 - elapsedMs % 1000));
+}
+
+} // namespace vondle

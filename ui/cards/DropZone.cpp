@@ -1,0 +1,103 @@
+#include "ui/cards/DropZone.h"
+
+#include "model/AppModel.h"
+#include "ui/cards/ViewFlags.h"
+#include "ui/controls/Labels.h"
+#include "ui/controls/MascotView.h"
+#include "ui/controls/StyledButton.h"
+#include "ui/theme/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace vondle {
+
+DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_flags(flags)
+    , m_layout(new QVBoxLayout(this))
+    , m_mascot(new MascotView(VarnholtColor::cream(), this))
+    , m_heading(Labels::make({}, {}, VarnholtColor::ink(), this))
+    , m_hint(Labels::make({}, Theme::font(Theme::InputCard::zoneHintSize), VarnholtColor::muted(),
+                          this))
+    , m_choose(new StyledButton(StyledButton::Kind::Orange, this)) {
+    using namespace Theme::InputCard;
+    setObjectName(QStringLiteral("dropZone"));
+    setAccessibleName(QStringLiteral("文件拖放区域"));
+    m_mascot->setObjectName(QStringLiteral("dropZoneMascot"));
+    m_heading->setObjectName(QStringLiteral("dropZoneHeading"));
+    m_hint->setObjectName(QStringLiteral("dropZoneHint"));
+    m_heading->setAlignment(Qt::AlignHCenter);
+    m_hint->setAlignment(Qt::AlignHCenter);
+
+    m_choose->setObjectName(QStringLiteral("chooseFilesButton"));
+    m_choose->setText(QStringLiteral("选择文件"));
+    m_choose->setAccessibleName(QStringLiteral("选择文件"));
+    m_choose->setTextFont(Theme::font(chooseSize, Theme::Weight::Semibold));
+    m_choose->setTrailingText(QStringLiteral("Ctrl+O"), Theme::font(chooseShortcutSize),
+                              chooseShortcutOpacity, chooseSpacing);
+    m_choose->setHorizontalPadding(chooseSide);
+    m_choose->setFixedHeight(chooseHeight);
+    connect(m_choose, &StyledButton::clicked, &m_model, &AppModel::chooseFiles);
+
+    m_layout->setContentsMargins(zonePadding, zonePadding, zonePadding, zonePadding);
+    m_layout->addStretch(1);
+    m_layout->addWidget(m_mascot);
+    m_layout->addWidget(m_heading);
+    m_layout->addWidget(m_hint);
+    m_layout->addWidget(m_choose, 0, Qt::AlignHCenter);
+    m_layout->addStretch(1);
+
+    connect(&m_flags, &ViewFlags::dropTargetedChanged, this, &DropZone::refresh);
+    connect(&m_model, &AppModel::modeChanged, this, &DropZone::refresh);
+    connect(&m_model, &AppModel::isBusyChanged, this, &DropZone::refresh);
+    refresh();
+}
+
+void DropZone::setCompact(bool compact) {
+    m_compact = compact;
+    refresh();
+}
+
+void DropZone::refresh() {
+    using namespace Theme::InputCard;
+    m_layout->setSpacing(zoneSpacing(m_compact));
+    setMinimumHeight(zoneMinimumHeight(m_compact));
+    m_mascot->setFixedHeight(zoneMascotHeight(m_compact));
+    m_heading->setFont(Theme::roundedFont(zoneHeadingSize(m_compact)));
+    m_heading->setText(m_flags.dropTargeted() ? QStringLiteral("松开以加入文件")
+                                              : QStringLiteral("把文件拖到这里"));
+    m_hint->setText(m_model.mode() == WorkMode::Extract
+                        ? QStringLiteral("支持 ZIP、7z、RAR 等常见格式")
+                        : QStringLiteral("文件和文件夹都可以"));
+    m_choose->setEnabled(!m_model.isBusy());
+    update();
+}
+
+void DropZone::paintEvent(QPaintEvent*) {
+    using namespace Theme::InputCard;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool targeted = m_flags.dropTargeted();
+    const qreal lineWidth = targeted ? 2.0 : 1.0;
+    // The border is stroked inside the zone's edge.
+    const QRectF frame =
+        QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, zoneRadius - lineWidth / 2, zoneRadius - lineWidth / 2);
+    painter.fillPath(
+        shape, targeted ? VarnholtColor::withOpacity(VarnholtColor::orange(), zoneTargetedFill)
+                        : VarnholtColor::cream());
+    QPen pen(targeted ? VarnholtColor::orange()
+                      : VarnholtColor::withOpacity(VarnholtColor::orange(), zoneBorderIdle),
+             lineWidth);
+    // Qt measures dashes in line widths; the design's dash is 7 on, 6 off in points.
+    pen.setDashPattern({zoneDash / lineWidth, zoneGap / lineWidth});
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawPath(shape);
+}
+
+} // namespace vondle

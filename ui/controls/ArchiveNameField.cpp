@@ -1,0 +1,72 @@
+#include "ui/controls/ArchiveNameField.h"
+
+#include "model/AppModel.h"
+#include "ui/controls/FocusRing.h"
+#include "ui/controls/Labels.h"
+#include "ui/theme/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vondle {
+
+ArchiveNameField::ArchiveNameField(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_edit(new QLineEdit(this))
+    , m_hint(Labels::make({}, Theme::font(13), VarnholtColor::muted(), this)) {
+    using namespace Theme::Settings;
+    setObjectName(QStringLiteral("archiveNameField"));
+    setFixedHeight(nameHeight);
+    m_edit->setObjectName(QStringLiteral("archiveNameEdit"));
+    m_edit->setAccessibleName(QStringLiteral("归档文件名"));
+    m_edit->setPlaceholderText(QStringLiteral("归档"));
+    m_edit->setFrame(false);
+    m_edit->setFont(Theme::font(13));
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                              .arg(VarnholtColor::ink().name()));
+    m_hint->setObjectName(QStringLiteral("archiveExtensionHint"));
+    // The field is the cream box; the ring goes round it rather than round the bare text.
+    FocusRing::setRadius(*this, nameRadius);
+    FocusRing::drawAround(*m_edit, *this);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(nameSide, 0, nameSide, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_hint);
+
+    connect(m_edit, &QLineEdit::textEdited, &m_model, &AppModel::setArchiveName);
+    connect(&m_model, &AppModel::archiveNameChanged, this, &ArchiveNameField::refresh);
+    connect(&m_model, &AppModel::formatChanged, this, &ArchiveNameField::refresh);
+    refresh();
+}
+
+QString ArchiveNameField::extensionHint(const QString& name, const QString& extension) {
+    const QString hint = QLatin1Char('.') + extension;
+    return name.toLower().endsWith(hint.toLower()) ? QString() : hint;
+}
+
+QString ArchiveNameField::hint() const {
+    return m_hint->text();
+}
+
+void ArchiveNameField::refresh() {
+    if (m_edit->text() != m_model.archiveName())
+        m_edit->setText(m_model.archiveName());
+    m_hint->setText(extensionHint(m_model.archiveName(), fileExtension(m_model.format())));
+}
+
+void ArchiveNameField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    const qreal radius = Theme::Settings::nameRadius;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(shape, VarnholtColor::cream());
+}
+
+} // namespace vondle

@@ -1,0 +1,57 @@
+#include "ui/controls/LevelTile.h"
+
+#include "ui/controls/FocusRing.h"
+#include "ui/theme/Theme.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vondle {
+
+namespace {
+
+QFont levelFont() {
+    return Theme::font(Theme::Settings::levelSize, Theme::Weight::Semibold);
+}
+
+} // namespace
+
+LevelTile::LevelTile(const QString& title, qint64 level, QWidget* parent)
+    : PaintedButton(parent)
+    , m_level(level) {
+    setText(title);
+    setObjectName(QStringLiteral("levelTile-") + QString::number(level));
+    setAccessibleName(QStringLiteral("压缩程度") + title);
+    setMinimumHeight(Theme::Settings::levelMinimumHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FocusRing::setRadius(*this, Theme::Settings::levelRadius);
+}
+
+void LevelTile::setSelected(bool selected) {
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QSize LevelTile::sizeHint() const {
+    return {QFontMetrics(levelFont()).horizontalAdvance(text()) + 16,
+            Theme::Settings::levelMinimumHeight};
+}
+
+void LevelTile::paintEvent(QPaintEvent*) {
+    using namespace Theme::Settings;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), levelRadius, levelRadius);
+    painter.fillPath(
+        shape, m_selected ? VarnholtColor::withOpacity(VarnholtColor::orange(), levelSelectedFill)
+                          : VarnholtColor::withOpacity(VarnholtColor::cream(), levelIdleFill));
+    painter.setPen(m_selected ? VarnholtColor::orange() : VarnholtColor::ink());
+    painter.setFont(levelFont());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+} // namespace vondle

@@ -1,0 +1,55 @@
+#include "ui/controls/PasswordField.h"
+
+#include "model/AppModel.h"
+#include "ui/controls/Labels.h"
+#include "ui/theme/Theme.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace vondle {
+
+namespace {
+
+// The rounded-border text field of the desktop the design comes from.
+QString fieldSheet() {
+    return QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 8px;"
+                          " padding: 6px 8px; color: %2; }"
+                          "QLineEdit:focus { border: 1px solid %3; }")
+        .arg(VarnholtColor::line().darker(108).name(), VarnholtColor::ink().name(),
+             VarnholtColor::withOpacity(VarnholtColor::orange(), 0.7).name(QColor::HexArgb));
+}
+
+} // namespace
+
+PasswordField::PasswordField(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_edit(new QLineEdit(this)) {
+    using namespace Theme::Settings;
+    m_edit->setObjectName(QStringLiteral("passwordEdit"));
+    m_edit->setEchoMode(QLineEdit::Password);
+    m_edit->setPlaceholderText(QStringLiteral("留空则不使用"));
+    m_edit->setAccessibleName(QStringLiteral("归档密码"));
+    m_edit->setContextMenuPolicy(Qt::NoContextMenu);
+    m_edit->setFont(Theme::font(13));
+    m_edit->setStyleSheet(fieldSheet());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(labelSpacing);
+    layout->addWidget(Labels::make(QStringLiteral("密码"),
+                                   Theme::font(labelSize, Theme::Weight::Medium),
+                                   VarnholtColor::muted(), this));
+    layout->addWidget(m_edit);
+
+    connect(m_edit, &QLineEdit::textEdited, &m_model, &AppModel::setPassword);
+    connect(&m_model, &AppModel::passwordChanged, this, &PasswordField::refresh);
+    refresh();
+}
+
+void PasswordField::refresh() {
+    if (m_edit->text() != m_model.password())
+        m_edit->setText(m_model.password());
+}
+
+} // namespace vondle

@@ -1,0 +1,159 @@
+#include "ui/dialogs/ArchivePreviewSheet.h"
+
+#include "model/AppModel.h"
+#include "model/PreviewEntryModel.h"
+#include "ui/controls/Divider.h"
+#include "ui/controls/ElidedLabel.h"
+#include "ui/controls/Labels.h"
+#include "ui/controls/StyledButton.h"
+#include "ui/lists/FlatList.h"
+#include "ui/lists/PreviewRowDelegate.h"
+#include "ui/theme/IconLibrary.h"
+#include "ui/theme/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QVBoxLayout>
+
+namespace vondle {
+
+namespace {
+
+// Rows the list places at a time. Placing 100,000 rows takes a few milliseconds; in batches
+// between frames, the first frame of a large listing waits for one batch rather than for all.
+constexpr int layoutBatch = 2000;
+
+} // namespace
+
+ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
+    : QDialog(window)
+    , m_model(model)
+    , m_layout(new QVBoxLayout(this)) {
+    using namespace Theme::Preview;
+    setObjectName(QStringLiteral("archivePreviewSheet"));
+    setWindowTitle(QStringLiteral("内容预览"));
+    setAccessibleName(QStringLiteral("内容预览"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(Theme::Preview::minimumSize);
+    resize(Theme::Preview::minimumSize);
+    QPalette paper = palette();
+    paper.setColor(QPalette::Window, VarnholtColor::paper());
+    setPalette(paper);
+    setAutoFillBackground(true);
+
+    m_layout->setContentsMargins(inset, inset, inset, inset);
+    m_layout->setSpacing(spacing);
+    m_layout->addWidget(makeHeader());
+    // The desktop's own divider colour; this program's palette gives it the line colour.
+    auto* divider = new Divider(this);
+    divider->setObjectName(QStringLiteral("previewDivider"));
+    m_layout->addWidget(divider);
+    m_layout->addWidget(makePlaceholder(), 1);
+    m_layout->addWidget(makeList(), 1);
+
+    connect(&m_model, &AppModel::previewTitleChanged, this,
+            [this] { m_title->setText(m_model.previewTitle()); });
+    connect(&m_model, &AppModel::previewEntriesChanged, this, &ArchivePreviewSheet::refreshEntries);
+    connect(&m_model, &AppModel::showingPreviewChanged, this, &ArchivePreviewSheet::refreshShowing);
+    connect(this, &QDialog::finished, this, &ArchivePreviewSheet::closedByUser);
+    m_title->setText(m_model.previewTitle());
+    refreshEntries();
+    refreshShowing();
+}
+
+QWidget* ArchivePreviewSheet::makeHeader() {
+    using namespace Theme::Preview;
+    auto* header = new QWidget(this);
+    auto* heading = Labels::make(QStringLiteral("内容预览"), Theme::roundedFont(titleSize),
+                                 VarnholtColor::ink(), header);
+    heading->setObjectName(QStringLiteral("previewHeading"));
+    m_title = new ElidedLabel(Theme::font(subtitleSize), VarnholtColor::muted(), header);
+    m_title->setObjectName(QStringLiteral("previewTitle"));
+
+    auto* done = new StyledButton(StyledButton::Kind::Soft, header);
+    done->setObjectName(QStringLiteral("previewDoneButton"));
+    done->setText(QStringLiteral("完成"));
+    done->setAccessibleName(QStringLiteral("完成"));
+    connect(done, &StyledButton::clicked, this, &QDialog::accept);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(subtitleSpacing);
+    texts->addWidget(heading);
+    texts->addWidget(m_title);
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(texts, 1);
+    layout->addWidget(done, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* ArchivePreviewSheet::makePlaceholder() {
+    using namespace Theme::Preview;
+    m_placeholder = new QWidget(this);
+    m_placeholder->setObjectName(QStringLiteral("previewPlaceholder"));
+    auto* icon = new QLabel(m_placeholder);
+    icon->setObjectName(QStringLiteral("previewPlaceholderIcon"));
+    icon->setPixmap(IconLibrary::pixmap(QStringLiteral("archivebox"), VarnholtColor::muted(),
+                                        emptyIconSize, devicePixelRatioF()));
+    auto* title = Labels::make(QStringLiteral("没有可显示的内容"),
+                               Theme::font(emptyTitleSize, Theme::Weight::Bold),
+                               VarnholtColor::ink(), m_placeholder);
+    title->setObjectName(QStringLiteral("previewPlaceholderTitle"));
+
+    auto* layout = new QVBoxLayout(m_placeholder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(emptySpacing);
+    layout->addStretch(1);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return m_placeholder;
+}
+
+QListView* ArchivePreviewSheet::makeList() {
+    m_entries = new PreviewEntryModel(m_model, this);
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("previewList"));
+    m_list->setModel(m_entries);
+    m_list->setItemDelegate(new PreviewRowDelegate(m_list));
+    // One row height for all: the view measures one row, not 100,000.
+    m_list->setUniformItemSizes(true);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(layoutBatch);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    FlatList::configure(*m_list, Theme::Preview::rowHeight / 3);
+    return m_list;
+}
+
+void ArchivePreviewSheet::refreshEntries() {
+    const bool empty = m_model.previewEntries().isEmpty();
+    m_placeholder->setVisible(empty);
+    m_list->setVisible(!empty);
+}
+
+void ArchivePreviewSheet::refreshShowing() {
+    if (m_model.showingPreview()) {
+        if (isVisible())
+            return;
+        // Each showing starts at the top of the listing, as a freshly presented sheet does.
+        m_list->scrollToTop();
+        open();
+        return;
+    }
+    if (!isVisible())
+        return;
+    m_closingForModel = true;
+    reject();
+    m_closingForModel = false;
+}
+
+void ArchivePreviewSheet::closedByUser() {
+    if (m_closingForModel)
+        return;
+    if (m_model.showingPreview())
+        m_model.setShowingPreview(false);
+}
+
+} // namespace vondle

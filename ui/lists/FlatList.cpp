@@ -1,0 +1,17 @@
+#include "ui/lists/FlatList.h"
+
+#include <QListView>
+#include <QScrollBar>
+
+namespace vondle::FlatList {
+
+void configure(QListView& list, int scrollStep) {
+    list.setFrameShape(QFrame::NoFrame);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.verticalScrollBar()->setSingleStep(scrollStep);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.viewport()->setAutoFillBackground(false);
+    list.setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
+
+} // namespace vondle::FlatList

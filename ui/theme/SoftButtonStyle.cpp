@@ -1,0 +1,13 @@
+#include "ui/theme/SoftButtonStyle.h"
+
+#include "ui/theme/Theme.h"
+
+namespace vondle {
+
+ButtonLook SoftButtonStyle::look(bool enabled, bool pressed) {
+    using namespace Theme::Buttons;
+    const QColor fill = pressed ? VarnholtColor::line() : VarnholtColor::cream();
+    return {VarnholtColor::ink(), fill, enabled ? 1.0 : softDisabledOpacity, softRadius};
+}
+
+} // namespace vondle
