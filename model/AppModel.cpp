@@ -182,20 +182,24 @@ void AppModel::chooseFiles() {
 }
 
 void AppModel::addFiles(const QStringList& urls, bool autoDetect) {
-    if (m_isBusy)
-        return;
-    if (m_mode == WorkMode::History)
-        assignMode(WorkMode::Compress);
-
     QStringList kept;
     for (const QString& url : urls) {
         if (QDir::isAbsolutePath(url) && itemExists(url))
             kept << url;
     }
-    if (kept.isEmpty())
+    addExistingFiles(kept, autoDetect);
+}
+
+void AppModel::addExistingFiles(const QStringList& paths, bool autoDetect) {
+    if (m_isBusy)
+        return;
+    if (m_mode == WorkMode::History)
+        assignMode(WorkMode::Compress);
+    if (paths.isEmpty())
         return;
 
-    const bool allArchives = std::all_of(kept.begin(), kept.end(), &AppModel::isArchive);
+    // By the names as given: a trailing slash names a folder, never an archive.
+    const bool allArchives = std::all_of(paths.begin(), paths.end(), &AppModel::isArchive);
     if (autoDetect && m_inputs.isEmpty() && allArchives)
         assignMode(WorkMode::Extract);
     if (m_mode == WorkMode::Extract && !allArchives) {
@@ -203,12 +207,16 @@ void AppModel::addFiles(const QStringList& urls, bool autoDetect) {
             QStringLiteral("请选择 ZIP、7z、RAR、TAR 等压缩包；分卷文件请选择第一卷。"));
         return;
     }
+    appendInputs(paths);
+}
 
+void AppModel::appendInputs(const QStringList& paths) {
+    // The window's own paths may hold "." or a trailing slash; admitted requests' come clean.
     // A set answers "already selected?" at once; a drop of thousands of items stays quick.
     QStringList inputs = m_inputs;
     QSet<QString> present(inputs.begin(), inputs.end());
-    for (const QString& url : kept) {
-        const QString standard = QDir::cleanPath(url);
+    for (const QString& path : paths) {
+        const QString standard = QDir::cleanPath(path);
         if (!present.contains(standard)) {
             present.insert(standard);
             inputs << standard;
@@ -355,21 +363,29 @@ void AppModel::testArchive() {
     m_jobs->testArchive();
 }
 
-void AppModel::handleFinderAction(const QStringList& urls, FinderAction action) {
-    if (m_desktop)
-        m_desktop->bringToFront();
-    if (m_isBusy || m_finderSelectionPending) {
+void AppModel::handleFinderRequest(const FinderRequest& request) {
+    const std::optional<WorkMode> mode = workModeOf(request.kind);
+    if (!mode) {
+        addExistingFiles(request.items, true);
+        return;
+    }
+    if (m_holdingFinderRequests || m_isBusy || m_finderSelectionPending) {
+        if (!m_holdingFinderRequests && m_desktop)
+            m_desktop->bringToFront();
         QList<FinderRequest> queue = m_queuedFinderRequests;
-        queue << FinderRequest{urls, action};
+        queue << request;
         setQueuedFinderRequests(queue);
         return;
     }
+    if (m_desktop)
+        m_desktop->bringToFront();
     clearFiles();
     setOutputDirectory(std::nullopt);
-    assignMode(action == FinderAction::Extract ? WorkMode::Extract : WorkMode::Compress);
-    addFiles(urls, false);
-    setFinderSelectionPending(action == FinderAction::Compress && !m_inputs.isEmpty());
-    if (action == FinderAction::Extract && !m_errorMessage)
+    assignMode(*mode);
+    if (!request.items.isEmpty())
+        appendInputs(request.items);
+    setFinderSelectionPending(*mode == WorkMode::Compress && !m_inputs.isEmpty());
+    if (*mode == WorkMode::Extract && !m_errorMessage)
         start();
 }
 
@@ -379,11 +395,18 @@ void AppModel::processNextFinderRequest() {
     QList<FinderRequest> queue = m_queuedFinderRequests;
     const FinderRequest next = queue.takeFirst();
     setQueuedFinderRequests(queue);
-    handleFinderAction(next.urls, next.action);
+    handleFinderRequest(next);
 }
 
 bool AppModel::canProcessFinderRequest() const {
-    return !m_isBusy && !m_finderSelectionPending && !m_queuedFinderRequests.isEmpty();
+    return !m_holdingFinderRequests && !m_isBusy && !m_finderSelectionPending &&
+           !m_queuedFinderRequests.isEmpty();
+}
+
+void AppModel::releaseFinderRequests() {
+    m_holdingFinderRequests = false;
+    while (canProcessFinderRequest())
+        processNextFinderRequest();
 }
 
 void AppModel::clearHistory() {

@@ -173,12 +173,19 @@ public:
     void previewArchive();
     void testArchive();
 
-    // Requests from the file manager, as absolute paths: taken at once when the model is free,
-    // else queued.
-    void handleFinderAction(const QStringList& urls, FinderAction action);
+    // Requests from the command line or the file manager, admitted where they entered the
+    // program, so taken as they are. An open request adds its files as a drop does, at once or
+    // (while a job runs) not at all; a compress or extract request replaces the selection, and
+    // is taken at once when the model is free and no request is held, else queued.
+    void handleFinderRequest(const FinderRequest& request);
     void processNextFinderRequest();
     // Derived, like the values below.
     bool canProcessFinderRequest() const;
+    // Until released, every compress or extract request is queued: nothing is brought to the
+    // front or started before the window has shown. Meant for before any request comes.
+    void holdFinderRequests() { m_holdingFinderRequests = true; }
+    // Takes the queued requests in their order, as long as each leaves the model free.
+    void releaseFinderRequests();
 
     // History.
     void clearHistory();
@@ -295,6 +302,9 @@ private:
         assign(m_finderSelectionPending, value, &AppModel::finderSelectionPendingChanged);
     }
 
+    // Paths known to exist and be absolute: the mode follows them as addFiles describes.
+    void addExistingFiles(const QStringList& paths, bool autoDetect);
+    void appendInputs(const QStringList& paths);
     void updateSize();
     void cancelSizeTask();
     void waitWhileBusy(std::chrono::steady_clock::time_point deadline);
@@ -329,6 +339,7 @@ private:
     qint64 m_inputBytes = 0;
     bool m_engineAvailable = false;
     bool m_finderSelectionPending = false;
+    bool m_holdingFinderRequests = false;
 
     // Plain.
     std::optional<std::stop_source> m_sizeTask;

@@ -41,7 +41,7 @@ namespace {
 constexpr int kClientTimeoutMs = 5000;
 constexpr int kWarmUpRuns = 3;
 
-const ChannelRequest kRequest{ChannelRequest::Kind::Extract, {QStringLiteral("/tmp/a.zip")}};
+const FinderRequest kRequest{FinderRequest::Kind::Extract, {QStringLiteral("/tmp/a.zip")}};
 
 // The forwarding side: 0 when taken, 1 when refused, 3 when nobody answered.
 int forwardOnce() {
@@ -135,10 +135,10 @@ int main(int argc, char** argv) {
     }
     int handled = 0;
     const std::unique_ptr<InstanceChannel> channel =
-        InstanceChannel::claim(*location, {[](const ChannelRequest&) {
+        InstanceChannel::claim(*location, {[](const FinderRequest&) {
                                                return ChannelAnswer{true, {}};
                                            },
-                                           [&handled](const ChannelRequest&) {
+                                           [&handled](const FinderRequest&) {
                                                ++handled;
                                            }});
     if (!channel) {

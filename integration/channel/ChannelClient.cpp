@@ -156,7 +156,7 @@ void ChannelClient::pauseBeforeRetry(const QDeadlineTimer& deadline) {
 }
 
 std::optional<ChannelAnswer> ChannelClient::send(const ChannelLocation& location,
-                                                 const ChannelRequest& request, int timeoutMs) {
+                                                 const FinderRequest& request, int timeoutMs) {
     const std::optional<QByteArray> frame = ChannelMessage::encodeRequest(request);
     if (!frame)
         return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "integration/channel/ChannelAnswer.h"
 #include "integration/channel/ChannelLocation.h"
-#include "integration/channel/ChannelRequest.h"
+#include "records/FinderRequest.h"
 
 #include <QByteArrayView>
 #include <QDeadlineTimer>
@@ -39,7 +39,7 @@ public:
     // starting. Nothing when the request is over the channel's bounds or no answer came within
     // `timeoutMs`.
     static std::optional<ChannelAnswer> send(const ChannelLocation& location,
-                                             const ChannelRequest& request, int timeoutMs);
+                                             const FinderRequest& request, int timeoutMs);
     // One connection: writes `frame` (a framed request) and reads the answer.
     static Attempt attempt(const ChannelLocation& location, QByteArrayView frame,
                            const QDeadlineTimer& deadline);

@@ -97,7 +97,7 @@ void ChannelConnection::readRequest() {
 }
 
 void ChannelConnection::answer() {
-    const std::optional<ChannelRequest> request = ChannelMessage::decodeRequest(m_buffer);
+    std::optional<FinderRequest> request = ChannelMessage::decodeRequest(m_buffer);
     m_buffer = QByteArray();
     if (!request) {
         finish();
@@ -110,7 +110,7 @@ void ChannelConnection::answer() {
         finish();
         return;
     }
-    m_request = *request;
+    m_request = std::move(request);
     m_step = Step::Confirmation;
     m_timeout.start(kReadTimeoutMs);
 }
@@ -143,7 +143,7 @@ void ChannelConnection::giveUpWaiting() {
 
 void ChannelConnection::settleConfirmation() {
     const bool confirmed = m_buffer == ChannelMessage::confirmation();
-    const ChannelRequest request = *m_request;
+    const FinderRequest request = *m_request;
     // Copied: carrying out may run a nested event loop in which the channel, and this
     // connection with it, go away.
     const auto carryOut = m_handler.carryOut;

@@ -59,7 +59,7 @@ private:
     Step m_step = Step::Request;
     qsizetype m_length = -1; // the declared payload length, once the header is in
     QByteArray m_buffer;
-    std::optional<ChannelRequest> m_request; // decided "taken", awaiting confirmation
+    std::optional<FinderRequest> m_request; // decided "taken" (as decide left it), unconfirmed
 };
 
 } // namespace vondle

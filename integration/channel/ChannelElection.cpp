@@ -5,7 +5,7 @@
 
 namespace vondle {
 
-ChannelElection ChannelElection::run(const ChannelLocation& location, const ChannelRequest& request,
+ChannelElection ChannelElection::run(const ChannelLocation& location, const FinderRequest& request,
                                      int timeoutMs) {
     ChannelElection election;
     const std::optional<QByteArray> frame = ChannelMessage::encodeRequest(request);

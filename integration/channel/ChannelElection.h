@@ -3,7 +3,7 @@
 #include "integration/channel/ChannelAnswer.h"
 #include "integration/channel/ChannelClaim.h"
 #include "integration/channel/ChannelLocation.h"
-#include "integration/channel/ChannelRequest.h"
+#include "records/FinderRequest.h"
 
 #include <QString>
 
@@ -31,7 +31,7 @@ struct ChannelElection {
 
     // Takes the location, or else sends `request` to its holder, until one of them works or
     // `timeoutMs` pass. Needs no application object: a launch that forwards can skip making one.
-    static ChannelElection run(const ChannelLocation& location, const ChannelRequest& request,
+    static ChannelElection run(const ChannelLocation& location, const FinderRequest& request,
                                int timeoutMs);
 };
 

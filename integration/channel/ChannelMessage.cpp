@@ -12,7 +12,7 @@ namespace vondle {
 
 namespace {
 
-using Kind = ChannelRequest::Kind;
+using Kind = FinderRequest::Kind;
 
 constexpr std::array<std::pair<Kind, QLatin1StringView>, 3> kKindNames{{
     {Kind::Open, QLatin1StringView("open")},
@@ -66,7 +66,7 @@ bool isPlausibleItem(const QJsonValue& value) {
 
 } // namespace
 
-std::optional<QByteArray> ChannelMessage::encodeRequest(const ChannelRequest& request) {
+std::optional<QByteArray> ChannelMessage::encodeRequest(const FinderRequest& request) {
     if (request.items.size() > kMaxItems)
         return std::nullopt;
     QJsonObject object;
@@ -75,7 +75,7 @@ std::optional<QByteArray> ChannelMessage::encodeRequest(const ChannelRequest& re
     return framedIfWithinBounds(object);
 }
 
-std::optional<ChannelRequest> ChannelMessage::decodeRequest(QByteArrayView payload) {
+std::optional<FinderRequest> ChannelMessage::decodeRequest(QByteArrayView payload) {
     const std::optional<QJsonObject> object = parseObject(payload);
     if (!object || !hasExactlyKeys(*object, QLatin1StringView("kind"), QLatin1StringView("items")))
         return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<ChannelRequest> ChannelMessage::decodeRequest(QByteArrayView paylo
     const QJsonValue items = object->value(QLatin1StringView("items"));
     if (!kind.isString() || !items.isArray())
         return std::nullopt;
-    ChannelRequest request;
+    FinderRequest request;
     const std::optional<Kind> known = kindNamed(kind.toString());
     if (!known)
         return std::nullopt;

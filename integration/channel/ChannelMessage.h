@@ -1,7 +1,7 @@
 #pragma once
 
 #include "integration/channel/ChannelAnswer.h"
-#include "integration/channel/ChannelRequest.h"
+#include "records/FinderRequest.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -28,8 +28,8 @@ public:
     static QByteArrayView confirmation() { return QByteArrayView("go"); }
 
     // The framed request, or nothing when it is over the bounds the running instance accepts.
-    static std::optional<QByteArray> encodeRequest(const ChannelRequest& request);
-    static std::optional<ChannelRequest> decodeRequest(QByteArrayView payload);
+    static std::optional<QByteArray> encodeRequest(const FinderRequest& request);
+    static std::optional<FinderRequest> decodeRequest(QByteArrayView payload);
     static std::optional<QByteArray> encodeAnswer(const ChannelAnswer& answer);
     static std::optional<ChannelAnswer> decodeAnswer(QByteArrayView payload);
 

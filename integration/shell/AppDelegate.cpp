@@ -14,35 +14,6 @@ AppDelegate::AppDelegate(QObject* parent)
 
 AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::setModel(AppModel* model) {
-    m_model = model;
-    if (!m_model || m_pendingServices.isEmpty())
-        return;
-    const auto parked = std::exchange(m_pendingServices, {});
-    for (const auto& [paths, action] : parked)
-        m_model->handleFinderAction(paths, action);
-}
-
-FinderServices& AppDelegate::finderServices() {
-    if (!m_finderServices) {
-        const QPointer<AppDelegate> self(this);
-        m_finderServices =
-            std::make_unique<FinderServices>([self](const QStringList& paths, FinderAction action) {
-                if (self)
-                    self->receiveService(paths, action);
-            });
-    }
-    return *m_finderServices;
-}
-
-void AppDelegate::receiveService(const QStringList& paths, FinderAction action) {
-    if (m_model) {
-        m_model->handleFinderAction(paths, action);
-        return;
-    }
-    m_pendingServices << std::make_pair(paths, action);
-}
-
 bool AppDelegate::shouldTerminate() {
     if (!m_model || !m_model->isBusy())
         return true;

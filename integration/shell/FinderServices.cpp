@@ -33,9 +33,6 @@ std::optional<QString> localPath(const QString& item) {
 
 } // namespace
 
-FinderServices::FinderServices(Handler handler)
-    : m_handler(std::move(handler)) {}
-
 QString FinderServices::noLocalFilesText() {
     return QStringLiteral("文件管理器没有提供可用的本地文件。");
 }
@@ -44,30 +41,19 @@ QString FinderServices::notArchivesText() {
     return QStringLiteral("快速解压仅支持 ZIP、7z、RAR、TAR 等压缩文件；分卷请选择第一卷。");
 }
 
-std::optional<QString> FinderServices::compressFiles(const QStringList& items) {
-    return receive(items, FinderAction::Compress);
+FinderServices::Admission FinderServices::admit(const FinderRequest& request) {
+    if (request.items.isEmpty())
+        return {request, std::nullopt};
+    Admission admission{{request.kind, uniqueExistingLocalFiles(request.items)}, std::nullopt};
+    admission.refusal = refusalOf(admission.request);
+    return admission;
 }
 
-std::optional<QString> FinderServices::extractFiles(const QStringList& items) {
-    return receive(items, FinderAction::Extract);
-}
-
-std::optional<QString> FinderServices::receive(const QStringList& items, FinderAction action) {
-    const QStringList files = fileURLs(items);
-    if (const auto refusal = refusalOf(files, action))
-        return refusal;
-    m_handler(files, action);
-    return std::nullopt;
-}
-
-std::optional<QString> FinderServices::refusalFor(const QStringList& items, FinderAction action) {
-    return refusalOf(fileURLs(items), action);
-}
-
-std::optional<QString> FinderServices::refusalOf(const QStringList& files, FinderAction action) {
+std::optional<QString> FinderServices::refusalOf(const FinderRequest& admitted) {
+    const QStringList& files = admitted.items;
     if (files.isEmpty())
         return noLocalFilesText();
-    if (action == FinderAction::Compress)
+    if (admitted.kind != FinderRequest::Kind::Extract)
         return std::nullopt;
     // The whole request is refused when one item cannot be unpacked.
     const bool allArchives = std::all_of(files.begin(), files.end(), [](const QString& file) {
@@ -81,10 +67,6 @@ std::optional<QString> FinderServices::refusalOf(const QStringList& files, Finde
             return EngineMessages::notRegularFile(file);
     }
     return std::nullopt;
-}
-
-QStringList FinderServices::fileURLs(const QStringList& items) {
-    return uniqueExistingLocalFiles(items);
 }
 
 QStringList FinderServices::uniqueExistingLocalFiles(const QStringList& items) {

@@ -23,32 +23,34 @@ LaunchRequest invalid(const QString& problem) {
 } // namespace
 
 LaunchRequest LaunchRequest::parse(const QStringList& arguments, const QString& workingFolder) {
-    LaunchRequest request;
+    LaunchRequest launch;
     bool options = true;
+    // Only the first of --compress, --extract and --install-desktop-integration is an option.
+    const auto plain = [&launch] {
+        return launch.kind == Kind::Serve && launch.request.kind == FinderRequest::Kind::Open;
+    };
     for (const QString& argument : arguments) {
         if (options && argument == QStringLiteral("--")) {
             options = false;
-        } else if (options && argument == QStringLiteral("--compress") &&
-                   request.kind == Kind::Open) {
-            request.kind = Kind::Compress;
-        } else if (options && argument == QStringLiteral("--extract") &&
-                   request.kind == Kind::Open) {
-            request.kind = Kind::Extract;
+        } else if (options && argument == QStringLiteral("--compress") && plain()) {
+            launch.request.kind = FinderRequest::Kind::Compress;
+        } else if (options && argument == QStringLiteral("--extract") && plain()) {
+            launch.request.kind = FinderRequest::Kind::Extract;
         } else if (options && argument == QStringLiteral("--install-desktop-integration") &&
-                   request.kind == Kind::Open) {
-            request.kind = Kind::InstallDesktopIntegration;
+                   plain()) {
+            launch.kind = Kind::InstallDesktopIntegration;
         } else if (options &&
                    (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))) {
-            request.kind = Kind::Help;
+            launch.kind = Kind::Help;
         } else if (options && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             return invalid(QStringLiteral("未知的选项：") + argument);
         } else {
-            request.items << absoluteItem(argument, workingFolder);
+            launch.request.items << absoluteItem(argument, workingFolder);
         }
     }
-    if (request.kind == Kind::InstallDesktopIntegration && !request.items.isEmpty())
+    if (launch.kind == Kind::InstallDesktopIntegration && !launch.request.items.isEmpty())
         return invalid(QStringLiteral("--install-desktop-integration 不接受文件"));
-    return request;
+    return launch;
 }
 
 QString LaunchRequest::usage() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/FinderRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,13 +14,13 @@ namespace vondle {
 //   vondle --install-desktop-integration   install the desktop files for this user
 // An ITEM is a path or a file:// URI; "--" ends the options, so a name starting with "-" is
 // never taken for one. Relative paths are made absolute against the working folder, since the
-// request may be served by another process.
+// request may be served by another process; whichever process serves it admits it.
 struct LaunchRequest {
-    enum class Kind { Open, Compress, Extract, InstallDesktopIntegration, Help, Invalid };
+    enum class Kind { Serve, InstallDesktopIntegration, Help, Invalid };
 
-    Kind kind = Kind::Open;
-    QStringList items;
-    QString problem; // for Invalid: what was wrong
+    Kind kind = Kind::Serve;
+    FinderRequest request; // for Serve: what to open, compress or extract
+    QString problem;       // for Invalid: what was wrong
 
     static LaunchRequest parse(const QStringList& arguments, const QString& workingFolder);
     static QString usage();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "integration/channel/ChannelClaim.h"
-#include "integration/shell/LaunchRequest.h"
+#include "records/FinderRequest.h"
 
 #include <QObject>
 
@@ -33,13 +33,13 @@ public:
     MainWindow& window() const { return *m_window; }
     AppDelegate& delegate() const { return *m_delegate; }
 
-    // Serves an open, compress or extract request; answers the refusal sentence, or nothing
-    // when it was taken. Open adds the existing items in one go, as files opened with the
-    // program; a compress or extract request without items only switches to that mode.
-    std::optional<QString> serve(LaunchRequest::Kind kind, const QStringList& items);
-    // What serve would answer, without doing anything: for a later launch, which is answered
-    // at once and served only once it has confirmed that it heard the answer.
-    static std::optional<QString> decide(LaunchRequest::Kind kind, const QStringList& items);
+    // Serves this process's own request: admits it, then carries it out. Answers the refusal
+    // sentence, or nothing when it was taken.
+    std::optional<QString> serve(const FinderRequest& request);
+    // Carries out an admitted request. Open adds the files in one go, as files opened with the
+    // program; a compress or extract request without items only switches to that mode; the
+    // others go to the model, which holds them until the window has shown.
+    void carryOut(const FinderRequest& admitted);
     // Serves later launches' requests over the channel until the program ends; the channel
     // closes before any clean-up at the end, so that no request is taken that could not be
     // served any more.
@@ -53,7 +53,6 @@ public:
     void terminate(int signalNumber);
 
 private:
-    std::optional<QString> open(const QStringList& items);
     void closeChannel();
 
     std::shared_ptr<SystemDesktopServices> m_desktop;

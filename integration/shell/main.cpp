@@ -37,17 +37,6 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-ChannelRequest::Kind channelKind(LaunchRequest::Kind kind) {
-    switch (kind) {
-    case LaunchRequest::Kind::Compress:
-        return ChannelRequest::Kind::Compress;
-    case LaunchRequest::Kind::Extract:
-        return ChannelRequest::Kind::Extract;
-    default:
-        return ChannelRequest::Kind::Open;
-    }
-}
-
 // A window can be shown only where there is a screen to show it on.
 bool hasScreen() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -111,7 +100,7 @@ int installDesktopIntegration(int argc, char** argv) {
 // The first instance: the window, the channel later launches talk to, and this launch's own
 // request. Without a claim the program still runs, only without a channel, and `notice` says
 // why in the window.
-int serve(int argc, char** argv, const LaunchRequest& launch, std::optional<ChannelClaim> claim,
+int serve(int argc, char** argv, const FinderRequest& request, std::optional<ChannelClaim> claim,
           const QString& notice = {}) {
     // Before any thread starts, so that every thread leaves these signals to the watcher.
     TerminationWatcher::blockSignals();
@@ -128,7 +117,7 @@ int serve(int argc, char** argv, const LaunchRequest& launch, std::optional<Chan
         app.serveChannel(std::move(*claim));
     TerminationWatcher watcher([&app](int signalNumber) { app.terminate(signalNumber); });
 
-    if (const auto refusal = app.serve(launch.kind, launch.items)) {
+    if (const auto refusal = app.serve(request)) {
         printLine(*refusal);
         if (!DesktopNotice::notify(*refusal) && hasScreen())
             DesktopNotice::showDialog(*refusal);
@@ -170,13 +159,12 @@ int main(int argc, char** argv) {
     if (!note.isEmpty())
         printLine(note);
     if (!location)
-        return serve(argc, argv, launch, std::nullopt, note);
+        return serve(argc, argv, launch.request, std::nullopt, note);
 
-    ChannelElection election = ChannelElection::run(
-        *location, ChannelRequest{channelKind(launch.kind), launch.items}, electionTimeoutMs);
+    ChannelElection election = ChannelElection::run(*location, launch.request, electionTimeoutMs);
     switch (election.outcome) {
     case ChannelElection::Outcome::Serve:
-        return serve(argc, argv, launch, std::move(election.claim));
+        return serve(argc, argv, launch.request, std::move(election.claim));
     case ChannelElection::Outcome::Answered:
         return election.answer.taken ? 0 : refuse(argc, argv, election.answer.message);
     case ChannelElection::Outcome::TooLarge:
@@ -185,7 +173,7 @@ int main(int argc, char** argv) {
         return refuse(argc, argv, QStringLiteral("vondle 正在运行，但没有回应，请稍后再试。"));
     case ChannelElection::Outcome::Failed:
         printLine(election.error);
-        return serve(argc, argv, launch, std::nullopt,
+        return serve(argc, argv, launch.request, std::nullopt,
                      election.error + QStringLiteral("，单实例通道不可用"));
     }
     return 1;

@@ -29,7 +29,7 @@
 using namespace vondle;
 using namespace vondle::test;
 using namespace std::chrono_literals;
-using Kind = ChannelRequest::Kind;
+using Kind = FinderRequest::Kind;
 
 namespace vondle {
 
@@ -44,7 +44,7 @@ char* toString(const std::optional<ChannelAnswer>& answer) {
 
 } // namespace vondle
 
-Q_DECLARE_METATYPE(ChannelRequest)
+Q_DECLARE_METATYPE(FinderRequest)
 
 namespace {
 
@@ -137,8 +137,8 @@ RawExchange exchangeRaw(const QString& socketPath, const QByteArray& bytes, bool
 struct Served {
     QTemporaryDir dir;
     ChannelLocation location = ChannelLocation::inFolder(dir.path());
-    QList<ChannelRequest> decided;
-    QList<ChannelRequest> received; // carried out
+    QList<FinderRequest> decided;
+    QList<FinderRequest> received; // carried out
     ChannelAnswer reply{true, {}};
     std::unique_ptr<InstanceChannel> channel;
     int listener = -1; // the channel's listening socket, to see peers waiting in its queue
@@ -149,11 +149,11 @@ struct Served {
             return;
         listener = claim->listeningDescriptor();
         channel = std::make_unique<InstanceChannel>(
-            std::move(*claim), ChannelHandler{[this](const ChannelRequest& request) {
+            std::move(*claim), ChannelHandler{[this](const FinderRequest& request) {
                                                   decided.append(request);
                                                   return reply;
                                               },
-                                              [this](const ChannelRequest& request) {
+                                              [this](const FinderRequest& request) {
                                                   received.append(request);
                                               }});
     }
@@ -163,7 +163,7 @@ struct Served {
         pollfd queue{listener, POLLIN, 0};
         return ::poll(&queue, 1, timeoutMs) == 1 && (queue.revents & POLLIN);
     }
-    std::optional<ChannelAnswer> send(const ChannelRequest& request,
+    std::optional<ChannelAnswer> send(const FinderRequest& request,
                                       int timeoutMs = kClientTimeoutMs) {
         const ChannelLocation where = location;
         return whileServing(
@@ -188,21 +188,21 @@ class TestChannel final : public QObject {
 private Q_SLOTS:
     // Whatever the handler decides reaches the caller unchanged, Chinese sentences included.
     void answersReachTheClient_data() {
-        QTest::addColumn<ChannelRequest>("request");
+        QTest::addColumn<FinderRequest>("request");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("message");
-        QTest::newRow("open, taken") << ChannelRequest{Kind::Open, {}} << true << QString();
-        QTest::newRow("compress, taken") << ChannelRequest{Kind::Compress,
-                                                           {QStringLiteral("/home/用户/资料"),
-                                                            QStringLiteral("/tmp/a \"b\"\n.txt")}}
+        QTest::newRow("open, taken") << FinderRequest{Kind::Open, {}} << true << QString();
+        QTest::newRow("compress, taken") << FinderRequest{Kind::Compress,
+                                                          {QStringLiteral("/home/用户/资料"),
+                                                           QStringLiteral("/tmp/a \"b\"\n.txt")}}
                                          << true << QString();
         QTest::newRow("extract, refused")
-            << ChannelRequest{Kind::Extract, {QStringLiteral("/home/用户/notes.txt")}} << false
+            << FinderRequest{Kind::Extract, {QStringLiteral("/home/用户/notes.txt")}} << false
             << kExtractRefusal;
     }
 
     void answersReachTheClient() {
-        QFETCH(ChannelRequest, request);
+        QFETCH(FinderRequest, request);
         QFETCH(bool, taken);
         QFETCH(QString, message);
         Served served;
@@ -212,13 +212,13 @@ private Q_SLOTS:
         QVERIFY(answer);
         QCOMPARE(answer->taken, taken);
         QCOMPARE(answer->message, message);
-        QCOMPARE(served.decided, QList<ChannelRequest>{request});
+        QCOMPARE(served.decided, QList<FinderRequest>{request});
         // The client confirms a taken answer before it returns, and the server carries the
         // request out as soon as the confirmation is in.
         if (taken)
-            QTRY_COMPARE(served.received, QList<ChannelRequest>{request});
+            QTRY_COMPARE(served.received, QList<FinderRequest>{request});
         else
-            QCOMPARE(served.received, QList<ChannelRequest>());
+            QCOMPARE(served.received, QList<FinderRequest>());
     }
 
     // The bounds hold on both sides: 10,000 items of long, awkward names arrive whole; one item
@@ -226,7 +226,7 @@ private Q_SLOTS:
     void largestRequestArrivesWhole() {
         Served served;
         QVERIFY(served.channel);
-        ChannelRequest request{Kind::Compress, {}};
+        FinderRequest request{Kind::Compress, {}};
         for (int i = 0; i < ChannelMessage::kMaxItems; ++i)
             request.items << QStringLiteral("/home/用户/资料 \"%1\"\\\t/").arg(i) +
                                  QString(60, QLatin1Char('x'));
@@ -291,9 +291,9 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < ChannelConnection::kReadTimeoutMs,
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY(served.received.isEmpty());
-        const ChannelRequest valid{Kind::Extract, {QStringLiteral("/b.zip")}};
+        const FinderRequest valid{Kind::Extract, {QStringLiteral("/b.zip")}};
         QCOMPARE(served.send(valid), ChannelAnswer(true, {}));
-        QTRY_COMPARE(served.received, QList<ChannelRequest>{valid});
+        QTRY_COMPARE(served.received, QList<FinderRequest>{valid});
     }
 
     // Peers that send a whole request and leave before the answer, as a launch does when it
@@ -302,7 +302,7 @@ private Q_SLOTS:
     void peerLeavingBeforeTheAnswerHasNothingCarriedOut() {
         Served served;
         QVERIFY(served.channel);
-        const ChannelRequest request{Kind::Extract, {QStringLiteral("/e.zip")}};
+        const FinderRequest request{Kind::Extract, {QStringLiteral("/e.zip")}};
         const QByteArray frame = *ChannelMessage::encodeRequest(request);
         for (int i = 0; i < 20; ++i) {
             UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -313,9 +313,9 @@ private Q_SLOTS:
                      ssize_t(frame.size()));
         }
         // Accepted in order, so the twenty are dealt with before this one is carried out.
-        const ChannelRequest last{Kind::Open, {}};
+        const FinderRequest last{Kind::Open, {}};
         QCOMPARE(served.send(last), ChannelAnswer(true, {}));
-        QTRY_COMPARE(served.received, QList<ChannelRequest>{last});
+        QTRY_COMPARE(served.received, QList<FinderRequest>{last});
     }
 
     // The second step from the peer's side: the request is carried out exactly when the peer
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QFETCH(bool, confirmationFails);
         Served served;
         QVERIFY(served.channel);
-        const ChannelRequest request{Kind::Extract, {QStringLiteral("/f.zip")}};
+        const FinderRequest request{Kind::Extract, {QStringLiteral("/f.zip")}};
         const QString socketPath = served.location.socketPath();
         struct PeerSaw {
             QByteArray answer;
@@ -375,9 +375,9 @@ private Q_SLOTS:
         });
         QCOMPARE(saw.answer, *ChannelMessage::encodeAnswer({true, {}}));
         QCOMPARE(saw.confirmationFailed, confirmationFails);
-        QCOMPARE(served.decided, QList<ChannelRequest>{request});
+        QCOMPARE(served.decided, QList<FinderRequest>{request});
         // Whatever the server does with this peer, it is done before it serves the next one.
-        const ChannelRequest next{Kind::Open, {}};
+        const FinderRequest next{Kind::Open, {}};
         QCOMPARE(served.send(next), ChannelAnswer(true, {}));
         QTRY_COMPARE(served.received.size(), carriedOut ? 2 : 1);
         QCOMPARE(served.received.last(), next);
@@ -513,8 +513,8 @@ private Q_SLOTS:
         QCOMPARE(outputLines(instance), QStringList{QStringLiteral("serving")});
         const pid_t pid = pid_t(instance.processId());
         const ChannelLocation location = ChannelLocation::inFolder(dir.path());
-        const ChannelRequest request{Kind::Extract, {QStringLiteral("/stopped/a.zip")}};
-        const auto sendOnce = [location](const ChannelRequest& sent, int timeoutMs) {
+        const FinderRequest request{Kind::Extract, {QStringLiteral("/stopped/a.zip")}};
+        const auto sendOnce = [location](const FinderRequest& sent, int timeoutMs) {
             // On a thread of its own: a confirmed request leaves the sender's signals blocked.
             return std::async(std::launch::async,
                               [location, sent, timeoutMs] {
@@ -530,7 +530,7 @@ private Q_SLOTS:
         QCOMPARE(sendOnce(request, kClientTimeoutMs), ChannelAnswer(true, {}));
         // Requests are taken in their order, so once this one is handled every earlier one
         // has been dealt with.
-        const ChannelRequest last{Kind::Open, {QStringLiteral("/last")}};
+        const FinderRequest last{Kind::Open, {QStringLiteral("/last")}};
         QCOMPARE(sendOnce(last, kClientTimeoutMs), ChannelAnswer(true, {}));
         QStringList handled;
         const auto lastHandled = [&] {
@@ -577,22 +577,22 @@ private Q_SLOTS:
         QVERIFY(!ChannelClient::send(location, {Kind::Open, {}}, 300));
         QVERIFY(clock.elapsed() >= 250);
 
-        QList<ChannelRequest> received;
+        QList<FinderRequest> received;
         ChannelElection election =
             ChannelElection::run(location, {Kind::Open, {}}, kClientTimeoutMs);
         QCOMPARE(election.outcome, ChannelElection::Outcome::Serve);
         InstanceChannel channel(std::move(*election.claim),
-                                {[&](const ChannelRequest& request) {
+                                {[&](const FinderRequest& request) {
                                      received.append(request);
                                      return ChannelAnswer{false, kExtractRefusal};
                                  },
                                  {}});
-        const ChannelRequest request{Kind::Extract, {QStringLiteral("/d.txt")}};
+        const FinderRequest request{Kind::Extract, {QStringLiteral("/d.txt")}};
         QCOMPARE(whileServing([location, request] {
                      return ChannelClient::send(location, request, kClientTimeoutMs);
                  }),
                  ChannelAnswer(false, kExtractRefusal));
-        QCOMPARE(received, QList<ChannelRequest>{request});
+        QCOMPARE(received, QList<FinderRequest>{request});
     }
 
     // An instance that quits with a launch's request still unread: the launch is not answered

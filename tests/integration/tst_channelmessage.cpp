@@ -8,9 +8,9 @@
 
 using namespace vondle;
 using namespace vondle::test;
-using Kind = ChannelRequest::Kind;
+using Kind = FinderRequest::Kind;
 
-Q_DECLARE_METATYPE(std::optional<ChannelRequest>)
+Q_DECLARE_METATYPE(std::optional<FinderRequest>)
 
 namespace {
 
@@ -18,8 +18,8 @@ QByteArray json(const char* text) {
     return QByteArray(text);
 }
 
-ChannelRequest extractRequest(int count) {
-    ChannelRequest request{Kind::Extract, {}};
+FinderRequest extractRequest(int count) {
+    FinderRequest request{Kind::Extract, {}};
     for (int i = 0; i < count; ++i)
         request.items << QStringLiteral("/a/%1.zip").arg(i);
     return request;
@@ -35,14 +35,14 @@ private Q_SLOTS:
     // Only the exact request shape decodes; anything else is refused whole.
     void decodesOnlyWellFormedRequests_data() {
         QTest::addColumn<QByteArray>("payload");
-        QTest::addColumn<std::optional<ChannelRequest>>("expected");
-        const std::optional<ChannelRequest> refused;
+        QTest::addColumn<std::optional<FinderRequest>>("expected");
+        const std::optional<FinderRequest> refused;
         QTest::newRow("extract") << json(R"({"kind":"extract","items":["/a.zip","/归档 b.7z"]})")
-                                 << std::optional(ChannelRequest{
+                                 << std::optional(FinderRequest{
                                         Kind::Extract,
                                         {QStringLiteral("/a.zip"), QStringLiteral("/归档 b.7z")}});
         QTest::newRow("open without items") << json(R"({"items":[],"kind":"open"})")
-                                            << std::optional(ChannelRequest{Kind::Open, {}});
+                                            << std::optional(FinderRequest{Kind::Open, {}});
         QTest::newRow("not JSON") << json("extract /a.zip") << refused;
         QTest::newRow("an array") << json(R"(["extract","/a.zip"])") << refused;
         QTest::newRow("unknown kind") << json(R"({"kind":"delete","items":["/a"]})") << refused;
@@ -69,7 +69,7 @@ private Q_SLOTS:
 
     void decodesOnlyWellFormedRequests() {
         QFETCH(QByteArray, payload);
-        QFETCH(std::optional<ChannelRequest>, expected);
+        QFETCH(std::optional<FinderRequest>, expected);
         QCOMPARE(ChannelMessage::decodeRequest(payload), expected);
     }
 

@@ -27,9 +27,11 @@
 
 using namespace vondle;
 
+Q_DECLARE_METATYPE(vondle::FinderRequest)
+
 namespace {
 
-using Call = std::pair<QStringList, FinderAction>;
+using Kind = FinderRequest::Kind;
 
 QList<QAction*> menuActions(MainWindow& window, const QString& menuName) {
     QList<QAction*> actions;
@@ -71,7 +73,8 @@ class TestShell final : public QObject {
     }
 
 private Q_SLOTS:
-    // What the file managers send, cleaned as the services do; a refusal hands nothing on.
+    // What the file managers send, cleaned where it enters the program; a refusal admits
+    // nothing.
     void servicesCleanTheirLists_data() {
         QTest::addColumn<bool>("extract");
         QTest::addColumn<QStringList>("items");
@@ -115,6 +118,13 @@ private Q_SLOTS:
             << QStringLiteral("这不是普通文件：") + path(QStringLiteral("pipe.zip"));
         QTest::newRow("compress mixes files and folders")
             << false << QStringList{notes, docs, a} << QStringList{notes, docs, a} << QString();
+        QTest::newRow("a folder with dots, doubled and trailing slashes")
+            << false
+            << QStringList{m_dir.path() + QStringLiteral("//资料/./sub/../"),
+                           QUrl::fromLocalFile(docs + QStringLiteral("/")).toString()}
+            << QStringList{docs} << QString();
+        QTest::newRow("relative text names nothing")
+            << false << QStringList{QStringLiteral("notes.txt")} << QStringList() << noFiles;
     }
     void servicesCleanTheirLists() {
         QFETCH(bool, extract);
@@ -126,73 +136,73 @@ private Q_SLOTS:
         folder(QStringLiteral("资料"));
         folder(QStringLiteral("folder.zip"));
         ::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.zip"))).constData(), 0600);
-        QList<Call> calls;
-        FinderServices services(
-            [&](const QStringList& paths, FinderAction action) { calls << Call(paths, action); });
-        const auto answer = extract ? services.extractFiles(items) : services.compressFiles(items);
-        QCOMPARE(answer.value_or(QString()), refusal);
-        if (!refusal.isEmpty()) {
-            QVERIFY(calls.isEmpty());
-            return;
-        }
-        QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls.first().first, handed);
-        QCOMPARE(calls.first().second, extract ? FinderAction::Extract : FinderAction::Compress);
+        const Kind kind = extract ? Kind::Extract : Kind::Compress;
+        const FinderServices::Admission admission = FinderServices::admit({kind, items});
+        QCOMPARE(admission.refusal.value_or(QString()), refusal);
+        if (refusal.isEmpty())
+            QCOMPARE(admission.request, (FinderRequest{kind, handed}));
     }
 
     void commandLineKeepsNamesWhole_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<LaunchRequest::Kind>("kind");
-        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<FinderRequest>("request");
         QTest::newRow("open") << QStringList{QStringLiteral("a.zip"), QStringLiteral("/x/b")}
-                              << LaunchRequest::Kind::Open
-                              << QStringList{QStringLiteral("/work/a.zip"), QStringLiteral("/x/b")};
+                              << LaunchRequest::Kind::Serve
+                              << FinderRequest{
+                                     Kind::Open,
+                                     {QStringLiteral("/work/a.zip"), QStringLiteral("/x/b")}};
         QTest::newRow("extract with a dash name after --")
             << QStringList{QStringLiteral("--extract"), QStringLiteral("--"),
                            QStringLiteral("-x.zip")}
-            << LaunchRequest::Kind::Extract << QStringList{QStringLiteral("/work/-x.zip")};
-        QTest::newRow("compress a URI") << QStringList{QStringLiteral("--compress"),
-                                                       QStringLiteral("file:///tmp/%E6%8A%A5.txt")}
-                                        << LaunchRequest::Kind::Compress
-                                        << QStringList{QStringLiteral("file:///tmp/%E6%8A%A5.txt")};
+            << LaunchRequest::Kind::Serve
+            << FinderRequest{Kind::Extract, {QStringLiteral("/work/-x.zip")}};
+        QTest::newRow("compress a URI")
+            << QStringList{QStringLiteral("--compress"),
+                           QStringLiteral("file:///tmp/%E6%8A%A5.txt")}
+            << LaunchRequest::Kind::Serve
+            << FinderRequest{Kind::Compress, {QStringLiteral("file:///tmp/%E6%8A%A5.txt")}};
+        QTest::newRow("a second service is no option")
+            << QStringList{QStringLiteral("--compress"), QStringLiteral("--extract")}
+            << LaunchRequest::Kind::Invalid << FinderRequest();
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")}
-                                        << LaunchRequest::Kind::Invalid << QStringList();
+                                        << LaunchRequest::Kind::Invalid << FinderRequest();
         QTest::newRow("installing takes no files")
             << QStringList{QStringLiteral("--install-desktop-integration"), QStringLiteral("a")}
-            << LaunchRequest::Kind::Invalid << QStringList();
+            << LaunchRequest::Kind::Invalid << FinderRequest();
     }
     void commandLineKeepsNamesWhole() {
         QFETCH(QStringList, arguments);
         QFETCH(LaunchRequest::Kind, kind);
-        QFETCH(QStringList, items);
-        const LaunchRequest request = LaunchRequest::parse(arguments, QStringLiteral("/work"));
-        QCOMPARE(request.kind, kind);
-        QCOMPARE(request.items, items);
-        QCOMPARE(request.problem.isEmpty(), kind != LaunchRequest::Kind::Invalid);
+        QFETCH(FinderRequest, request);
+        const LaunchRequest launch = LaunchRequest::parse(arguments, QStringLiteral("/work"));
+        QCOMPARE(launch.kind, kind);
+        QCOMPARE(launch.request, request);
+        QCOMPARE(launch.problem.isEmpty(), kind != LaunchRequest::Kind::Invalid);
     }
 
-    // Requests that come before the window has shown wait, and go to the model in their order,
-    // each once, when it shows.
-    void earlyRequestsAreParkedAndReplayedOnce() {
-        auto desktop = std::make_shared<ScriptedDesktop>();
-        auto model = makeModel(desktop);
-        AppDelegate delegate;
+    // Requests that come before the window has shown wait in the model's queue without bringing
+    // the window up, and are taken in their order, each once, when it shows.
+    void earlyRequestsWaitForTheWindow() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+        VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
         const QString first = file(QStringLiteral("first.txt"));
         const QString second = file(QStringLiteral("second.txt"));
-        QVERIFY(!delegate.finderServices().compressFiles({first}));
-        QVERIFY(!delegate.finderServices().compressFiles({second}));
-        QCOMPARE(delegate.pendingServices().size(), 2);
-        QVERIFY(model->inputs().isEmpty());
+        QVERIFY(!app.serve({Kind::Compress, {first}}));
+        QVERIFY(!app.serve({Kind::Compress, {second}}));
+        QCOMPARE(app.model().queuedFinderRequests().size(), 2);
+        QVERIFY(app.model().inputs().isEmpty());
+        QVERIFY(!app.window().isVisible());
 
-        delegate.setModel(model.get());
-        QVERIFY(delegate.pendingServices().isEmpty());
-        // The first became the selection; the second waits in the model's queue.
-        QCOMPARE(model->inputs(), QStringList{first});
-        QCOMPARE(model->queuedFinderRequests().size(), 1);
-        QCOMPARE(model->queuedFinderRequests().first().urls, QStringList{second});
-        delegate.setModel(model.get());
-        QCOMPARE(model->queuedFinderRequests().size(), 1);
-        QCOMPARE(desktop->broughtToFront, 2);
+        app.showWindow();
+        // The first became the selection; the second waits for the user.
+        QCOMPARE(app.model().inputs(), QStringList{first});
+        QCOMPARE(app.model().queuedFinderRequests(),
+                 QList<FinderRequest>{(FinderRequest{Kind::Compress, {second}})});
+        app.window().hide();
+        app.showWindow();
+        QCOMPARE(app.model().inputs(), QStringList{first});
+        QCOMPARE(app.model().queuedFinderRequests().size(), 1);
     }
 
     void fileMenuRestsWhileBusyAndHelpNever() {
@@ -280,9 +290,8 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
         VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
         QSignalSpy changes(&app.model(), &AppModel::inputsChanged);
-        QCOMPARE(VarnholtApp::decide(LaunchRequest::Kind::Open, items).value_or(QString()),
-                 refusal);
-        QCOMPARE(app.serve(LaunchRequest::Kind::Open, items).value_or(QString()), refusal);
+        QCOMPARE(FinderServices::admit({Kind::Open, items}).refusal.value_or(QString()), refusal);
+        QCOMPARE(app.serve({Kind::Open, items}).value_or(QString()), refusal);
         QCOMPARE(app.model().inputs(), inputs);
         QCOMPARE(changes.count(), inputs.isEmpty() ? 0 : 1);
         QCOMPARE(app.model().mode(), mode);
@@ -305,7 +314,7 @@ private Q_SLOTS:
         QSignalSpy statuses(&app.model(), &AppModel::statusChanged);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!app.serve(LaunchRequest::Kind::Open, photos));
+        QVERIFY(!app.serve({Kind::Open, photos}));
         qInfo("10,000 opened files added in %lld ms", clock.elapsed());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(statuses.count(), 1);
@@ -322,29 +331,71 @@ private Q_SLOTS:
         VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
         app.showWindow();
         const QString notes = file(QStringLiteral("notes.txt"));
-        QCOMPARE(VarnholtApp::decide(LaunchRequest::Kind::Extract, {notes}),
+        QCOMPARE(FinderServices::admit({Kind::Extract, {notes}}).refusal,
                  std::optional(FinderServices::notArchivesText()));
-        QCOMPARE(VarnholtApp::decide(LaunchRequest::Kind::Compress, {notes}), std::nullopt);
+        QCOMPARE(FinderServices::admit({Kind::Compress, {notes}}).refusal, std::nullopt);
         QVERIFY(app.model().inputs().isEmpty());
 
         const ChannelLocation location = ChannelLocation::inFolder(folder(QStringLiteral("run")));
         std::optional<ChannelClaim> claim = ChannelClaim::take(location);
         QVERIFY(claim);
         app.serveChannel(std::move(*claim));
-        const auto sent = [location](ChannelRequest::Kind kind, const QStringList& items) {
+        const auto sent = [location](Kind kind, const QStringList& items) {
             return std::async(std::launch::async, [location, kind, items] {
                 return ChannelClient::send(location, {kind, items}, 5000);
             });
         };
-        auto refused = sent(ChannelRequest::Kind::Extract, {notes});
+        auto refused = sent(Kind::Extract, {notes});
         QTRY_VERIFY(refused.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         QCOMPARE(refused.get(),
                  std::optional(ChannelAnswer{false, FinderServices::notArchivesText()}));
-        auto taken = sent(ChannelRequest::Kind::Compress, {notes});
+        auto taken = sent(Kind::Compress, {notes});
         QTRY_VERIFY(taken.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         QCOMPARE(taken.get(), std::optional(ChannelAnswer{true, {}}));
         QTRY_COMPARE(app.model().inputs(), QStringList{notes});
         QCOMPARE(app.model().mode(), WorkMode::Compress);
+        QVERIFY(!app.model().errorMessage());
+
+        // The next one waits behind the selection in the form it was admitted in.
+        const QString archive = file(QStringLiteral("a.zip"));
+        auto queued = sent(Kind::Extract, {uri(QStringLiteral("a.zip")),
+                                           m_dir.path() + QStringLiteral("/./a.zip"), archive});
+        QTRY_VERIFY(queued.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QCOMPARE(queued.get(), std::optional(ChannelAnswer{true, {}}));
+        QTRY_COMPARE(app.model().queuedFinderRequests(),
+                     QList<FinderRequest>{(FinderRequest{Kind::Extract, {archive}})});
+    }
+
+    // A request refused where it enters the program reaches nothing behind it: the model keeps
+    // its selection and queue, shows no error and starts nothing.
+    void refusedRequestsReachNothing_data() {
+        QTest::addColumn<FinderRequest>("request");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("extract a text file")
+            << FinderRequest{Kind::Extract, {path(QStringLiteral("notes.txt"))}}
+            << FinderServices::notArchivesText();
+        QTest::newRow("extract a pipe named like a ZIP")
+            << FinderRequest{Kind::Extract, {path(QStringLiteral("pipe.zip"))}}
+            << QStringLiteral("这不是普通文件：") + path(QStringLiteral("pipe.zip"));
+        QTest::newRow("compress what has gone")
+            << FinderRequest{Kind::Compress, {path(QStringLiteral("gone.txt"))}}
+            << FinderServices::noLocalFilesText();
+    }
+    void refusedRequestsReachNothing() {
+        QFETCH(FinderRequest, request);
+        QFETCH(QString, refusal);
+        file(QStringLiteral("notes.txt"));
+        ::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.zip"))).constData(), 0600);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+        VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
+        app.showWindow();
+        const QString mine = file(QStringLiteral("mine.txt"));
+        app.model().addFiles({mine}, false);
+        QSignalSpy queue(&app.model(), &AppModel::queuedFinderRequestsChanged);
+        QCOMPARE(app.serve(request), std::optional(refusal));
+        QCOMPARE(app.model().inputs(), QStringList{mine});
+        QCOMPARE(queue.count(), 0);
+        QVERIFY(!app.model().isBusy());
         QVERIFY(!app.model().errorMessage());
     }
 
@@ -353,7 +404,7 @@ private Q_SLOTS:
     void noticeShowsInTheWindow() {
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
         VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
-        QVERIFY(!app.serve(LaunchRequest::Kind::Open, {file(QStringLiteral("a.txt"))}));
+        QVERIFY(!app.serve({Kind::Open, {file(QStringLiteral("a.txt"))}}));
         const QString notice = QStringLiteral("/tmp/vondle-0 不属于当前用户，单实例通道不可用");
         app.showNotice(notice);
         app.showWindow();

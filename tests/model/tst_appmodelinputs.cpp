@@ -191,10 +191,6 @@ private Q_SLOTS:
             stored.isEmpty() ? QStringList() : QStringList{stored.arg(m_dir.path())};
         m_model->addFiles({location}, true);
         QCOMPARE(m_model->inputs(), expected);
-        m_model->clearFiles();
-        m_model->handleFinderAction({location}, FinderAction::Compress);
-        QCOMPARE(m_model->inputs(), expected);
-        QCOMPARE(m_model->finderSelectionPending(), !expected.isEmpty());
     }
 
     void historyModeSwitchesBackToCompressEvenWhenNothingIsAdded() {

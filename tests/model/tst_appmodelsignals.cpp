@@ -73,14 +73,14 @@ private Q_SLOTS:
         const QString a = file(QStringLiteral("a.txt"));
         const QString b = file(QStringLiteral("b.txt"));
 
-        m_model->handleFinderAction({a}, FinderAction::Compress);
+        m_model->handleFinderRequest({FinderRequest::Kind::Compress, {a}});
         QCOMPARE(seen, (QList<bool>{false, true})); // cleared, then loaded
         seen.clear();
         m_model->clearFiles();
         m_model->clearFiles(); // an equal value is announced too
         QCOMPARE(seen, (QList<bool>{false, false}));
 
-        m_model->handleFinderAction({a}, FinderAction::Compress);
+        m_model->handleFinderRequest({FinderRequest::Kind::Compress, {a}});
         m_model->addFiles({b}, false);
         seen.clear();
         m_model->removeFile(a);
@@ -88,7 +88,7 @@ private Q_SLOTS:
         m_model->removeFile(b);
         QCOMPARE(seen, QList<bool>{false});
 
-        m_model->handleFinderAction({a}, FinderAction::Compress);
+        m_model->handleFinderRequest({FinderRequest::Kind::Compress, {a}});
         seen.clear();
         m_model->start();
         QCOMPARE(seen, QList<bool>{false});
@@ -115,10 +115,10 @@ private Q_SLOTS:
         };
         // A compress request loaded and waiting, with a second one queued behind it.
         const Step pendingAndQueued = [this] {
-            m_model->handleFinderAction({file(QStringLiteral("first.txt"))},
-                                        FinderAction::Compress);
-            m_model->handleFinderAction({file(QStringLiteral("second.txt"))},
-                                        FinderAction::Compress);
+            m_model->handleFinderRequest(
+                {FinderRequest::Kind::Compress, {file(QStringLiteral("first.txt"))}});
+            m_model->handleFinderRequest(
+                {FinderRequest::Kind::Compress, {file(QStringLiteral("second.txt"))}});
         };
         const Step queuedAndFree = [this, pendingAndQueued] {
             pendingAndQueued();

@@ -23,13 +23,13 @@ private Q_SLOTS:
         const QString second = file(QStringLiteral("second.txt"), "2");
         m_model->addFiles({file(QStringLiteral("mine.txt"), "m")}, false);
         m_model->setOutputDirectory(path(QStringLiteral("elsewhere")));
-        m_model->handleFinderAction({first}, FinderAction::Compress);
+        m_model->handleFinderRequest({FinderRequest::Kind::Compress, {first}});
         QCOMPARE(m_model->inputs(), QStringList{first});
         QCOMPARE(m_model->outputDirectory(), std::optional<QString>());
         QVERIFY(m_model->finderSelectionPending());
         QCOMPARE(m_desktop->broughtToFront, 1);
 
-        m_model->handleFinderAction({second}, FinderAction::Compress);
+        m_model->handleFinderRequest({FinderRequest::Kind::Compress, {second}});
         QCOMPARE(m_model->queuedFinderRequests().size(), 1);
         QVERIFY(!m_model->canProcessFinderRequest());
 
@@ -42,7 +42,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path(QStringLiteral("first.zip"))));
 
         // Discarding the pending selection lets the next request wait for the user.
-        m_model->handleFinderAction({first}, FinderAction::Compress);
+        m_model->handleFinderRequest({FinderRequest::Kind::Compress, {first}});
         m_model->removeFile(second);
         QVERIFY(m_model->canProcessFinderRequest());
         QCOMPARE(m_model->inputs(), QStringList());
@@ -58,7 +58,7 @@ private Q_SLOTS:
         QDir().mkpath(path(QStringLiteral("chosen")));
         m_model->addFiles({good, bad}, true);
         m_model->start();
-        m_model->handleFinderAction({later}, FinderAction::Extract);
+        m_model->handleFinderRequest({FinderRequest::Kind::Extract, {later}});
         QCOMPARE(m_model->queuedFinderRequests().size(), 1);
         waitIdle();
         // Anything the batch's end left for later has run: the request still waits.
@@ -75,13 +75,44 @@ private Q_SLOTS:
         QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
     }
 
-    void anExtractRequestWithANonArchiveShowsTheErrorAndWaits() {
-        m_model->handleFinderAction(
-            {archive(QStringLiteral("a.zip")), file(QStringLiteral("n.txt"), "n")},
-            FinderAction::Extract);
-        QVERIFY(!m_model->isBusy());
+    // Held requests (the window has not shown yet) all wait, bring nothing to the front and start
+    // nothing; released, they are taken in their order as far as the model stays free.
+    void heldRequestsWaitAndGoInOrderOnRelease() {
+        const QString first = archive(QStringLiteral("first.zip"));
+        const QString second = file(QStringLiteral("second.txt"), "2");
+        m_model->holdFinderRequests();
+        m_model->handleFinderRequest({FinderRequest::Kind::Extract, {first}});
+        m_model->handleFinderRequest({FinderRequest::Kind::Compress, {second}});
+        QCOMPARE(m_model->queuedFinderRequests(),
+                 (QList<FinderRequest>{{FinderRequest::Kind::Extract, {first}},
+                                       {FinderRequest::Kind::Compress, {second}}}));
+        QVERIFY(!m_model->canProcessFinderRequest());
+        m_model->processNextFinderRequest();
         QVERIFY(m_model->inputs().isEmpty());
-        QVERIFY(m_model->errorMessage());
+        QVERIFY(!m_model->isBusy());
+        QCOMPARE(m_desktop->broughtToFront, 0);
+
+        m_model->releaseFinderRequests();
+        QVERIFY(m_model->isBusy());
+        QCOMPARE(m_model->inputs(), QStringList{first});
+        QCOMPARE(m_model->queuedFinderRequests().size(), 1);
+        QCOMPARE(m_desktop->broughtToFront, 1);
+        waitIdle();
+        QVERIFY(QFileInfo(path(QStringLiteral("first 已解压/inside.txt"))).isFile());
+        QTRY_COMPARE(m_model->inputs(), QStringList{second});
+        QVERIFY(m_model->finderSelectionPending());
+    }
+
+    // An open request adds to the selection with detection, never queued or held.
+    void anOpenRequestAddsToTheSelection() {
+        const QString mine = file(QStringLiteral("mine.txt"), "m");
+        const QString opened = file(QStringLiteral("opened.txt"), "o");
+        m_model->holdFinderRequests();
+        m_model->addFiles({mine}, false);
+        m_model->handleFinderRequest({FinderRequest::Kind::Open, {opened}});
+        QCOMPARE(m_model->inputs(), (QStringList{mine, opened}));
+        QVERIFY(m_model->queuedFinderRequests().isEmpty());
+        QVERIFY(!m_model->finderSelectionPending());
     }
 };
 

@@ -194,15 +194,15 @@ private Q_SLOTS:
             QVERIFY(!cards.shown(QStringLiteral("latestResult")));
             QVERIFY(!cards.shown(QStringLiteral("resultPlaceholder")));
         } else {
-            harness.model->handleFinderAction({harness.file(QStringLiteral("first.txt"))},
-                                              FinderAction::Compress);
+            harness.model->handleFinderRequest(
+                {FinderRequest::Kind::Compress, {harness.file(QStringLiteral("first.txt"))}});
             QVERIFY(harness.model->finderSelectionPending());
         }
         QVERIFY(!cards.shown(QStringLiteral("finderQueueText")));
         QStringList requested;
         for (int i = 0; i < 3; ++i) {
             requested << harness.file(QStringLiteral("request-%1.txt").arg(i));
-            harness.model->handleFinderAction({requested.last()}, FinderAction::Compress);
+            harness.model->handleFinderRequest({FinderRequest::Kind::Compress, {requested.last()}});
         }
         QCOMPARE(harness.model->queuedFinderRequests().size(), 3);
         QVERIFY(cards.shown(QStringLiteral("finderQueueText")));

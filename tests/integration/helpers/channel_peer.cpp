@@ -39,20 +39,20 @@ void say(const QString& line) {
     std::fflush(stdout);
 }
 
-std::optional<ChannelRequest::Kind> kindNamed(const QString& name) {
+std::optional<FinderRequest::Kind> kindNamed(const QString& name) {
     if (name == QStringLiteral("open"))
-        return ChannelRequest::Kind::Open;
+        return FinderRequest::Kind::Open;
     if (name == QStringLiteral("compress"))
-        return ChannelRequest::Kind::Compress;
+        return FinderRequest::Kind::Compress;
     if (name == QStringLiteral("extract"))
-        return ChannelRequest::Kind::Extract;
+        return FinderRequest::Kind::Extract;
     return std::nullopt;
 }
 
-QString describe(const ChannelRequest& request) {
-    const char* kind = request.kind == ChannelRequest::Kind::Open       ? "open"
-                       : request.kind == ChannelRequest::Kind::Compress ? "compress"
-                                                                        : "extract";
+QString describe(const FinderRequest& request) {
+    const char* kind = request.kind == FinderRequest::Kind::Open       ? "open"
+                       : request.kind == FinderRequest::Kind::Compress ? "compress"
+                                                                       : "extract";
     return QLatin1StringView(kind) + QLatin1Char(' ') + request.items.join(QLatin1Char('|'));
 }
 
@@ -66,10 +66,10 @@ int serve(int argc, char** argv, ChannelClaim claim, int expected) {
     QCoreApplication application(argc, argv);
     int handled = 0;
     ChannelHandler handler;
-    handler.decide = [](const ChannelRequest&) {
+    handler.decide = [](const FinderRequest&) {
         return ChannelAnswer{true, {}};
     };
-    handler.carryOut = [&](const ChannelRequest& request) {
+    handler.carryOut = [&](const FinderRequest& request) {
         say(QStringLiteral("handled ") + describe(request));
         if (++handled == expected)
             QTimer::singleShot(0, &application, &QCoreApplication::quit);
@@ -85,10 +85,10 @@ int serve(int argc, char** argv, ChannelClaim claim, int expected) {
 
 int elect(int argc, char** argv, const QStringList& arguments) {
     const ChannelLocation location = ChannelLocation::inFolder(arguments.at(0));
-    const std::optional<ChannelRequest::Kind> kind = kindNamed(arguments.at(3));
+    const std::optional<FinderRequest::Kind> kind = kindNamed(arguments.at(3));
     if (!kind)
         return 2;
-    const ChannelRequest request{*kind, arguments.mid(4)};
+    const FinderRequest request{*kind, arguments.mid(4)};
     waitUntil(arguments.at(1).toLongLong());
     ChannelElection election = ChannelElection::run(location, request, kElectionTimeoutMs);
     switch (election.outcome) {
@@ -122,7 +122,7 @@ int sendAsUser(uid_t uid, const QString& folder) {
         return 2;
     }
     const std::optional<QByteArray> frame =
-        ChannelMessage::encodeRequest({ChannelRequest::Kind::Extract, {QStringLiteral("/a.zip")}});
+        ChannelMessage::encodeRequest({FinderRequest::Kind::Extract, {QStringLiteral("/a.zip")}});
     const ChannelClient::Attempt tried =
         ChannelClient::attempt(ChannelLocation::inFolder(folder), *frame, QDeadlineTimer(5000));
     switch (tried.outcome) {
