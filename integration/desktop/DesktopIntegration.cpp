@@ -3,6 +3,7 @@
 #include "engine/ResourceFolder.h"
 #include "engine/files/AtomicFile.h"
 #include "engine/files/FileError.h"
+#include "integration/desktop/DesktopFileText.h"
 #include "integration/desktop/ThunarActionMerge.h"
 
 #include <QCoreApplication>
@@ -13,119 +14,11 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-#include <algorithm>
 #include <optional>
 
 namespace vondle {
 
 namespace {
-
-const QString plainProgram = QStringLiteral("vondle");
-// Written into every text file vondle installs, so that a later run knows the file is its own.
-const QByteArray keyFileMarker = QByteArrayLiteral("X-Vondle-Installed=true");
-const QByteArray scriptMarker = QByteArrayLiteral("# X-Vondle-Installed=true");
-
-enum class Format { KeyFile, Script, Binary };
-
-// Whether a path can stand in an Exec line or a command at all: whatever the quoting, the field
-// codes take '%', and no format carries control characters through.
-bool writableAsProgram(const QString& program) {
-    return std::none_of(program.begin(), program.end(), [](QChar c) {
-        return c == QLatin1Char('%') || c.unicode() < 0x20 || c.unicode() == 0x7f;
-    });
-}
-
-// Quoted by the desktop-entry rules for Exec (Nemo splits with the same rules), then escaped as
-// a key-file value, whose reader turns "\\" back into one backslash.
-QString execProgram(const QString& program) {
-    static const QString reserved = QStringLiteral(" \t\"'\\><~|&;$*?#()`");
-    const bool plain =
-        std::none_of(program.begin(), program.end(), [](QChar c) { return reserved.contains(c); });
-    if (plain)
-        return program;
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : program) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-            c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted += QLatin1Char('"');
-    return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-}
-
-QString shellQuoted(QString text) {
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
-           QLatin1Char('\'');
-}
-
-QByteArray preparedKeyFile(const QByteArray& source, const QString& program) {
-    QList<QByteArray> lines = source.split('\n');
-    const QByteArray plainExec = QByteArrayLiteral("Exec=") + plainProgram.toUtf8();
-    bool marked = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!marked && lines.at(i).startsWith('[')) {
-            lines.insert(++i, keyFileMarker);
-            marked = true;
-            continue;
-        }
-        const QByteArray line = lines.at(i);
-        const bool startsPlainProgram =
-            line == plainExec || line.startsWith(QByteArray(plainExec + ' '));
-        if (program != plainProgram && startsPlainProgram)
-            lines[i] = QByteArrayLiteral("Exec=") + execProgram(program).toUtf8() +
-                       line.mid(plainExec.size());
-    }
-    return lines.join('\n');
-}
-
-QByteArray preparedScript(const QByteArray& source, const QString& program) {
-    QList<QByteArray> lines = source.split('\n');
-    lines.insert(lines.isEmpty() ? 0 : 1, scriptMarker);
-    const QByteArray plainLine = QByteArrayLiteral("program=") + plainProgram.toUtf8();
-    if (program != plainProgram) {
-        for (QByteArray& line : lines) {
-            if (line == plainLine)
-                line = QByteArrayLiteral("program=") + shellQuoted(program).toUtf8();
-        }
-    }
-    return lines.join('\n');
-}
-
-QByteArray prepared(const QByteArray& source, Format format, const QString& program) {
-    switch (format) {
-    case Format::KeyFile:
-        return preparedKeyFile(source, program);
-    case Format::Script:
-        return preparedScript(source, program);
-    case Format::Binary:
-        break;
-    }
-    return source;
-}
-
-// Thunar splits its command line as a shell would, without running one.
-QString preparedThunarFragment(QString fragment, const QString& program) {
-    if (program == plainProgram)
-        return fragment;
-    const QString plainCommand = QStringLiteral("<command>") + plainProgram + QLatin1Char(' ');
-    return fragment.replace(plainCommand, QStringLiteral("<command>") +
-                                              shellQuoted(program).toHtmlEscaped() +
-                                              QLatin1Char(' '));
-}
-
-bool carriesMarker(const QByteArray& contents, Format format) {
-    const QList<QByteArray> lines = contents.split('\n');
-    switch (format) {
-    case Format::KeyFile:
-        return lines.contains(keyFileMarker);
-    case Format::Script:
-        return lines.contains(scriptMarker);
-    case Format::Binary:
-        break;
-    }
-    return false;
-}
 
 // The user's own file keeps its permissions. An error text in the interface's words, or empty on
 // success.
@@ -163,6 +56,8 @@ std::optional<QByteArray> readAll(const QString& path) {
 
 } // namespace
 
+using Format = DesktopFileText::Format;
+
 struct DesktopIntegration::Item {
     QString source;
     QString target;
@@ -187,7 +82,7 @@ DesktopIntegration::DesktopIntegration(const Setup& setup, QTextStream& report)
     , m_record(setup.dataHome + QStringLiteral("/Varnholt/desktop-integration.json")) {}
 
 int DesktopIntegration::run() {
-    if (!writableAsProgram(m_setup.program)) {
+    if (!DesktopFileText::writableAsProgram(m_setup.program)) {
         say(QStringLiteral("程序所在的路径含有 % 或控制字符，无法写进菜单：") + m_setup.program);
         say(QStringLiteral("请把 vondle 放到别的文件夹后再试。"));
         return 1;
@@ -245,7 +140,7 @@ void DesktopIntegration::installItem(const Item& item) {
         fail(item.target, QStringLiteral("找不到 ") + source);
         return;
     }
-    const QByteArray wanted = prepared(*shipped, item.format, m_setup.program);
+    const QByteArray wanted = DesktopFileText::prepared(*shipped, item.format, m_setup.program);
     const QFileInfo target(item.target);
     // vondle never makes links or folders there: whatever stands there is the user's.
     if (target.isSymLink() || (target.exists() && !target.isFile())) {
@@ -261,7 +156,8 @@ void DesktopIntegration::installItem(const Item& item) {
         fail(item.target, QStringLiteral("无法读取"));
         return;
     }
-    if (!carriesMarker(*present, item.format) && !m_record.wroteExactly(item.target, *present)) {
+    if (!DesktopFileText::carriesMarker(*present, item.format) &&
+        !m_record.wroteExactly(item.target, *present)) {
         skipUsersFile(item.target);
         return;
     }
@@ -313,7 +209,7 @@ void DesktopIntegration::mergeThunarActions() {
     }
     const auto merged = ThunarActionMerge::merge(
         QString::fromUtf8(*userFile),
-        preparedThunarFragment(QString::fromUtf8(*fragment), m_setup.program));
+        DesktopFileText::preparedThunarFragment(QString::fromUtf8(*fragment), m_setup.program));
     if (!merged) {
         say(QStringLiteral("已跳过 ") + target + QStringLiteral("：无法解析这个文件，保持原样"));
         return;
@@ -367,7 +263,7 @@ void DesktopIntegration::refreshApplicationDatabase() {
 }
 
 void DesktopIntegration::describeProgram() {
-    if (m_setup.program == plainProgram) {
+    if (m_setup.program == DesktopFileText::plainProgram()) {
         say(QStringLiteral("菜单通过 PATH 中的 vondle 启动。"));
     } else {
         say(QStringLiteral("菜单启动的程序：") + m_setup.program);
@@ -387,14 +283,14 @@ DesktopIntegration::Setup DesktopIntegration::currentUserSetup() {
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
         programReference(QCoreApplication::applicationFilePath(),
-                         QStandardPaths::findExecutable(plainProgram)),
+                         QStandardPaths::findExecutable(DesktopFileText::plainProgram())),
     };
 }
 
 QString DesktopIntegration::programReference(const QString& runningProgram, const QString& onPath) {
     const QString running = QFileInfo(runningProgram).canonicalFilePath();
     if (!onPath.isEmpty() && !running.isEmpty() && QFileInfo(onPath).canonicalFilePath() == running)
-        return plainProgram;
+        return DesktopFileText::plainProgram();
     return QDir::cleanPath(QFileInfo(runningProgram).absoluteFilePath());
 }
 
