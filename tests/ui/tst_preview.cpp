@@ -336,7 +336,7 @@ private Q_SLOTS:
         // The size is there in full, at the trailing edge, with a gap before it.
         const QString sizeText = formatByteCount(size);
         const int sizeWidth =
-            QFontMetrics(Theme::font(Theme::Preview::rowSizeSize)).horizontalAdvance(sizeText);
+            QFontMetrics(Theme::font(Theme::TextRole::Small)).horizontalAdvance(sizeText);
         const QRect sizeBox(content.right() - sizeWidth + 1, content.top(), sizeWidth,
                             content.height());
         QVERIFY(countNear(image, sizeBox, VarnholtColor::muted(), 40) > 3);
@@ -348,7 +348,7 @@ private Q_SLOTS:
         const QString shown = delegate->shownPath(path, pathWidth);
         QVERIFY(!shown.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\r')));
         QVERIFY(!shown.contains(QChar(0x2028)) && !shown.contains(QLatin1Char('\t')));
-        QVERIFY(QFontMetrics(Theme::font(Theme::Preview::rowPathSize)).horizontalAdvance(shown) <=
+        QVERIFY(QFontMetrics(Theme::font(Theme::TextRole::Body)).horizontalAdvance(shown) <=
                 pathWidth);
         if (path.size() > 100)
             QVERIFY(shown.endsWith(QChar(0x2026)));

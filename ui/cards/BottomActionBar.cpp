@@ -19,18 +19,18 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
     , m_model(model)
     , m_flags(flags)
     , m_location(new LocationButton(this))
-    , m_hint(new ElidedLabel(Theme::font(Theme::ActionBar::hintSize), VarnholtColor::muted(), this))
+    , m_hint(new ElidedLabel(Theme::font(Theme::TextRole::Caption), Theme::color.muted, this))
     , m_primary(new StyledButton(StyledButton::Kind::Orange, this)) {
     using namespace Theme::ActionBar;
     setObjectName(QStringLiteral("actionBar"));
     setRadius(Theme::ActionBar::radius);
     setShadow(Theme::ActionBar::shadow());
 
-    auto* badge = new IconTile(QStringLiteral("folder"), badgeIconSize, VarnholtColor::orange(),
-                               VarnholtColor::cream(), badgeRadius, badgeBox, this);
-    auto* saveTo =
-        Labels::make(QStringLiteral("保存到"), Theme::font(labelSize, Theme::Weight::Semibold),
-                     VarnholtColor::ink(), this);
+    auto* badge = new IconTile(QStringLiteral("folder"), badgeIconSize, Theme::color.accent,
+                               Theme::color.softFill, badgeRadius, badgeBox, this);
+    auto* saveTo = Labels::make(QStringLiteral("保存到"),
+                                Theme::font(Theme::TextRole::Body, Theme::Weight::Semibold),
+                                Theme::color.text, this);
     connect(m_location, &LocationButton::clicked, &m_model, &AppModel::chooseOutputDirectory);
 
     m_hint->setObjectName(QStringLiteral("actionHint"));
@@ -38,7 +38,7 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
     m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_primary->setObjectName(QStringLiteral("primaryButton"));
-    m_primary->setTextFont(Theme::font(primarySize, Theme::Weight::Bold));
+    m_primary->setTextFont(Theme::font(Theme::TextRole::Heading, Theme::Weight::Bold));
     m_primary->setHorizontalPadding(primarySide);
     m_primary->setMinimumSize(primaryMinimum);
     connect(m_primary, &StyledButton::clicked, &m_model, &AppModel::start);

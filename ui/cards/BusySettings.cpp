@@ -25,19 +25,20 @@ BusySettings::BusySettings(AppModel& model, QWidget* parent)
     using namespace Theme::Busy;
     setObjectName(QStringLiteral("busySettings"));
     setMinimumHeight(Theme::Busy::minimumHeight);
-    const QColor muted = VarnholtColor::muted();
+    const QColor muted = Theme::color.muted;
 
-    m_fileName = Labels::make({}, Theme::font(nameSize, Theme::Weight::Semibold),
-                              VarnholtColor::ink(), this);
+    m_fileName = Labels::make({}, Theme::font(Theme::TextRole::Body, Theme::Weight::Semibold),
+                              Theme::color.text, this);
     m_fileName->setObjectName(QStringLiteral("busyFileName"));
     m_fileName->setWordWrap(true);
     m_fileName->setMaximumHeight(2 * QFontMetrics(m_fileName->font()).lineSpacing());
-    m_batch = Labels::make({}, Theme::font(positionSize), muted, this);
+    m_batch = Labels::make({}, Theme::font(Theme::TextRole::Caption), muted, this);
     m_batch->setObjectName(QStringLiteral("busyBatchPosition"));
 
     m_bar = new ProgressBar(this);
     m_bar->setObjectName(QStringLiteral("busyProgressBar"));
-    m_percent = Labels::make({}, Theme::roundedFont(percentSize), VarnholtColor::ink(), this);
+    m_percent =
+        Labels::make({}, Theme::roundedFont(Theme::TextRole::Figure), Theme::color.text, this);
     m_percent->setObjectName(QStringLiteral("busyPercent"));
     m_spinner = new Spinner(this);
     m_spinner->setObjectName(QStringLiteral("busySpinner"));
@@ -48,10 +49,10 @@ BusySettings::BusySettings(AppModel& model, QWidget* parent)
     progressRow->addWidget(m_bar, 1);
     progressRow->addWidget(m_percent);
 
-    m_status = Labels::make({}, Theme::font(statusSize), muted, this);
+    m_status = Labels::make({}, Theme::font(Theme::TextRole::Body), muted, this);
     m_status->setObjectName(QStringLiteral("busyStatus"));
     m_status->setWordWrap(true);
-    m_bytes = Labels::make({}, Theme::font(bytesSize), muted, this);
+    m_bytes = Labels::make({}, Theme::font(Theme::TextRole::Caption), muted, this);
     m_bytes->setObjectName(QStringLiteral("busyBytes"));
 
     auto* divider = new Divider(this);
@@ -66,7 +67,7 @@ BusySettings::BusySettings(AppModel& model, QWidget* parent)
     m_cancel = new StyledButton(StyledButton::Kind::Soft, this);
     m_cancel->setObjectName(QStringLiteral("cancelJobButton"));
     m_cancel->setAccessibleName(QStringLiteral("取消当前任务"));
-    m_cancel->setTextFont(Theme::font(13, Theme::Weight::Medium));
+    m_cancel->setTextFont(Theme::font(Theme::TextRole::Body, Theme::Weight::Medium));
     connect(m_cancel, &StyledButton::clicked, &m_model, &AppModel::cancel);
 
     auto* layout = new QVBoxLayout(this);

@@ -49,8 +49,8 @@ struct LevelEntry {
 constexpr LevelEntry levelEntries[] = {{u"快速", 1}, {u"均衡", 5}, {u"极致", 9}};
 
 QLabel* fieldLabel(const QString& title, QWidget* parent) {
-    return Labels::make(title, Theme::font(Theme::Settings::labelSize, Theme::Weight::Medium),
-                        VarnholtColor::muted(), parent);
+    return Labels::make(title, Theme::font(Theme::TextRole::Caption, Theme::Weight::Medium),
+                        Theme::color.muted, parent);
 }
 
 } // namespace
@@ -65,11 +65,11 @@ CompressSettings::CompressSettings(AppModel& model, ViewFlags& flags, QWidget* p
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(fieldLabel(QStringLiteral("格式"), this));
     m_layout->addWidget(makeFormatGrid());
-    m_name = new ArchiveNameField(m_model, this);
+    m_name = new ArchiveNameField(m_model, TextFieldStyle::boxedField(), this);
     m_layout->addWidget(labeled(QStringLiteral("文件名"), m_name));
     m_levels = labeled(QStringLiteral("压缩程度"), makeLevelRow());
     m_layout->addWidget(m_levels);
-    m_levelNote = Labels::make({}, Theme::font(noteSize), VarnholtColor::muted(), this);
+    m_levelNote = Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, this);
     m_levelNote->setObjectName(QStringLiteral("levelNote"));
     m_layout->addWidget(m_levelNote);
 
@@ -151,10 +151,9 @@ QWidget* CompressSettings::makePasswordContent() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Theme::Settings::toggleSpacing);
-    layout->addWidget(new PasswordField(m_model, content));
-    m_zipWarning =
-        Labels::make(QStringLiteral("加密 ZIP 使用 AES，部分系统自带解压器不兼容。"),
-                     Theme::font(Theme::Settings::warningSize), VarnholtColor::warning(), content);
+    layout->addWidget(new PasswordField(m_model, TextFieldStyle::framedField(), content));
+    m_zipWarning = Labels::make(QStringLiteral("加密 ZIP 使用 AES，部分系统自带解压器不兼容。"),
+                                Theme::font(Theme::TextRole::Small), Theme::color.warning, content);
     m_zipWarning->setObjectName(QStringLiteral("zipPasswordWarning"));
     m_zipWarning->setWordWrap(true);
     layout->addWidget(m_zipWarning);
@@ -167,8 +166,8 @@ QWidget* CompressSettings::makeAdvancedContent() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, advancedTop, 0, 0);
     layout->setSpacing(advancedSpacing);
-    m_metadata =
-        new CheckBox(QStringLiteral("排除 macOS 元数据"), Theme::font(advancedSize), content);
+    m_metadata = new CheckBox(QStringLiteral("排除 macOS 元数据"),
+                              Theme::font(Theme::TextRole::Caption), content);
     m_metadata->setObjectName(QStringLiteral("excludeMetadataCheck"));
     connect(m_metadata, &CheckBox::clicked, &m_model, &AppModel::setExcludeMacMetadata);
     layout->addWidget(m_metadata);
@@ -176,8 +175,8 @@ QWidget* CompressSettings::makeAdvancedContent() {
     m_sliderRow = new QWidget(content);
     auto* row = new QHBoxLayout(m_sliderRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(Labels::make(QStringLiteral("自定义等级"), Theme::font(advancedSize),
-                                VarnholtColor::muted(), m_sliderRow));
+    row->addWidget(Labels::make(QStringLiteral("自定义等级"), Theme::font(Theme::TextRole::Caption),
+                                Theme::color.muted, m_sliderRow));
     m_slider = new QSlider(Qt::Horizontal, m_sliderRow);
     m_slider->setObjectName(QStringLiteral("levelSlider"));
     m_slider->setAccessibleName(QStringLiteral("自定义等级"));
@@ -190,7 +189,8 @@ QWidget* CompressSettings::makeAdvancedContent() {
             m_model.setCompressionLevel(level);
     });
     row->addWidget(m_slider, 1);
-    m_sliderValue = Labels::make({}, Theme::font(advancedSize), VarnholtColor::ink(), m_sliderRow);
+    m_sliderValue =
+        Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.text, m_sliderRow);
     m_sliderValue->setObjectName(QStringLiteral("levelSliderValue"));
     m_sliderValue->setMinimumWidth(
         QFontMetrics(m_sliderValue->font()).horizontalAdvance(QStringLiteral("0")));

@@ -18,10 +18,9 @@ DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
     , m_model(model)
     , m_flags(flags)
     , m_layout(new QVBoxLayout(this))
-    , m_mascot(new MascotView(VarnholtColor::cream(), this))
-    , m_heading(Labels::make({}, {}, VarnholtColor::ink(), this))
-    , m_hint(Labels::make({}, Theme::font(Theme::InputCard::zoneHintSize), VarnholtColor::muted(),
-                          this))
+    , m_mascot(new MascotView(Theme::color.softFill, this))
+    , m_heading(Labels::make({}, {}, Theme::color.text, this))
+    , m_hint(Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, this))
     , m_choose(new StyledButton(StyledButton::Kind::Orange, this)) {
     using namespace Theme::InputCard;
     setObjectName(QStringLiteral("dropZone"));
@@ -35,8 +34,8 @@ DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
     m_choose->setObjectName(QStringLiteral("chooseFilesButton"));
     m_choose->setText(QStringLiteral("选择文件"));
     m_choose->setAccessibleName(QStringLiteral("选择文件"));
-    m_choose->setTextFont(Theme::font(chooseSize, Theme::Weight::Semibold));
-    m_choose->setTrailingText(QStringLiteral("Ctrl+O"), Theme::font(chooseShortcutSize),
+    m_choose->setTextFont(Theme::font(Theme::TextRole::Lead, Theme::Weight::Semibold));
+    m_choose->setTrailingText(QStringLiteral("Ctrl+O"), Theme::font(Theme::TextRole::Caption),
                               chooseShortcutOpacity, chooseSpacing);
     m_choose->setHorizontalPadding(chooseSide);
     m_choose->setFixedHeight(chooseHeight);
@@ -66,7 +65,7 @@ void DropZone::refresh() {
     m_layout->setSpacing(zoneSpacing(m_compact));
     setMinimumHeight(zoneMinimumHeight(m_compact));
     m_mascot->setFixedHeight(zoneMascotHeight(m_compact));
-    m_heading->setFont(Theme::roundedFont(zoneHeadingSize(m_compact)));
+    m_heading->setFont(Theme::roundedFont(zoneHeading(m_compact)));
     m_heading->setText(m_flags.dropTargeted() ? QStringLiteral("松开以加入文件")
                                               : QStringLiteral("把文件拖到这里"));
     m_hint->setText(m_model.mode() == WorkMode::Extract
@@ -87,11 +86,10 @@ void DropZone::paintEvent(QPaintEvent*) {
         QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     QPainterPath shape;
     shape.addRoundedRect(frame, zoneRadius - lineWidth / 2, zoneRadius - lineWidth / 2);
-    painter.fillPath(
-        shape, targeted ? VarnholtColor::withOpacity(VarnholtColor::orange(), zoneTargetedFill)
-                        : VarnholtColor::cream());
-    QPen pen(targeted ? VarnholtColor::orange()
-                      : VarnholtColor::withOpacity(VarnholtColor::orange(), zoneBorderIdle),
+    painter.fillPath(shape, targeted ? Theme::withOpacity(Theme::color.accent, zoneTargetedFill)
+                                     : Theme::color.softFill);
+    QPen pen(targeted ? Theme::color.accent
+                      : Theme::withOpacity(Theme::color.accent, zoneBorderIdle),
              lineWidth);
     // Qt measures dashes in line widths; the design's dash is 7 on, 6 off in points.
     pen.setDashPattern({zoneDash / lineWidth, zoneGap / lineWidth});

@@ -19,7 +19,7 @@ StyledButton* softButton(const QString& text, const QString& name, const QString
     button->setText(text);
     button->setObjectName(name);
     button->setAccessibleName(label);
-    button->setTextFont(Theme::font(13, Theme::Weight::Medium));
+    button->setTextFont(Theme::font(Theme::TextRole::Body, Theme::Weight::Medium));
     return button;
 }
 
@@ -32,7 +32,7 @@ ExtractSettings::ExtractSettings(AppModel& model, QWidget* parent)
     using namespace Theme::Settings;
     setObjectName(QStringLiteral("extractSettings"));
     auto* note = Labels::make(QStringLiteral("会保留原压缩包，并将内容放入独立目录。"),
-                              Theme::font(noteSize), VarnholtColor::muted(), this);
+                              Theme::font(Theme::TextRole::Caption), Theme::color.muted, this);
     note->setWordWrap(true);
 
     auto* preview = softButton(QStringLiteral("预览"), QStringLiteral("previewButton"),
@@ -52,7 +52,7 @@ ExtractSettings::ExtractSettings(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(extractSpacing);
     layout->addWidget(note);
-    layout->addWidget(new PasswordField(m_model, this));
+    layout->addWidget(new PasswordField(m_model, TextFieldStyle::framedField(), this));
     layout->addWidget(m_buttons);
 
     connect(&m_model, &AppModel::inputsChanged, this, &ExtractSettings::refresh);

@@ -34,10 +34,8 @@ Heading headingFor(WorkMode mode) {
 HeaderRow::HeaderRow(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_title(Labels::make({}, Theme::roundedFont(Theme::Header::titleSize), VarnholtColor::ink(),
-                           this))
-    , m_subtitle(
-          Labels::make({}, Theme::font(Theme::Header::subtitleSize), VarnholtColor::muted(), this))
+    , m_title(Labels::make({}, Theme::roundedFont(Theme::TextRole::Title), Theme::color.text, this))
+    , m_subtitle(Labels::make({}, Theme::font(Theme::TextRole::Body), Theme::color.muted, this))
     , m_badge(new EngineBadge(this)) {
     setObjectName(QStringLiteral("headerRow"));
     m_title->setObjectName(QStringLiteral("headerTitle"));

@@ -14,8 +14,8 @@ HistoryCardHeader::HistoryCardHeader(AppModel& model, const QString& title,
                                      const QString& titleName, QWidget* parent)
     : QWidget(parent) {
     auto* label =
-        Labels::make(title, Theme::font(Theme::Results::titleSize, Theme::Weight::Semibold),
-                     VarnholtColor::ink(), this);
+        Labels::make(title, Theme::font(Theme::TextRole::Heading, Theme::Weight::Semibold),
+                     Theme::color.text, this);
     label->setObjectName(titleName);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

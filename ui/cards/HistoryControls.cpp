@@ -43,7 +43,7 @@ StyledButton* HistoryControls::makeButton(const QString& name, const QString& te
     auto* button = new StyledButton(StyledButton::Kind::Soft, this);
     button->setObjectName(name);
     button->setText(text);
-    button->setTextFont(Theme::font(Theme::Results::controlsSize));
+    button->setTextFont(Theme::font(Theme::TextRole::Caption));
     return button;
 }
 

@@ -63,12 +63,12 @@ QWidget* HistoryView::makeEmptyState() {
     m_empty->setMinimumHeight(emptyMinimumHeight);
     const int iconSize = IconLibrary::sizeForText(emptyIconSize);
     auto* icon = new IconTile(QStringLiteral("clock.arrow.circlepath"), iconSize,
-                              VarnholtColor::orange(), Qt::transparent, 0, iconSize, m_empty);
+                              Theme::color.accent, Qt::transparent, 0, iconSize, m_empty);
     auto* title = Labels::make(QStringLiteral("还没有完成的任务"),
-                               Theme::font(emptyTitleSize, Theme::Weight::Semibold),
-                               VarnholtColor::ink(), m_empty);
+                               Theme::font(Theme::TextRole::Lead, Theme::Weight::Semibold),
+                               Theme::color.text, m_empty);
     auto* detail = Labels::make(QStringLiteral("压缩或解压完成后，会在这里留下可定位的结果。"),
-                                Theme::font(emptyDetailSize), VarnholtColor::muted(), m_empty);
+                                Theme::font(Theme::TextRole::Body), Theme::color.muted, m_empty);
     detail->setAlignment(Qt::AlignHCenter);
     detail->setWordWrap(true);
 
@@ -88,15 +88,15 @@ QWidget* HistoryView::makeRow(const JobResult& result, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("historyRow"));
     const int iconSize = IconLibrary::sizeForText(rowIconSize);
-    auto* icon = new IconTile(iconFor(result), iconSize, VarnholtColor::orange(), Qt::transparent,
-                              0, rowIconBox, row);
+    auto* icon = new IconTile(iconFor(result), iconSize, Theme::color.accent, Qt::transparent, 0,
+                              rowIconBox, row);
     icon->setObjectName(QStringLiteral("historyRowIcon"));
-    auto* name =
-        new ElidedLabel(Theme::font(rowNameSize, Theme::Weight::Medium), VarnholtColor::ink(), row);
+    auto* name = new ElidedLabel(Theme::font(Theme::TextRole::BodyLarge, Theme::Weight::Medium),
+                                 Theme::color.text, row);
     name->setObjectName(QStringLiteral("historyRowName"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     name->setText(result.name);
-    auto* detail = new ElidedLabel(Theme::font(rowDetailSize), VarnholtColor::muted(), row);
+    auto* detail = new ElidedLabel(Theme::font(Theme::TextRole::Caption), Theme::color.muted, row);
     detail->setObjectName(QStringLiteral("historyRowDetail"));
     detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     detail->setText(kindWord(result.kind) + QStringLiteral(" · ") + result.savingsText());

@@ -46,17 +46,18 @@ InputCard::InputCard(AppModel& model, ViewFlags& flags, QWidget* parent)
 QWidget* InputCard::makeHeader() {
     using namespace Theme::InputCard;
     auto* header = new QWidget(this);
-    m_title = Labels::make({}, Theme::font(titleSize, Theme::Weight::Semibold),
-                           VarnholtColor::ink(), header);
+    m_title = Labels::make({}, Theme::font(Theme::TextRole::Heading, Theme::Weight::Semibold),
+                           Theme::color.text, header);
     m_title->setObjectName(QStringLiteral("inputTitle"));
-    m_subtitle = Labels::make({}, Theme::font(subtitleSize), VarnholtColor::muted(), header);
+    m_subtitle =
+        Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, header);
     m_subtitle->setObjectName(QStringLiteral("inputSubtitle"));
 
     m_add = new StyledButton(StyledButton::Kind::Soft, header);
     m_add->setObjectName(QStringLiteral("addFilesButton"));
     m_add->setText(QStringLiteral("添加文件"));
     m_add->setIconName(QStringLiteral("plus"));
-    m_add->setTextFont(Theme::font(addSize, Theme::Weight::Semibold));
+    m_add->setTextFont(Theme::font(Theme::TextRole::BodyLarge, Theme::Weight::Semibold));
     m_add->setAccessibleName(QStringLiteral("选择文件，快捷键 Ctrl O"));
     // Ctrl+O belongs to the File menu's "添加文件…", which does the same.
     connect(m_add, &StyledButton::clicked, &m_model, &AppModel::chooseFiles);
@@ -81,8 +82,8 @@ QWidget* InputCard::makeEmptyBody() {
     layout->setSpacing(Theme::InputCard::spacing);
     m_zone = new DropZone(m_model, m_flags, m_emptyBody);
     layout->addWidget(m_zone);
-    m_footnote = Labels::make({}, Theme::font(Theme::InputCard::footnoteSize),
-                              VarnholtColor::muted(), m_emptyBody);
+    m_footnote =
+        Labels::make({}, Theme::font(Theme::TextRole::Small), Theme::color.muted, m_emptyBody);
     m_footnote->setObjectName(QStringLiteral("inputFootnote"));
     m_footnote->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_footnote);
@@ -98,7 +99,7 @@ QWidget* InputCard::makeListBody() {
     layout->setSpacing(spacing);
 
     auto* frame = new Card(m_listBody);
-    frame->setFill(VarnholtColor::cream());
+    frame->setFill(Theme::color.softFill);
     frame->setRadius(listRadius);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -119,12 +120,12 @@ QWidget* InputCard::makeListBody() {
     frameLayout->addWidget(m_list);
     layout->addWidget(frame);
 
-    m_total = Labels::make({}, Theme::font(footerSize, Theme::Weight::Medium),
-                           VarnholtColor::muted(), m_listBody);
+    m_total = Labels::make({}, Theme::font(Theme::TextRole::Caption, Theme::Weight::Medium),
+                           Theme::color.muted, m_listBody);
     m_total->setObjectName(QStringLiteral("inputTotalSize"));
-    m_clear =
-        new BorderlessButton(QStringLiteral("清空"), Theme::font(footerSize, Theme::Weight::Medium),
-                             VarnholtColor::muted(), m_listBody);
+    m_clear = new BorderlessButton(QStringLiteral("清空"),
+                                   Theme::font(Theme::TextRole::Caption, Theme::Weight::Medium),
+                                   Theme::color.muted, m_listBody);
     m_clear->setObjectName(QStringLiteral("clearFilesButton"));
     connect(m_clear, &BorderlessButton::clicked, &m_model, &AppModel::clearFiles);
     auto* footer = new QHBoxLayout;

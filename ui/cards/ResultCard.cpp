@@ -32,13 +32,13 @@ ResultCard::ResultCard(AppModel& model, QWidget* parent)
     setRadius(Theme::Results::radius);
     setShadow(Theme::Card::shadow());
 
-    m_queue = Labels::make({}, Theme::font(queueSize), VarnholtColor::muted(), this);
+    m_queue = Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, this);
     m_queue->setObjectName(QStringLiteral("finderQueueText"));
     m_processNext = softButton(QStringLiteral("processFinderRequestButton"), this);
     m_processNext->setText(QStringLiteral("处理下一个文件管理器请求"));
     connect(m_processNext, &StyledButton::clicked, &m_model, &AppModel::processNextFinderRequest);
 
-    m_status = Labels::make({}, Theme::font(statusSize), VarnholtColor::muted(), this);
+    m_status = Labels::make({}, Theme::font(Theme::TextRole::Body), Theme::color.muted, this);
     m_status->setObjectName(QStringLiteral("resultStatus"));
     m_status->setWordWrap(true);
 
@@ -47,7 +47,7 @@ ResultCard::ResultCard(AppModel& model, QWidget* parent)
     connect(m_retry, &StyledButton::clicked, &m_model, &AppModel::retryFailed);
 
     m_placeholder = Labels::make(QStringLiteral("完成后，归档或解压目录会显示在这里。"),
-                                 Theme::font(placeholderSize), VarnholtColor::muted(), this);
+                                 Theme::font(Theme::TextRole::Body), Theme::color.muted, this);
     m_placeholder->setObjectName(QStringLiteral("resultPlaceholder"));
     m_placeholder->setWordWrap(true);
 
@@ -76,16 +76,15 @@ QWidget* ResultCard::makeLatest() {
     using namespace Theme::Results;
     m_latest = new QWidget(this);
     m_latest->setObjectName(QStringLiteral("latestResult"));
-    auto* icon =
-        new IconTile(QStringLiteral("archivebox"), IconLibrary::sizeForText(latestIconSize),
-                     VarnholtColor::orange(), Qt::transparent, 0,
-                     IconLibrary::sizeForText(latestIconSize), m_latest);
-    m_latestName = new ElidedLabel(Theme::font(latestNameSize, Theme::Weight::Semibold),
-                                   VarnholtColor::ink(), m_latest);
+    auto* icon = new IconTile(
+        QStringLiteral("archivebox"), IconLibrary::sizeForText(latestIconSize), Theme::color.accent,
+        Qt::transparent, 0, IconLibrary::sizeForText(latestIconSize), m_latest);
+    m_latestName = new ElidedLabel(Theme::font(Theme::TextRole::Body, Theme::Weight::Semibold),
+                                   Theme::color.text, m_latest);
     m_latestName->setObjectName(QStringLiteral("latestName"));
     m_latestName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_latestDetail =
-        Labels::make({}, Theme::font(latestDetailSize), VarnholtColor::muted(), m_latest);
+        Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, m_latest);
     m_latestDetail->setObjectName(QStringLiteral("latestDetail"));
     m_reveal = softButton(QStringLiteral("revealLatestButton"), m_latest);
     m_reveal->setText(QStringLiteral("在文件管理器中显示"));

@@ -14,8 +14,8 @@ SettingsCard::SettingsCard(AppModel& model, ViewFlags& flags, QWidget* parent)
     : Card(parent)
     , m_model(model)
     , m_layout(new QVBoxLayout(this))
-    , m_heading(Labels::make({}, Theme::font(Theme::Settings::headingSize, Theme::Weight::Semibold),
-                             VarnholtColor::ink(), this))
+    , m_heading(Labels::make({}, Theme::font(Theme::TextRole::Heading, Theme::Weight::Semibold),
+                             Theme::color.text, this))
     , m_compress(new CompressSettings(model, flags, this))
     , m_extract(new ExtractSettings(model, this))
     , m_busy(new BusySettings(model, this)) {

@@ -30,7 +30,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
     : Card(parent)
     , m_model(model) {
     setObjectName(QStringLiteral("sidebar"));
-    setFill(VarnholtColor::sidebar());
+    setFill(Theme::color.sidebar);
     setRadius(Theme::Sidebar::radius);
     setFixedWidth(Theme::Window::sidebarWidth);
 
@@ -53,12 +53,12 @@ QWidget* Sidebar::makeBrand() {
     auto* layout = new QVBoxLayout(brand);
     layout->setContentsMargins(0, mascotTop, 0, brandBelow);
     layout->setSpacing(brandSpacing);
-    auto* mascot = new MascotView(VarnholtColor::sidebar(), brand);
+    auto* mascot = new MascotView(Theme::color.sidebar, brand);
     mascot->setObjectName(QStringLiteral("sidebarMascot"));
     mascot->setFixedHeight(mascotHeight);
     layout->addWidget(mascot);
-    auto* name =
-        Labels::make(QStringLiteral("vondle"), Theme::roundedFont(nameSize), VarnholtColor::ink());
+    auto* name = Labels::make(QStringLiteral("vondle"), Theme::roundedFont(Theme::TextRole::Brand),
+                              Theme::color.text);
     name->setObjectName(QStringLiteral("brandName"));
     name->setAlignment(Qt::AlignHCenter);
     layout->addWidget(name);
@@ -88,13 +88,13 @@ QWidget* Sidebar::makeFooter() {
     auto* layout = new QVBoxLayout(footer);
     layout->setContentsMargins(footerPadding, footerPadding, footerPadding, footerPadding);
     layout->setSpacing(footerSpacing);
-    const QFont font = Theme::font(footerSize);
+    const QFont font = Theme::font(Theme::TextRole::Small);
     auto* kept = new IconLabel(QStringLiteral("checkmark.seal"), QStringLiteral("源文件保持原样"),
-                               font, VarnholtColor::muted(), footer);
+                               font, Theme::color.muted, footer);
     kept->setIconBox(footerIndent - 6);
     kept->setSpacing(6);
     layout->addWidget(kept);
-    auto* local = Labels::make(QStringLiteral("文件只在本机处理"), font, VarnholtColor::muted());
+    auto* local = Labels::make(QStringLiteral("文件只在本机处理"), font, Theme::color.muted);
     local->setIndent(footerIndent);
     layout->addWidget(local);
     return footer;

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/Labels.h"
+#include "ui/theme/StyleSheets.h"
 #include "ui/theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -13,28 +14,27 @@
 
 namespace vondle {
 
-ArchiveNameField::ArchiveNameField(AppModel& model, QWidget* parent)
+ArchiveNameField::ArchiveNameField(AppModel& model, const TextFieldStyle& style, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_style(style)
     , m_edit(new QLineEdit(this))
-    , m_hint(Labels::make({}, Theme::font(13), VarnholtColor::muted(), this)) {
-    using namespace Theme::Settings;
+    , m_hint(Labels::make({}, style.font, style.hint, this)) {
     setObjectName(QStringLiteral("archiveNameField"));
-    setFixedHeight(nameHeight);
+    setFixedHeight(Theme::Settings::nameHeight);
     m_edit->setObjectName(QStringLiteral("archiveNameEdit"));
     m_edit->setAccessibleName(QStringLiteral("归档文件名"));
     m_edit->setPlaceholderText(QStringLiteral("归档"));
     m_edit->setFrame(false);
-    m_edit->setFont(Theme::font(13));
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
-                              .arg(VarnholtColor::ink().name()));
+    m_edit->setFont(style.font);
+    m_edit->setStyleSheet(StyleSheets::textField(style));
     m_hint->setObjectName(QStringLiteral("archiveExtensionHint"));
     // The field is the cream box; the ring goes round it rather than round the bare text.
-    FocusRing::setRadius(*this, nameRadius);
+    FocusRing::setRadius(*this, style.radius);
     FocusRing::drawAround(*m_edit, *this);
 
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(nameSide, 0, nameSide, 0);
+    layout->setContentsMargins(style.paddingH, style.paddingV, style.paddingH, style.paddingV);
     layout->setSpacing(0);
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_hint);
@@ -64,9 +64,8 @@ void ArchiveNameField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    const qreal radius = Theme::Settings::nameRadius;
-    shape.addRoundedRect(QRectF(rect()), radius, radius);
-    painter.fillPath(shape, VarnholtColor::cream());
+    shape.addRoundedRect(QRectF(rect()), m_style.radius, m_style.radius);
+    painter.fillPath(shape, m_style.fill);
 }
 
 } // namespace vondle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/TextFieldStyle.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -16,7 +18,7 @@ class ArchiveNameField final : public QWidget {
     Q_DISABLE_COPY_MOVE(ArchiveNameField)
 
 public:
-    explicit ArchiveNameField(AppModel& model, QWidget* parent = nullptr);
+    ArchiveNameField(AppModel& model, const TextFieldStyle& style, QWidget* parent = nullptr);
 
     // "." + extension, or nothing when the name, lower-cased, already ends with it.
     static QString extensionHint(const QString& name, const QString& extension);
@@ -31,6 +33,7 @@ private:
     void refresh();
 
     AppModel& m_model;
+    TextFieldStyle m_style;
     QLineEdit* m_edit;
     QLabel* m_hint;
 };

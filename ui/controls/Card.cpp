@@ -9,7 +9,7 @@ namespace vondle {
 
 Card::Card(QWidget* parent)
     : QWidget(parent)
-    , m_fill(VarnholtColor::surface())
+    , m_fill(Theme::color.surface)
     , m_radius(Theme::Card::radius) {}
 
 void Card::setFill(const QColor& fill) {

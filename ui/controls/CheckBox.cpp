@@ -40,8 +40,8 @@ void CheckBox::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(box, 4, 4);
     if (isChecked()) {
-        painter.fillPath(shape, VarnholtColor::orange());
-        QPen tick(Qt::white, 2);
+        painter.fillPath(shape, Theme::color.accent);
+        QPen tick(Theme::color.onAccent, 2);
         tick.setCapStyle(Qt::RoundCap);
         tick.setJoinStyle(Qt::RoundJoin);
         painter.setPen(tick);
@@ -50,11 +50,11 @@ void CheckBox::paintEvent(QPaintEvent*) {
                                   {box.right() - 3.5, box.top() + 4}};
         painter.drawPolyline(points, 3);
     } else {
-        painter.fillPath(shape, Qt::white);
-        painter.setPen(QPen(VarnholtColor::withOpacity(VarnholtColor::muted(), 0.6), 1));
+        painter.fillPath(shape, Theme::color.panel);
+        painter.setPen(QPen(Theme::withOpacity(Theme::color.muted, 0.6), 1));
         painter.drawPath(shape);
     }
-    painter.setPen(VarnholtColor::ink());
+    painter.setPen(Theme::color.text);
     painter.setFont(m_font);
     painter.drawText(QRect(boxSize + textGap, 0, width() - boxSize - textGap, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());

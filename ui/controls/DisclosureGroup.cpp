@@ -35,8 +35,8 @@ protected:
         IconLibrary::paint(painter, QRectF(0, (height() - size) / 2.0, size, size),
                            isChecked() ? QStringLiteral("chevron.down")
                                        : QStringLiteral("chevron.right"),
-                           VarnholtColor::muted());
-        painter.setPen(VarnholtColor::ink());
+                           Theme::color.muted);
+        painter.setPen(Theme::color.text);
         painter.setFont(titleFont());
         const int left = size + 6;
         const QRect textRect(left, 0, width() - left, height());
@@ -45,7 +45,7 @@ protected:
 
 private:
     static QFont titleFont() {
-        return Theme::font(Theme::Settings::advancedTitleSize, Theme::Weight::Medium);
+        return Theme::font(Theme::TextRole::BodyLarge, Theme::Weight::Medium);
     }
 };
 

@@ -1,13 +1,13 @@
 #include "ui/controls/Divider.h"
 
-#include "ui/theme/VarnholtColor.h"
+#include "ui/theme/Theme.h"
 
 #include <QPainter>
 
 namespace vondle {
 
 Divider::Divider(QWidget* parent)
-    : Divider(VarnholtColor::line(), parent) {}
+    : Divider(Theme::color.separator, parent) {}
 
 Divider::Divider(const QColor& colour, QWidget* parent)
     : QWidget(parent)

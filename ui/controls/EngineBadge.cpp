@@ -12,11 +12,11 @@ namespace vondle {
 namespace {
 
 QFont badgeFont() {
-    return Theme::font(Theme::Header::badgeSize, Theme::Weight::Medium);
+    return Theme::font(Theme::TextRole::Caption, Theme::Weight::Medium);
 }
 
 int iconSize() {
-    return IconLibrary::sizeForText(Theme::Header::badgeSize);
+    return IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Caption));
 }
 
 } // namespace
@@ -46,8 +46,8 @@ void EngineBadge::paintEvent(QPaintEvent*) {
     const QRectF frame(rect());
     QPainterPath capsule;
     capsule.addRoundedRect(frame, frame.height() / 2, frame.height() / 2);
-    const QColor warning = VarnholtColor::warning();
-    painter.fillPath(capsule, VarnholtColor::withOpacity(warning, badgeFill));
+    const QColor warning = Theme::color.warning;
+    painter.fillPath(capsule, Theme::withOpacity(warning, badgeFill));
     const int size = iconSize();
     IconLibrary::paint(painter, QRectF(badgeSide, (height() - size) / 2.0, size, size),
                        QStringLiteral("exclamationmark.triangle.fill"), warning);

@@ -147,7 +147,7 @@ void FocusRing::paintEvent(QPaintEvent*) {
     using namespace Theme::Focus;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(VarnholtColor::orange(), ringWidth));
+    painter.setPen(QPen(Theme::color.accent, ringWidth));
     painter.setBrush(Qt::NoBrush);
     // The pen is centred on the path: the ring's outer edge meets the band's outer edge.
     const qreal half = ringWidth / 2.0;

@@ -13,11 +13,11 @@ namespace vondle {
 namespace {
 
 QFont titleFont() {
-    return Theme::roundedFont(Theme::Settings::formatTitleSize);
+    return Theme::roundedFont(Theme::TextRole::Heading);
 }
 
 QFont subtitleFont() {
-    return Theme::font(Theme::Settings::formatSubtitleSize);
+    return Theme::font(Theme::TextRole::Small);
 }
 
 } // namespace
@@ -60,15 +60,13 @@ void FormatTile::paintEvent(QPaintEvent*) {
     using namespace Theme::Settings;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor orange = VarnholtColor::orange();
+    const QColor orange = Theme::color.accent;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), formatRadius, formatRadius);
-    painter.fillPath(
-        shape, m_selected ? VarnholtColor::withOpacity(orange, formatSelectedFill)
-                          : VarnholtColor::withOpacity(VarnholtColor::cream(), formatIdleFill));
-    painter.setPen(QPen(m_selected
-                            ? VarnholtColor::withOpacity(orange, formatSelectedBorder)
-                            : VarnholtColor::withOpacity(VarnholtColor::line(), formatIdleBorder),
+    painter.fillPath(shape, m_selected ? Theme::withOpacity(orange, formatSelectedFill)
+                                       : Theme::withOpacity(Theme::color.softFill, formatIdleFill));
+    painter.setPen(QPen(m_selected ? Theme::withOpacity(orange, formatSelectedBorder)
+                                   : Theme::withOpacity(Theme::color.separator, formatIdleBorder),
                         1));
     painter.drawPath(shape);
 
@@ -79,18 +77,18 @@ void FormatTile::paintEvent(QPaintEvent*) {
     const int blockHeight = titleMetrics.height() + formatSpacing + subtitleMetrics.height();
     const int top = (height() - blockHeight) / 2;
     const QRect titleRow(inset, top, width() - 2 * inset, titleMetrics.height());
-    const QColor titleColour = m_selected ? orange : VarnholtColor::ink();
+    const QColor titleColour = m_selected ? orange : Theme::color.text;
     painter.setPen(titleColour);
     painter.setFont(titleFont());
     painter.drawText(titleRow, Qt::AlignVCenter | Qt::AlignLeft, text());
     if (m_selected) {
-        const int size = IconLibrary::sizeForText(formatTitleSize);
+        const int size = IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Heading));
         IconLibrary::paint(
             painter,
             QRectF(titleRow.right() - size + 1, titleRow.center().y() - size / 2.0, size, size),
             QStringLiteral("checkmark.circle.fill"), orange);
     }
-    painter.setPen(VarnholtColor::muted());
+    painter.setPen(Theme::color.muted);
     painter.setFont(subtitleFont());
     painter.drawText(QRect(inset, titleRow.bottom() + 1 + formatSpacing, width() - 2 * inset,
                            subtitleMetrics.height()),

@@ -12,7 +12,7 @@ namespace vondle {
 namespace {
 
 QFont levelFont() {
-    return Theme::font(Theme::Settings::levelSize, Theme::Weight::Semibold);
+    return Theme::font(Theme::TextRole::Body, Theme::Weight::Semibold);
 }
 
 } // namespace
@@ -46,10 +46,9 @@ void LevelTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), levelRadius, levelRadius);
-    painter.fillPath(
-        shape, m_selected ? VarnholtColor::withOpacity(VarnholtColor::orange(), levelSelectedFill)
-                          : VarnholtColor::withOpacity(VarnholtColor::cream(), levelIdleFill));
-    painter.setPen(m_selected ? VarnholtColor::orange() : VarnholtColor::ink());
+    painter.fillPath(shape, m_selected ? Theme::withOpacity(Theme::color.accent, levelSelectedFill)
+                                       : Theme::withOpacity(Theme::color.softFill, levelIdleFill));
+    painter.setPen(m_selected ? Theme::color.accent : Theme::color.text);
     painter.setFont(levelFont());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -13,11 +13,11 @@ namespace vondle {
 namespace {
 
 QFont locationFont() {
-    return Theme::font(Theme::ActionBar::locationSize, Theme::Weight::Medium);
+    return Theme::font(Theme::TextRole::Caption, Theme::Weight::Medium);
 }
 
 int chevronSize() {
-    return IconLibrary::sizeForText(Theme::ActionBar::locationSize);
+    return IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Caption));
 }
 
 } // namespace
@@ -60,8 +60,8 @@ void LocationButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(opacity);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), locationRadius, locationRadius);
-    painter.fillPath(shape, isDown() ? VarnholtColor::line() : VarnholtColor::cream());
-    const QColor ink = VarnholtColor::ink();
+    painter.fillPath(shape, isDown() ? Theme::color.separator : Theme::color.softFill);
+    const QColor ink = Theme::color.text;
     painter.setPen(ink);
     painter.setFont(locationFont());
     const QRect textBox(locationSide, 0, textRoom(), height());

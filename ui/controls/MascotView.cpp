@@ -2,7 +2,7 @@
 
 #include "engine/ResourceFolder.h"
 #include "ui/theme/IconLibrary.h"
-#include "ui/theme/VarnholtColor.h"
+#include "ui/theme/Theme.h"
 
 #include <QPainter>
 
@@ -47,7 +47,7 @@ void MascotView::paintEvent(QPaintEvent*) {
         const QRectF box =
             QRectF(rect()).adjusted(fallbackInset, fallbackInset, -fallbackInset, -fallbackInset);
         IconLibrary::paint(painter, box, QStringLiteral("folder.fill"),
-                           VarnholtColor::withOpacity(VarnholtColor::orange(), fallbackOpacity));
+                           Theme::withOpacity(Theme::color.accent, fallbackOpacity));
         return;
     }
     const qreal side = height() * pictureScale;

@@ -9,11 +9,11 @@ namespace vondle {
 
 MetricRow::MetricRow(const QString& title, QWidget* parent)
     : QWidget(parent)
-    , m_value(Labels::make({}, Theme::font(Theme::Busy::metricSize), VarnholtColor::ink(), this)) {
+    , m_value(Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.text, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
-        Labels::make(title, Theme::font(Theme::Busy::metricSize), VarnholtColor::muted(), this));
+        Labels::make(title, Theme::font(Theme::TextRole::Caption), Theme::color.muted, this));
     layout->addStretch(1);
     layout->addWidget(m_value);
 }

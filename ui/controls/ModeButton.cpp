@@ -35,13 +35,13 @@ qreal ModeButton::paintOpacity() const {
 }
 
 QFont ModeButton::titleFont() const {
-    return Theme::font(Theme::ModeButton::textSize,
+    return Theme::font(Theme::TextRole::Heading,
                        m_selected ? Theme::Weight::Semibold : Theme::Weight::Regular);
 }
 
 QSize ModeButton::sizeHint() const {
     using namespace Theme::ModeButton;
-    const int iconSize = IconLibrary::sizeForText(textSize);
+    const int iconSize = IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Heading));
     const int width =
         2 * side + iconSize + iconSpacing + QFontMetrics(titleFont()).horizontalAdvance(text());
     return {width, Theme::ModeButton::minimumHeight};
@@ -56,15 +56,14 @@ void ModeButton::paintEvent(QPaintEvent*) {
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(frame, radius, radius);
-    const QColor surface = VarnholtColor::surface();
-    painter.fillPath(shape,
-                     m_selected ? surface : VarnholtColor::withOpacity(surface, unselectedFill));
-    const QColor border = m_selected ? VarnholtColor::orange() : QColor(Qt::white);
-    painter.setPen(QPen(VarnholtColor::withOpacity(border, borderOpacity), 1));
+    const QColor surface = Theme::color.surface;
+    painter.fillPath(shape, m_selected ? surface : Theme::withOpacity(surface, unselectedFill));
+    const QColor border = m_selected ? Theme::color.accent : Theme::color.panel;
+    painter.setPen(QPen(Theme::withOpacity(border, borderOpacity), 1));
     painter.drawPath(shape);
 
-    const QColor textColour = m_selected ? VarnholtColor::ink() : VarnholtColor::muted();
-    const int iconSize = IconLibrary::sizeForText(textSize);
+    const QColor textColour = m_selected ? Theme::color.text : Theme::color.muted;
+    const int iconSize = IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Heading));
     const qreal centreY = height() / 2.0;
     IconLibrary::paint(painter, QRectF(side, centreY - iconSize / 2.0, iconSize, iconSize),
                        m_iconName, textColour);

@@ -15,14 +15,13 @@ OptionToggle::OptionToggle(const QString& title, const QString& iconName, QWidge
     : QWidget(parent)
     , m_switch(new ToggleSwitch(this))
     , m_unsupported(Labels::make(QStringLiteral("此格式不支持") + title + QStringLiteral("。"),
-                                 Theme::font(Theme::Settings::unsupportedSize),
-                                 VarnholtColor::muted(), this))
+                                 Theme::font(Theme::TextRole::Small), Theme::color.muted, this))
     , m_content(content) {
     using namespace Theme::Settings;
     m_switch->setAccessibleName(title);
-    auto* label =
-        new IconLabel(iconName, title, Theme::font(toggleTitleSize, Theme::Weight::Medium),
-                      VarnholtColor::ink(), this);
+    auto* label = new IconLabel(iconName, title,
+                                Theme::font(Theme::TextRole::BodyLarge, Theme::Weight::Medium),
+                                Theme::color.text, this);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(label);

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "ui/controls/Labels.h"
+#include "ui/theme/StyleSheets.h"
 #include "ui/theme/Theme.h"
 
 #include <QLineEdit>
@@ -9,20 +10,7 @@
 
 namespace vondle {
 
-namespace {
-
-// The rounded-border text field of the desktop the design comes from.
-QString fieldSheet() {
-    return QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 8px;"
-                          " padding: 6px 8px; color: %2; }"
-                          "QLineEdit:focus { border: 1px solid %3; }")
-        .arg(VarnholtColor::line().darker(108).name(), VarnholtColor::ink().name(),
-             VarnholtColor::withOpacity(VarnholtColor::orange(), 0.7).name(QColor::HexArgb));
-}
-
-} // namespace
-
-PasswordField::PasswordField(AppModel& model, QWidget* parent)
+PasswordField::PasswordField(AppModel& model, const TextFieldStyle& style, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_edit(new QLineEdit(this)) {
@@ -32,14 +20,14 @@ PasswordField::PasswordField(AppModel& model, QWidget* parent)
     m_edit->setPlaceholderText(QStringLiteral("留空则不使用"));
     m_edit->setAccessibleName(QStringLiteral("归档密码"));
     m_edit->setContextMenuPolicy(Qt::NoContextMenu);
-    m_edit->setFont(Theme::font(13));
-    m_edit->setStyleSheet(fieldSheet());
+    m_edit->setFont(style.font);
+    m_edit->setStyleSheet(StyleSheets::textField(style));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(labelSpacing);
     layout->addWidget(Labels::make(QStringLiteral("密码"),
-                                   Theme::font(labelSize, Theme::Weight::Medium),
-                                   VarnholtColor::muted(), this));
+                                   Theme::font(Theme::TextRole::Caption, Theme::Weight::Medium),
+                                   Theme::color.muted, this));
     layout->addWidget(m_edit);
 
     connect(m_edit, &QLineEdit::textEdited, &m_model, &AppModel::setPassword);

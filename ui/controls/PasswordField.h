@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/TextFieldStyle.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -15,7 +17,7 @@ class PasswordField final : public QWidget {
     Q_DISABLE_COPY_MOVE(PasswordField)
 
 public:
-    explicit PasswordField(AppModel& model, QWidget* parent = nullptr);
+    PasswordField(AppModel& model, const TextFieldStyle& style, QWidget* parent = nullptr);
 
     QLineEdit* edit() const { return m_edit; }
 

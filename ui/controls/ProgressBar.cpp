@@ -36,14 +36,14 @@ void ProgressBar::paintEvent(QPaintEvent*) {
     const qreal radius = track.height() / 2;
     QPainterPath trackShape;
     trackShape.addRoundedRect(track, radius, radius);
-    painter.fillPath(trackShape, VarnholtColor::line());
+    painter.fillPath(trackShape, Theme::color.separator);
     if (m_fraction <= 0)
         return;
     const QRectF filled(track.left(), track.top(),
                         std::max(track.height(), track.width() * m_fraction), track.height());
     QPainterPath fillShape;
     fillShape.addRoundedRect(filled, radius, radius);
-    painter.fillPath(fillShape, VarnholtColor::orange());
+    painter.fillPath(fillShape, Theme::color.accent);
 }
 
 } // namespace vondle

@@ -76,7 +76,7 @@ QImage blurredShape(qreal radius, qreal blur, int margin) {
 
 ShadowCanvas::ShadowCanvas(QWidget* parent)
     : QWidget(parent)
-    , m_background(VarnholtColor::paper()) {}
+    , m_background(Theme::color.background) {}
 
 void ShadowCanvas::setBackground(const QColor& colour) {
     m_background = colour;

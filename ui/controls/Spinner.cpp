@@ -28,9 +28,9 @@ void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-    painter.setPen(QPen(VarnholtColor::line(), 2));
+    painter.setPen(QPen(Theme::color.separator, 2));
     painter.drawEllipse(ring);
-    QPen arc(VarnholtColor::orange(), 2);
+    QPen arc(Theme::color.accent, 2);
     arc.setCapStyle(Qt::RoundCap);
     painter.setPen(arc);
     painter.drawArc(ring, -m_angle * 16, 100 * 16);

@@ -15,7 +15,7 @@ namespace vondle {
 StyledButton::StyledButton(Kind kind, QWidget* parent)
     : PaintedButton(parent)
     , m_kind(kind)
-    , m_textFont(Theme::font(13))
+    , m_textFont(Theme::font(Theme::TextRole::Body))
     , m_spacing(Theme::Buttons::iconSpacing)
     , m_padding(kind == Kind::Soft ? Theme::Buttons::softSide : 0) {
     setAttribute(Qt::WA_Hover, false);

@@ -35,15 +35,14 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const qreal radius = track.height() / 2;
     QPainterPath shape;
     shape.addRoundedRect(track, radius, radius);
-    painter.fillPath(shape, isChecked()
-                                ? VarnholtColor::orange()
-                                : VarnholtColor::withOpacity(VarnholtColor::muted(), offTrack));
+    painter.fillPath(shape, isChecked() ? Theme::color.accent
+                                        : Theme::withOpacity(Theme::color.muted, offTrack));
     const qreal knob = track.height() - 2 * knobInset;
     const qreal x = isChecked() ? track.right() - knobInset - knob : track.left() + knobInset;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(VarnholtColor::withOpacity(VarnholtColor::ink(), 0.12));
+    painter.setBrush(Theme::withOpacity(Theme::color.text, 0.12));
     painter.drawEllipse(QRectF(x, knobInset + 0.6, knob, knob));
-    painter.setBrush(Qt::white);
+    painter.setBrush(Theme::color.onAccent);
     painter.drawEllipse(QRectF(x, knobInset, knob, knob));
 }
 

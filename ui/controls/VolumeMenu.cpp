@@ -17,7 +17,7 @@ namespace {
 
 // The location button's chevron, at its size.
 int chevronSize() {
-    return IconLibrary::sizeForText(Theme::ActionBar::locationSize);
+    return IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Caption));
 }
 
 } // namespace
@@ -28,7 +28,7 @@ VolumeMenu::VolumeMenu(AppModel& model, QWidget* parent)
     using namespace Theme::Settings;
     setObjectName(QStringLiteral("volumeMenu"));
     setAccessibleName(QStringLiteral("分卷大小"));
-    setFont(Theme::font(volumeSize));
+    setFont(Theme::font(Theme::TextRole::Body));
     setFixedHeight(volumeHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     FocusRing::setRadius(*this, volumeRadius);
@@ -69,8 +69,8 @@ void VolumeMenu::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), volumeRadius, volumeRadius);
     const bool open = view()->isVisible();
-    painter.fillPath(shape, open ? VarnholtColor::line() : VarnholtColor::cream());
-    const QColor ink = VarnholtColor::ink();
+    painter.fillPath(shape, open ? Theme::color.separator : Theme::color.softFill);
+    const QColor ink = Theme::color.text;
     const int size = chevronSize();
     painter.setPen(ink);
     painter.setFont(font());

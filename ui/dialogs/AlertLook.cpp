@@ -2,7 +2,7 @@
 
 #include "ui/controls/BalancedWrap.h"
 #include "ui/theme/IconLibrary.h"
-#include "ui/theme/Theme.h"
+#include "ui/theme/StyleSheets.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -11,22 +11,9 @@ namespace vondle {
 
 namespace {
 
-constexpr int alertIconSize = 40;
 // The message's column: at most this wide, and narrower only as far as keeps its lines even.
 constexpr int alertTextMaxWidth = 420;
 constexpr int alertTextMinWidth = alertTextMaxWidth * 2 / 3;
-
-// The alert on the window's paper, its buttons in the soft button's colours.
-QString alertSheet() {
-    return QStringLiteral("QMessageBox { background: %1; }"
-                          "QPushButton { background: %2; color: %3; border: none;"
-                          " border-radius: 12px; padding: 7px 22px; font-weight: 600; }"
-                          "QPushButton:pressed { background: %4; }"
-                          "QPushButton:default { background: %5; color: white; }")
-        .arg(VarnholtColor::paper().name(), VarnholtColor::cream().name(),
-             VarnholtColor::ink().name(), VarnholtColor::line().name(),
-             VarnholtColor::orange().name());
-}
 
 // The box's label showing `text`: found by what it shows, not by Qt's internal names.
 QLabel* labelShowing(QMessageBox& box, const QString& text) {
@@ -49,15 +36,14 @@ void fitWidth(QLabel& label, const QString& message) {
 
 } // namespace
 
-void AlertLook::apply(QMessageBox& box) {
+void AlertLook::apply(QMessageBox& box, const AlertStyle& style) {
     box.setIconPixmap(IconLibrary::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
-                                          VarnholtColor::warning(), alertIconSize,
-                                          box.devicePixelRatioF()));
-    box.setStyleSheet(alertSheet());
+                                          style.iconTint, style.iconSize, box.devicePixelRatioF()));
+    box.setStyleSheet(StyleSheets::alert(style));
     if (auto* title = labelShowing(box, box.text()))
-        title->setFont(Theme::font(15, Theme::Weight::Bold));
+        title->setFont(style.titleFont);
     if (auto* detail = labelShowing(box, box.informativeText())) {
-        detail->setFont(Theme::font(13));
+        detail->setFont(style.messageFont);
         fitWidth(*detail, box.informativeText());
     }
 }

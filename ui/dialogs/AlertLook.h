@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/AlertStyle.h"
+
 #include <QString>
 
 class QMessageBox;
@@ -13,7 +15,7 @@ namespace vondle {
 class AlertLook {
 public:
     AlertLook() = delete;
-    static void apply(QMessageBox& box);
+    static void apply(QMessageBox& box, const AlertStyle& style = AlertStyle());
     static void setMessage(QMessageBox& box, const QString& message);
 };
 

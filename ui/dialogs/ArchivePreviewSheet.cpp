@@ -38,7 +38,7 @@ ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
     setMinimumSize(Theme::Preview::minimumSize);
     resize(Theme::Preview::minimumSize);
     QPalette paper = palette();
-    paper.setColor(QPalette::Window, VarnholtColor::paper());
+    paper.setColor(QPalette::Window, Theme::color.background);
     setPalette(paper);
     setAutoFillBackground(true);
 
@@ -65,10 +65,11 @@ ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
 QWidget* ArchivePreviewSheet::makeHeader() {
     using namespace Theme::Preview;
     auto* header = new QWidget(this);
-    auto* heading = Labels::make(QStringLiteral("内容预览"), Theme::roundedFont(titleSize),
-                                 VarnholtColor::ink(), header);
+    auto* heading =
+        Labels::make(QStringLiteral("内容预览"), Theme::roundedFont(Theme::TextRole::SheetTitle),
+                     Theme::color.text, header);
     heading->setObjectName(QStringLiteral("previewHeading"));
-    m_title = new ElidedLabel(Theme::font(subtitleSize), VarnholtColor::muted(), header);
+    m_title = new ElidedLabel(Theme::font(Theme::TextRole::Caption), Theme::color.muted, header);
     m_title->setObjectName(QStringLiteral("previewTitle"));
 
     auto* done = new StyledButton(StyledButton::Kind::Soft, header);
@@ -95,11 +96,11 @@ QWidget* ArchivePreviewSheet::makePlaceholder() {
     m_placeholder->setObjectName(QStringLiteral("previewPlaceholder"));
     auto* icon = new QLabel(m_placeholder);
     icon->setObjectName(QStringLiteral("previewPlaceholderIcon"));
-    icon->setPixmap(IconLibrary::pixmap(QStringLiteral("archivebox"), VarnholtColor::muted(),
+    icon->setPixmap(IconLibrary::pixmap(QStringLiteral("archivebox"), Theme::color.muted,
                                         emptyIconSize, devicePixelRatioF()));
     auto* title = Labels::make(QStringLiteral("没有可显示的内容"),
-                               Theme::font(emptyTitleSize, Theme::Weight::Bold),
-                               VarnholtColor::ink(), m_placeholder);
+                               Theme::font(Theme::TextRole::HeadingLarge, Theme::Weight::Bold),
+                               Theme::color.text, m_placeholder);
     title->setObjectName(QStringLiteral("previewPlaceholderTitle"));
 
     auto* layout = new QVBoxLayout(m_placeholder);

@@ -14,15 +14,15 @@ namespace vondle {
 namespace {
 
 QFont nameFont() {
-    return Theme::font(Theme::Results::failedNameSize, Theme::Weight::Semibold);
+    return Theme::font(Theme::TextRole::Caption, Theme::Weight::Semibold);
 }
 
 QFont messageFont() {
-    return Theme::font(Theme::Results::failedMessageSize);
+    return Theme::font(Theme::TextRole::Small);
 }
 
 int iconSize() {
-    return IconLibrary::sizeForText(Theme::Results::failedNameSize);
+    return IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Caption));
 }
 
 int nameLineHeight() {
@@ -72,8 +72,7 @@ void fillSelection(QPainter& painter, const QRectF& rect) {
     using namespace Theme::Results;
     QPainterPath shape;
     shape.addRoundedRect(rect, failedSelectedRadius, failedSelectedRadius);
-    painter.fillPath(shape,
-                     VarnholtColor::withOpacity(VarnholtColor::warning(), failedSelectedFill));
+    painter.fillPath(shape, Theme::withOpacity(Theme::color.warning, failedSelectedFill));
 }
 
 } // namespace
@@ -116,7 +115,7 @@ void FailedJobDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const QColor colour = VarnholtColor::warning();
+    const QColor colour = Theme::color.warning;
 
     const int lineHeight = nameLineHeight();
     const QFont font = nameFont();

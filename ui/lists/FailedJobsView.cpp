@@ -22,8 +22,7 @@ FailedJobsView::FailedJobsView(AppModel& model, QWidget* parent)
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FlatList::configure(*this,
-                        QFontMetrics(Theme::font(Theme::Results::failedMessageSize)).height());
+    FlatList::configure(*this, QFontMetrics(Theme::font(Theme::TextRole::Small)).height());
     // Items are re-measured when the width changes, since their messages wrap.
     setResizeMode(QListView::Adjust);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,5 +1,7 @@
 #include "ui/lists/FlatList.h"
 
+#include "ui/theme/StyleSheets.h"
+
 #include <QListView>
 #include <QScrollBar>
 
@@ -11,7 +13,7 @@ void configure(QListView& list, int scrollStep) {
     list.verticalScrollBar()->setSingleStep(scrollStep);
     list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list.viewport()->setAutoFillBackground(false);
-    list.setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list.setStyleSheet(StyleSheets::flatList());
 }
 
 } // namespace vondle::FlatList

@@ -12,7 +12,7 @@ namespace vondle {
 namespace {
 
 QFont nameFont() {
-    return Theme::font(Theme::InputCard::rowNameSize, Theme::Weight::Medium);
+    return Theme::font(Theme::TextRole::Body, Theme::Weight::Medium);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ void InputRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int content = rowHeight - 1;
     if (option.state & QStyle::State_Selected)
         painter->fillRect(QRect(row.left(), row.top(), row.width(), content),
-                          VarnholtColor::withOpacity(VarnholtColor::orange(), rowSelectedFill));
+                          Theme::withOpacity(Theme::color.accent, rowSelectedFill));
 
     const bool directory = index.data(InputListModel::IsDirectoryRole).toBool();
     const int iconSize = IconLibrary::sizeForText(rowIconSize);
@@ -45,14 +45,14 @@ void InputRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                        QRectF(iconBox.center().x() - iconSize / 2.0,
                               iconBox.center().y() - iconSize / 2.0, iconSize, iconSize),
                        directory ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"),
-                       directory ? VarnholtColor::orange() : VarnholtColor::muted());
+                       directory ? Theme::color.accent : Theme::color.muted);
 
     const QRect remove = removeButtonRect(row);
     const int nameLeft = row.left() + rowSide + rowIconBox + rowSpacing;
     const int nameRight = remove.left() - rowSpacing;
     const QFont font = nameFont();
     painter->setFont(font);
-    painter->setPen(VarnholtColor::ink());
+    painter->setPen(Theme::color.text);
     const QString name = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),
                                                        Qt::ElideRight, nameRight - nameLeft);
     painter->drawText(QRect(nameLeft, row.top(), nameRight - nameLeft, content),
@@ -60,12 +60,12 @@ void InputRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     IconLibrary::paint(*painter, QRectF(remove).adjusted(8, 8, -8, -8),
                        QStringLiteral("xmark.circle.fill"),
-                       VarnholtColor::withOpacity(VarnholtColor::muted(), removeOpacity));
+                       Theme::withOpacity(Theme::color.muted, removeOpacity));
 
     const bool last = index.row() == index.model()->rowCount() - 1;
     if (!last)
         painter->fillRect(QRect(row.left(), row.top() + content, row.width(), 1),
-                          VarnholtColor::line());
+                          Theme::color.separator);
     painter->restore();
 }
 

@@ -26,8 +26,8 @@ QString singleLine(QString text) {
 
 PreviewRowDelegate::PreviewRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_pathFont(Theme::font(Theme::Preview::rowPathSize))
-    , m_sizeFont(Theme::font(Theme::Preview::rowSizeSize)) {}
+    , m_pathFont(Theme::font(Theme::TextRole::Body))
+    , m_sizeFont(Theme::font(Theme::TextRole::Small)) {}
 
 QString PreviewRowDelegate::shownPath(const QString& path, int width) const {
     const QFontMetrics metrics(m_pathFont);
@@ -50,13 +50,13 @@ void PreviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int content = rowHeight - dividerHeight;
 
     const bool directory = index.data(PreviewEntryModel::IsDirectoryRole).toBool();
-    const int iconSize = IconLibrary::sizeForText(rowPathSize);
+    const int iconSize = IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Body));
     const QRectF iconBox(row.left(), row.top(), rowIconBox, content);
     IconLibrary::paint(*painter,
                        QRectF(iconBox.center().x() - iconSize / 2.0,
                               iconBox.center().y() - iconSize / 2.0, iconSize, iconSize),
                        directory ? QStringLiteral("folder.fill") : QStringLiteral("doc"),
-                       directory ? VarnholtColor::orange() : VarnholtColor::muted());
+                       directory ? Theme::color.accent : Theme::color.muted);
 
     int pathRight = row.right() + 1;
     if (!directory) {
@@ -64,7 +64,7 @@ void PreviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const int sizeWidth = QFontMetrics(m_sizeFont).horizontalAdvance(size);
         const QRect sizeBox(pathRight - sizeWidth, row.top(), sizeWidth, content);
         painter->setFont(m_sizeFont);
-        painter->setPen(VarnholtColor::muted());
+        painter->setPen(Theme::color.muted);
         painter->drawText(sizeBox, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, size);
         pathRight = sizeBox.left() - rowSpacing;
     }
@@ -72,13 +72,13 @@ void PreviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int pathLeft = row.left() + rowIconBox + rowSpacing;
     const int pathWidth = std::max(0, pathRight - pathLeft);
     painter->setFont(m_pathFont);
-    painter->setPen(VarnholtColor::ink());
+    painter->setPen(Theme::color.text);
     painter->drawText(QRect(pathLeft, row.top(), pathWidth, content),
                       Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                       shownPath(index.data(PreviewEntryModel::PathRole).toString(), pathWidth));
 
     painter->fillRect(QRect(row.left(), row.top() + content, row.width(), dividerHeight),
-                      VarnholtColor::line());
+                      Theme::color.separator);
     painter->restore();
 }
 

@@ -6,14 +6,14 @@ namespace vondle {
 
 ButtonLook OrangeButtonStyle::look(bool enabled, bool pressed) {
     using namespace Theme::Buttons;
-    const QColor orange = VarnholtColor::orange();
+    const QColor orange = Theme::color.accent;
     if (!enabled)
-        return {VarnholtColor::withOpacity(VarnholtColor::ink(), orangeDisabledText),
-                VarnholtColor::withOpacity(orange, orangeDisabledFill), 1.0, orangeRadius};
+        return {Theme::withOpacity(Theme::color.text, orangeDisabledText),
+                Theme::withOpacity(orange, orangeDisabledFill), 1.0, orangeRadius};
     if (pressed)
-        return {Qt::white, VarnholtColor::withOpacity(orange, orangePressedFill), 1.0,
+        return {Theme::color.onAccent, Theme::withOpacity(orange, orangePressedFill), 1.0,
                 orangeRadius};
-    return {Qt::white, orange, 1.0, orangeRadius};
+    return {Theme::color.onAccent, orange, 1.0, orangeRadius};
 }
 
 } // namespace vondle

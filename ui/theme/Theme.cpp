@@ -29,9 +29,9 @@ QString fontFamily() {
     return QStringLiteral("Noto Sans CJK SC");
 }
 
-QFont font(int size, Weight weight) {
+QFont font(TextRole role, Weight weight) {
     QFont result(fontFamily());
-    result.setPixelSize(size);
+    result.setPixelSize(pixelSize(role));
     result.setWeight(qtWeight(weight));
     result.setHintingPreference(QFont::PreferNoHinting);
     return result;
@@ -42,16 +42,16 @@ int textTrim(const QFont& font) {
     return std::max(0, QFontMetrics(font).ascent() - em);
 }
 
-QFont roundedFont(int size) {
-    return font(size, Weight::Bold);
+QFont roundedFont(TextRole role) {
+    return font(role, Weight::Bold);
 }
 
 Shadow Card::shadow() {
-    return {VarnholtColor::withOpacity(VarnholtColor::ink(), 0.07), 14, {0, 5}};
+    return {withOpacity(color.text, 0.07), 14, {0, 5}};
 }
 
 Shadow ActionBar::shadow() {
-    return {VarnholtColor::withOpacity(VarnholtColor::ink(), 0.09), 16, {0, 5}};
+    return {withOpacity(color.text, 0.09), 16, {0, 5}};
 }
 
 } // namespace vondle::Theme

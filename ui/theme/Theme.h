@@ -14,11 +14,62 @@ namespace vondle::Theme {
 
 enum class Weight { Regular, Medium, Semibold, Bold };
 
-// The interface face (Noto Sans CJK SC) at a pixel size.
-QFont font(int size, Weight weight = Weight::Regular);
+// The type scale: every text of the window is set in one of these roles. Neighbouring roles
+// that differ by a single pixel are the design's own steps, kept apart so that the look holds.
+enum class TextRole {
+    Small,         // 11: footers, tile subtitles, warnings, failed-item messages
+    Caption,       // 12: secondary lines, field labels, hints, badges
+    Body,          // 13: the application's text, list names, statuses
+    BodyLarge,     // 14: option titles, history names, the add button
+    Lead,          // 15: an alert's title, an empty history's title, the choose button
+    Heading,       // 16: card headings, mode buttons, format names, the primary button
+    HeadingLarge,  // 17: the empty preview's title
+    PromptCompact, // 19: the drop zone's heading in the compact layout
+    SheetTitle,    // 20: the preview sheet's title
+    Prompt,        // 22: the drop zone's heading
+    Brand,         // 27: the product name in the sidebar
+    Figure,        // 28: the progress percentage
+    Title,         // 32: the page title
+};
+
+// The role's size in logical pixels.
+constexpr int pixelSize(TextRole role) {
+    switch (role) {
+    case TextRole::Small:
+        return 11;
+    case TextRole::Caption:
+        return 12;
+    case TextRole::Body:
+        return 13;
+    case TextRole::BodyLarge:
+        return 14;
+    case TextRole::Lead:
+        return 15;
+    case TextRole::Heading:
+        return 16;
+    case TextRole::HeadingLarge:
+        return 17;
+    case TextRole::PromptCompact:
+        return 19;
+    case TextRole::SheetTitle:
+        return 20;
+    case TextRole::Prompt:
+        return 22;
+    case TextRole::Brand:
+        return 27;
+    case TextRole::Figure:
+        return 28;
+    case TextRole::Title:
+        return 32;
+    }
+    return 13;
+}
+
+// The interface face (Noto Sans CJK SC) in a role of the type scale.
+QFont font(TextRole role, Weight weight = Weight::Regular);
 // Where the design asks for the rounded face: there is no rounded CJK face here, so the bold
 // weight of the interface face stands in.
-QFont roundedFont(int size);
+QFont roundedFont(TextRole role);
 // The interface face's family name.
 QString fontFamily();
 // How much of a line's top a text in `font` can give up. The interface face's line box is about
@@ -26,6 +77,40 @@ QString fontFamily();
 // hold; above the tallest glyphs (accented capitals reach 1 em over the baseline) the box is
 // empty, and that part is left out.
 int textTrim(const QFont& font);
+
+// The colour roles. Views ask for a role; the palette (VarnholtColor) says what each role is.
+struct ColourRoles {
+    QColor background; // window and work area
+    QColor sidebar;    // sidebar panel, mascot backdrop
+    QColor surface;    // cards, selected buttons
+    QColor softFill;   // secondary buttons, the name field, hovered menu items
+    QColor panel;      // text fields, menus, tooltips
+    QColor accent;     // primary button, selection, focus ring
+    QColor onAccent;   // text and marks drawn on the accent
+    QColor text;       // main text
+    QColor muted;      // secondary text
+    QColor separator;  // borders, dividers, a pressed secondary button
+    QColor warning;    // warnings and failures
+};
+
+inline const ColourRoles color{
+    .background = VarnholtColor::paper(),
+    .sidebar = VarnholtColor::sidebar(),
+    .surface = VarnholtColor::surface(),
+    .softFill = VarnholtColor::cream(),
+    .panel = QColor(Qt::white),
+    .accent = VarnholtColor::orange(),
+    .onAccent = QColor(Qt::white),
+    .text = VarnholtColor::ink(),
+    .muted = VarnholtColor::muted(),
+    .separator = VarnholtColor::line(),
+    .warning = VarnholtColor::warning(),
+};
+
+// `colour` with its alpha multiplied by `opacity`.
+inline QColor withOpacity(const QColor& colour, qreal opacity) {
+    return VarnholtColor::withOpacity(colour, opacity);
+}
 
 struct Shadow {
     QColor colour;
@@ -53,12 +138,10 @@ inline constexpr int mascotTop = 20;
 inline constexpr int mascotHeight = 160;
 inline constexpr int brandSpacing = 7;
 inline constexpr int brandBelow = 26;
-inline constexpr int nameSize = 27;
 inline constexpr int navSpacing = 6;
 inline constexpr int navSide = 14;
 inline constexpr int footerSpacing = 7;
 inline constexpr int footerPadding = 20;
-inline constexpr int footerSize = 11;
 inline constexpr int footerIndent = 22;
 } // namespace Sidebar
 
@@ -66,7 +149,6 @@ namespace ModeButton {
 inline constexpr int minimumHeight = 58;
 inline constexpr int side = 16;
 inline constexpr qreal radius = 20;
-inline constexpr int textSize = 16;
 inline constexpr int iconSpacing = 10;
 inline constexpr qreal unselectedFill = 0.55;
 inline constexpr qreal borderOpacity = 0.75;
@@ -74,10 +156,7 @@ inline constexpr qreal disabledOpacity = 0.55;
 } // namespace ModeButton
 
 namespace Header {
-inline constexpr int titleSize = 32;
-inline constexpr int subtitleSize = 13;
 inline constexpr int spacing = 4;
-inline constexpr int badgeSize = 12;
 inline constexpr int badgeSide = 11;
 inline constexpr int badgeHeight = 32;
 inline constexpr int badgeIconSpacing = 6;
@@ -104,9 +183,6 @@ Shadow shadow();
 namespace InputCard {
 inline constexpr int spacing = 16;
 inline constexpr int headerSpacing = 3;
-inline constexpr int titleSize = 16;
-inline constexpr int subtitleSize = 12;
-inline constexpr int addSize = 14;
 inline constexpr int zoneSpacing(bool compact) {
     return compact ? 6 : 10;
 }
@@ -116,33 +192,27 @@ inline constexpr int zoneMinimumHeight(bool compact) {
 inline constexpr int zoneMascotHeight(bool compact) {
     return compact ? 105 : 145;
 }
-inline constexpr int zoneHeadingSize(bool compact) {
-    return compact ? 19 : 22;
+inline constexpr TextRole zoneHeading(bool compact) {
+    return compact ? TextRole::PromptCompact : TextRole::Prompt;
 }
-inline constexpr int zoneHintSize = 12;
 inline constexpr qreal zoneRadius = 22;
 inline constexpr qreal zoneTargetedFill = 0.11;
 inline constexpr qreal zoneDash = 7;
 inline constexpr qreal zoneGap = 6;
 inline constexpr qreal zoneBorderIdle = 0.28;
 inline constexpr int zonePadding = 16;
-inline constexpr int chooseSize = 15;
-inline constexpr int chooseShortcutSize = 12;
 inline constexpr qreal chooseShortcutOpacity = 0.8;
 inline constexpr int chooseSpacing = 14;
 inline constexpr int chooseSide = 24;
 inline constexpr int chooseHeight = 44;
-inline constexpr int footnoteSize = 11;
 inline constexpr int rowHeight = 53;           // a row with its divider
 inline constexpr qreal rowSelectedFill = 0.12; // orange at this opacity behind a selected row
 inline constexpr int listMaximumHeight = 265;
 inline constexpr qreal listRadius = 18;
-inline constexpr int footerSize = 12;
 inline constexpr int rowSpacing = 11;
 inline constexpr int rowSide = 12;
 inline constexpr int rowIconSize = 16;
 inline constexpr int rowIconBox = 26;
-inline constexpr int rowNameSize = 13;
 inline constexpr int removeBox = 36;
 inline constexpr qreal removeOpacity = 0.7;
 } // namespace InputCard
@@ -155,16 +225,12 @@ Shadow shadow();
 inline constexpr int badgeIconSize = 23;
 inline constexpr int badgeBox = 52;
 inline constexpr qreal badgeRadius = 18;
-inline constexpr int labelSize = 13;
-inline constexpr int locationSize = 12;
 inline constexpr int locationSpacing = 12;
 inline constexpr int locationSide = 12;
 inline constexpr int locationHeight = 40;
 inline constexpr qreal locationRadius = 15;
 inline constexpr int locationMaximumWidth = 280;
 inline constexpr int minimumGap = 10;
-inline constexpr int hintSize = 12;
-inline constexpr int primarySize = 16;
 inline constexpr QSize primaryMinimum{156, 54};
 inline constexpr int primarySide = 22;
 } // namespace ActionBar
@@ -172,12 +238,6 @@ inline constexpr int primarySide = 22;
 namespace Busy {
 inline constexpr int spacing = 16;
 inline constexpr int minimumHeight = 150;
-inline constexpr int nameSize = 13;
-inline constexpr int positionSize = 12;
-inline constexpr int percentSize = 28;
-inline constexpr int statusSize = 13;
-inline constexpr int bytesSize = 12;
-inline constexpr int metricSize = 12;
 inline constexpr int barHeight = 6;
 inline constexpr int spinnerSize = 16;
 } // namespace Busy
@@ -186,16 +246,12 @@ namespace Settings {
 inline constexpr int spacing(bool compact) {
     return compact ? 12 : 18;
 }
-inline constexpr int headingSize = 16;
 inline constexpr int sectionSpacing(bool compact) {
     return compact ? 10 : 14;
 }
 inline constexpr int extractSpacing = 14;
-inline constexpr int labelSize = 12;
 inline constexpr int labelSpacing = 6;
 inline constexpr int gridSpacing = 10;
-inline constexpr int formatTitleSize = 16;
-inline constexpr int formatSubtitleSize = 11;
 inline constexpr int formatSpacing = 3;
 inline constexpr int formatInset(bool compact) {
     return compact ? 9 : 12;
@@ -212,23 +268,15 @@ inline constexpr int nameSide = 12;
 inline constexpr int nameHeight = 42;
 inline constexpr qreal nameRadius = 16;
 inline constexpr int levelSpacing = 4;
-inline constexpr int levelSize = 13;
 inline constexpr int levelMinimumHeight = 38;
 inline constexpr qreal levelRadius = 15;
 inline constexpr qreal levelSelectedFill = 0.12;
 inline constexpr qreal levelIdleFill = 0.55;
-inline constexpr int noteSize = 12;
 inline constexpr int toggleSpacing = 8;
-inline constexpr int toggleTitleSize = 14;
-inline constexpr int unsupportedSize = 11;
-inline constexpr int warningSize = 11;
-inline constexpr int advancedTitleSize = 14;
 inline constexpr int advancedSpacing = 10;
 inline constexpr int advancedTop = 8;
-inline constexpr int advancedSize = 12;
 inline constexpr int buttonSpacing = 8;
 // The split-volume menu, drawn like the action bar's location button.
-inline constexpr int volumeSize = 13;
 inline constexpr int volumeHeight = 36;
 inline constexpr int volumeSide = 12;
 inline constexpr int volumeSpacing = 12;
@@ -239,25 +287,16 @@ namespace Results {
 inline constexpr int spacing = 12;
 inline constexpr int inset = 20;
 inline constexpr qreal radius = 24;
-inline constexpr int titleSize = 16;
-inline constexpr int queueSize = 12;
-inline constexpr int statusSize = 13;
 inline constexpr int failedMaximumHeight = 130;
 inline constexpr int failedSpacing = 10;
 inline constexpr int failedItemSpacing = 3;
-inline constexpr int failedNameSize = 12;
-inline constexpr int failedMessageSize = 11;
 inline constexpr int failedIconSpacing = 6;
 inline constexpr qreal failedSelectedFill = 0.1; // warning at this opacity behind a selected item
 inline constexpr qreal failedSelectedRadius = 4;
 inline constexpr int latestSpacing = 10;
-inline constexpr int latestIconSize = 13; // the symbol at the body text's size
+inline constexpr int latestIconSize = pixelSize(TextRole::Body); // the symbol at the text's size
 inline constexpr int latestTextSpacing = 2;
-inline constexpr int latestNameSize = 13;
-inline constexpr int latestDetailSize = 12;
-inline constexpr int placeholderSize = 13;
 inline constexpr int controlsSpacing = 8;
-inline constexpr int controlsSize = 12;
 } // namespace Results
 
 namespace History {
@@ -267,36 +306,27 @@ inline constexpr qreal radius = 24;
 inline constexpr int emptySpacing = 10;
 inline constexpr int emptyMinimumHeight = 270;
 inline constexpr int emptyIconSize = 30;
-inline constexpr int emptyTitleSize = 15;
-inline constexpr int emptyDetailSize = 13;
 inline constexpr int rowPadding = 8;
 inline constexpr int rowSpacing = 8;
-inline constexpr int rowIconSize = 13; // the symbol at the body text's size
+inline constexpr int rowIconSize = pixelSize(TextRole::Body); // the symbol at the text's size
 inline constexpr int rowIconBox = 24;
 inline constexpr int rowTextSpacing = 3;
-inline constexpr int rowNameSize = 14;
-inline constexpr int rowDetailSize = 12;
 } // namespace History
 
 namespace Preview {
 inline constexpr QSize minimumSize{520, 380};
 inline constexpr int spacing = 14;
 inline constexpr int inset = 24;
-inline constexpr int titleSize = 20;
-inline constexpr int subtitleSize = 12;
 inline constexpr int subtitleSpacing = 3;
 inline constexpr int rowMinimumHeight = 36;
 inline constexpr int rowSpacing = 10;
 inline constexpr int rowIconBox = 22;
-inline constexpr int rowPathSize = 13;
-inline constexpr int rowSizeSize = 11;
 inline constexpr int dividerHeight = 1;
 inline constexpr int rowHeight = rowMinimumHeight + dividerHeight; // a row with its divider
 // The empty listing's placeholder, in the desktop's empty-state manner: a large muted picture
 // over a bold title.
 inline constexpr int emptyIconSize = 44;
 inline constexpr int emptySpacing = 12;
-inline constexpr int emptyTitleSize = 17;
 } // namespace Preview
 
 namespace Buttons {

@@ -116,7 +116,7 @@ void ContentView::resizeEvent(QResizeEvent* event) {
 
 void ContentView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), VarnholtColor::paper());
+    painter.fillRect(rect(), Theme::color.background);
 }
 
 } // namespace vondle
