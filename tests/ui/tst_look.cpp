@@ -6,9 +6,8 @@
 #include "ui/controls/ToggleSwitch.h"
 #include "ui/theme/IconLibrary.h"
 #include "ui/theme/LightAppearance.h"
-#include "ui/theme/OrangeButtonStyle.h"
 #include "ui/theme/PopupShape.h"
-#include "ui/theme/SoftButtonStyle.h"
+#include "ui/theme/Theme.h"
 #include "ui/theme/VarnholtColor.h"
 
 #include <QAbstractItemView>
@@ -68,6 +67,21 @@ QImage rendered(QWidget& widget) {
     return image;
 }
 
+// A button style of the window by name, or one in colours the window never uses, to show that
+// what a button draws comes from its style.
+ButtonStyle buttonStyleNamed(const QString& name) {
+    if (name == QStringLiteral("primary"))
+        return ButtonStyle::primary();
+    if (name == QStringLiteral("secondary"))
+        return ButtonStyle::secondary();
+    const QColor teal(0, 128, 128);
+    ButtonStyle style;
+    style.resting = {Qt::white, teal, 1.0, 10};
+    style.pressed = {Qt::white, teal.darker(150), 1.0, 10};
+    style.disabled = {Qt::white, teal, 0.6, 10};
+    return style;
+}
+
 // The open tooltip window, if any.
 QWidget* shownTip() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -85,20 +99,21 @@ class TestLook final : public QObject {
 private Q_SLOTS:
     void initTestCase() { LightAppearance::apply(*qApp); }
 
-    // What each state of a button shows on a white backdrop: the kind's colour at rest, a
+    // What each state of a button shows on a white backdrop: the style's colour at rest, a
     // visibly different fill while pressed, a fainter one while disabled, a label that stands
     // out in every state and rounded corners throughout.
     void buttonsDrawTheirStates_data() {
-        QTest::addColumn<StyledButton::Kind>("kind");
+        QTest::addColumn<QString>("style");
         QTest::addColumn<QColor>("resting");
-        QTest::newRow("orange") << StyledButton::Kind::Orange << VarnholtColor::orange();
-        QTest::newRow("soft") << StyledButton::Kind::Soft << VarnholtColor::cream();
+        QTest::newRow("primary") << QStringLiteral("primary") << VarnholtColor::orange();
+        QTest::newRow("secondary") << QStringLiteral("secondary") << VarnholtColor::cream();
+        QTest::newRow("other colours") << QStringLiteral("other") << QColor(0, 128, 128);
     }
     void buttonsDrawTheirStates() {
-        QFETCH(StyledButton::Kind, kind);
+        QFETCH(QString, style);
         QFETCH(QColor, resting);
-        const auto draw = [kind](bool enabled, bool pressed) {
-            StyledButton button(kind);
+        const auto draw = [style](bool enabled, bool pressed) {
+            StyledButton button(buttonStyleNamed(style));
             button.setText(QStringLiteral("开始"));
             button.resize(120, 44);
             button.setEnabled(enabled);
@@ -200,13 +215,41 @@ private Q_SLOTS:
         QVERIFY(near(rendered(*menu).pixelColor(menu->width() / 2, 2), VarnholtColor::cream()));
     }
 
+    // The room a style asks for around the label and its least height reach the button's size;
+    // a trailing hint takes its own font and spacing.
+    void buttonsTakeTheirSizeFromTheStyle() {
+        const auto hint = [](const ButtonStyle& style, const QString& trailing = QString()) {
+            StyledButton button(style);
+            button.setText(QStringLiteral("开始"));
+            button.setTrailingText(trailing);
+            return button.sizeHint();
+        };
+        ButtonStyle plain = ButtonStyle::primary();
+        ButtonStyle padded = plain;
+        padded.padding = 30;
+        padded.minimumHeight = 70;
+        QCOMPARE(hint(padded).width(), hint(plain).width() + 60);
+        QCOMPARE(hint(padded).height(), 70);
+        QVERIFY(hint(plain).height() < 70);
+
+        ButtonStyle spaced = plain;
+        spaced.trailingSpacing = 40;
+        const QString shortcut = QStringLiteral("Ctrl+O");
+        QCOMPARE(hint(spaced, shortcut).width() - hint(plain, shortcut).width(), 40);
+        ButtonStyle larger = plain;
+        larger.trailingFont = Theme::font(Theme::TextRole::Title);
+        QVERIFY(hint(larger, shortcut).width() > hint(plain, shortcut).width());
+    }
+
     // The secondary style's least height holds for every secondary button of the window.
     void softButtonsAreAtLeast40High() {
         WindowHarness harness;
         harness.model->addFiles({harness.file(QStringLiteral("a.txt"))}, false);
         int checked = 0;
         for (StyledButton* button : harness.window->findChildren<StyledButton*>()) {
-            if (button->kind() != StyledButton::Kind::Soft || !button->isVisible())
+            const bool secondary =
+                button->buttonStyle().resting == ButtonStyle::secondary().resting;
+            if (!secondary || !button->isVisible())
                 continue;
             ++checked;
             QVERIFY2(button->height() >= 40, qPrintable(button->objectName()));

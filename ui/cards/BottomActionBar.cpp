@@ -14,13 +14,25 @@
 
 namespace vondle {
 
+namespace {
+
+// The one main action: "开始压缩" or "开始解压".
+ButtonStyle startButtonStyle() {
+    ButtonStyle style =
+        ButtonStyle::primary().withFont(Theme::font(Theme::TextRole::Heading, Theme::Weight::Bold));
+    style.padding = Theme::ActionBar::primarySide;
+    return style;
+}
+
+} // namespace
+
 BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* parent)
     : Card(parent)
     , m_model(model)
     , m_flags(flags)
     , m_location(new LocationButton(this))
     , m_hint(new ElidedLabel(Theme::font(Theme::TextRole::Caption), Theme::color.muted, this))
-    , m_primary(new StyledButton(StyledButton::Kind::Orange, this)) {
+    , m_primary(new StyledButton(startButtonStyle(), this)) {
     using namespace Theme::ActionBar;
     setObjectName(QStringLiteral("actionBar"));
     setRadius(Theme::ActionBar::radius);
@@ -38,8 +50,6 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
     m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_primary->setObjectName(QStringLiteral("primaryButton"));
-    m_primary->setTextFont(Theme::font(Theme::TextRole::Heading, Theme::Weight::Bold));
-    m_primary->setHorizontalPadding(primarySide);
     m_primary->setMinimumSize(primaryMinimum);
     connect(m_primary, &StyledButton::clicked, &m_model, &AppModel::start);
 

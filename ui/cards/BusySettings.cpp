@@ -64,10 +64,11 @@ BusySettings::BusySettings(AppModel& model, QWidget* parent)
     m_elapsed = new MetricRow(QStringLiteral("已用时间"), this);
     m_elapsed->setObjectName(QStringLiteral("busyElapsed"));
 
-    m_cancel = new StyledButton(StyledButton::Kind::Soft, this);
+    m_cancel = new StyledButton(ButtonStyle::secondary().withFont(
+                                    Theme::font(Theme::TextRole::Body, Theme::Weight::Medium)),
+                                this);
     m_cancel->setObjectName(QStringLiteral("cancelJobButton"));
     m_cancel->setAccessibleName(QStringLiteral("取消当前任务"));
-    m_cancel->setTextFont(Theme::font(Theme::TextRole::Body, Theme::Weight::Medium));
     connect(m_cancel, &StyledButton::clicked, &m_model, &AppModel::cancel);
 
     auto* layout = new QVBoxLayout(this);

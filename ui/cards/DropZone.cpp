@@ -13,6 +13,22 @@
 
 namespace vondle {
 
+namespace {
+
+// "选择文件" with its shortcut after it, fainter.
+ButtonStyle chooseButtonStyle() {
+    using namespace Theme::InputCard;
+    ButtonStyle style = ButtonStyle::primary().withFont(
+        Theme::font(Theme::TextRole::Lead, Theme::Weight::Semibold));
+    style.trailingFont = Theme::font(Theme::TextRole::Caption);
+    style.trailingOpacity = chooseShortcutOpacity;
+    style.trailingSpacing = chooseSpacing;
+    style.padding = chooseSide;
+    return style;
+}
+
+} // namespace
+
 DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
@@ -21,7 +37,7 @@ DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
     , m_mascot(new MascotView(Theme::color.softFill, this))
     , m_heading(Labels::make({}, {}, Theme::color.text, this))
     , m_hint(Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, this))
-    , m_choose(new StyledButton(StyledButton::Kind::Orange, this)) {
+    , m_choose(new StyledButton(chooseButtonStyle(), this)) {
     using namespace Theme::InputCard;
     setObjectName(QStringLiteral("dropZone"));
     setAccessibleName(QStringLiteral("文件拖放区域"));
@@ -34,10 +50,7 @@ DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
     m_choose->setObjectName(QStringLiteral("chooseFilesButton"));
     m_choose->setText(QStringLiteral("选择文件"));
     m_choose->setAccessibleName(QStringLiteral("选择文件"));
-    m_choose->setTextFont(Theme::font(Theme::TextRole::Lead, Theme::Weight::Semibold));
-    m_choose->setTrailingText(QStringLiteral("Ctrl+O"), Theme::font(Theme::TextRole::Caption),
-                              chooseShortcutOpacity, chooseSpacing);
-    m_choose->setHorizontalPadding(chooseSide);
+    m_choose->setTrailingText(QStringLiteral("Ctrl+O"));
     m_choose->setFixedHeight(chooseHeight);
     connect(m_choose, &StyledButton::clicked, &m_model, &AppModel::chooseFiles);
 

@@ -15,11 +15,12 @@ namespace {
 
 StyledButton* softButton(const QString& text, const QString& name, const QString& label,
                          QWidget* parent) {
-    auto* button = new StyledButton(StyledButton::Kind::Soft, parent);
+    auto* button = new StyledButton(ButtonStyle::secondary().withFont(
+                                        Theme::font(Theme::TextRole::Body, Theme::Weight::Medium)),
+                                    parent);
     button->setText(text);
     button->setObjectName(name);
     button->setAccessibleName(label);
-    button->setTextFont(Theme::font(Theme::TextRole::Body, Theme::Weight::Medium));
     return button;
 }
 

@@ -40,10 +40,10 @@ HistoryControls::HistoryControls(AppModel& model, QWidget* parent)
 }
 
 StyledButton* HistoryControls::makeButton(const QString& name, const QString& text) {
-    auto* button = new StyledButton(StyledButton::Kind::Soft, this);
+    auto* button = new StyledButton(
+        ButtonStyle::secondary().withFont(Theme::font(Theme::TextRole::Caption)), this);
     button->setObjectName(name);
     button->setText(text);
-    button->setTextFont(Theme::font(Theme::TextRole::Caption));
     return button;
 }
 

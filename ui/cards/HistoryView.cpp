@@ -100,7 +100,7 @@ QWidget* HistoryView::makeRow(const JobResult& result, QWidget* parent) {
     detail->setObjectName(QStringLiteral("historyRowDetail"));
     detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     detail->setText(kindWord(result.kind) + QStringLiteral(" · ") + result.savingsText());
-    auto* reveal = new StyledButton(StyledButton::Kind::Soft, row);
+    auto* reveal = new StyledButton(ButtonStyle::secondary(), row);
     reveal->setObjectName(QStringLiteral("historyRevealButton"));
     reveal->setText(QStringLiteral("显示"));
     reveal->setAccessibleDescription(result.name);

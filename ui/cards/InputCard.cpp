@@ -53,11 +53,12 @@ QWidget* InputCard::makeHeader() {
         Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, header);
     m_subtitle->setObjectName(QStringLiteral("inputSubtitle"));
 
-    m_add = new StyledButton(StyledButton::Kind::Soft, header);
+    m_add = new StyledButton(ButtonStyle::secondary().withFont(
+                                 Theme::font(Theme::TextRole::BodyLarge, Theme::Weight::Semibold)),
+                             header);
     m_add->setObjectName(QStringLiteral("addFilesButton"));
     m_add->setText(QStringLiteral("添加文件"));
     m_add->setIconName(QStringLiteral("plus"));
-    m_add->setTextFont(Theme::font(Theme::TextRole::BodyLarge, Theme::Weight::Semibold));
     m_add->setAccessibleName(QStringLiteral("选择文件，快捷键 Ctrl O"));
     // Ctrl+O belongs to the File menu's "添加文件…", which does the same.
     connect(m_add, &StyledButton::clicked, &m_model, &AppModel::chooseFiles);

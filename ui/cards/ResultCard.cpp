@@ -17,7 +17,7 @@ namespace vondle {
 namespace {
 
 StyledButton* softButton(const QString& name, QWidget* parent) {
-    auto* button = new StyledButton(StyledButton::Kind::Soft, parent);
+    auto* button = new StyledButton(ButtonStyle::secondary(), parent);
     button->setObjectName(name);
     return button;
 }

@@ -2,9 +2,6 @@
 
 #include "ui/controls/FocusRing.h"
 #include "ui/theme/IconLibrary.h"
-#include "ui/theme/OrangeButtonStyle.h"
-#include "ui/theme/SoftButtonStyle.h"
-#include "ui/theme/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -12,15 +9,11 @@
 
 namespace vondle {
 
-StyledButton::StyledButton(Kind kind, QWidget* parent)
+StyledButton::StyledButton(const ButtonStyle& style, QWidget* parent)
     : PaintedButton(parent)
-    , m_kind(kind)
-    , m_textFont(Theme::font(Theme::TextRole::Body))
-    , m_spacing(Theme::Buttons::iconSpacing)
-    , m_padding(kind == Kind::Soft ? Theme::Buttons::softSide : 0) {
+    , m_style(style) {
     setAttribute(Qt::WA_Hover, false);
-    if (kind == Kind::Soft)
-        setMinimumHeight(Theme::Buttons::softMinimumHeight);
+    setMinimumHeight(style.minimumHeight);
     FocusRing::setRadius(*this, look().radius);
 }
 
@@ -30,54 +23,33 @@ void StyledButton::setIconName(const QString& name) {
     update();
 }
 
-void StyledButton::setTextFont(const QFont& font) {
-    m_textFont = font;
-    updateGeometry();
-    update();
-}
-
-void StyledButton::setTrailingText(const QString& text, const QFont& font, qreal opacity,
-                                   int spacing) {
+void StyledButton::setTrailingText(const QString& text) {
     m_trailingText = text;
-    m_trailingSpacing = spacing;
-    m_trailingFont = font;
-    m_trailingOpacity = opacity;
     updateGeometry();
     update();
-}
-
-void StyledButton::setSpacing(int spacing) {
-    m_spacing = spacing;
-    updateGeometry();
-}
-
-void StyledButton::setHorizontalPadding(int padding) {
-    m_padding = padding;
-    updateGeometry();
 }
 
 ButtonLook StyledButton::look() const {
-    const bool pressed = isDown();
-    return m_kind == Kind::Orange ? OrangeButtonStyle::look(isEnabled(), pressed)
-                                  : SoftButtonStyle::look(isEnabled(), pressed);
+    return m_style.look(isEnabled(), isDown());
 }
 
 int StyledButton::iconSize() const {
-    return m_iconName.isEmpty() ? 0 : IconLibrary::sizeForText(m_textFont.pixelSize());
+    return m_iconName.isEmpty() ? 0 : IconLibrary::sizeForText(m_style.font.pixelSize());
 }
 
 int StyledButton::contentWidth() const {
-    int width = QFontMetrics(m_textFont).horizontalAdvance(text());
+    int width = QFontMetrics(m_style.font).horizontalAdvance(text());
     if (!m_iconName.isEmpty())
-        width += iconSize() + (text().isEmpty() ? 0 : m_spacing);
+        width += iconSize() + (text().isEmpty() ? 0 : m_style.iconSpacing);
     if (!m_trailingText.isEmpty())
-        width += m_trailingSpacing + QFontMetrics(m_trailingFont).horizontalAdvance(m_trailingText);
+        width += m_style.trailingSpacing +
+                 QFontMetrics(m_style.trailingFont).horizontalAdvance(m_trailingText);
     return width;
 }
 
 QSize StyledButton::sizeHint() const {
-    const int height = std::max(QFontMetrics(m_textFont).height(), iconSize()) + 12;
-    return QSize(contentWidth() + 2 * m_padding, height).expandedTo(minimumSize());
+    const int height = std::max(QFontMetrics(m_style.font).height(), iconSize()) + 12;
+    return QSize(contentWidth() + 2 * m_style.padding, height).expandedTo(minimumSize());
 }
 
 QSize StyledButton::minimumSizeHint() const {
@@ -102,19 +74,19 @@ void StyledButton::paintEvent(QPaintEvent*) {
         const int size = iconSize();
         IconLibrary::paint(painter, QRectF(x, centreY - size / 2.0, size, size), m_iconName,
                            current.text);
-        x += size + (text().isEmpty() ? 0 : m_spacing);
+        x += size + (text().isEmpty() ? 0 : m_style.iconSpacing);
     }
     painter.setPen(current.text);
-    painter.setFont(m_textFont);
-    const int textWidth = QFontMetrics(m_textFont).horizontalAdvance(text());
+    painter.setFont(m_style.font);
+    const int textWidth = QFontMetrics(m_style.font).horizontalAdvance(text());
     painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                      text());
     x += textWidth;
     if (m_trailingText.isEmpty())
         return;
-    x += m_trailingSpacing;
-    painter.setOpacity(current.opacity * m_trailingOpacity);
-    painter.setFont(m_trailingFont);
+    x += m_style.trailingSpacing;
+    painter.setOpacity(current.opacity * m_style.trailingOpacity);
+    painter.setFont(m_style.trailingFont);
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
                      m_trailingText);
 }

@@ -72,7 +72,7 @@ QWidget* ArchivePreviewSheet::makeHeader() {
     m_title = new ElidedLabel(Theme::font(Theme::TextRole::Caption), Theme::color.muted, header);
     m_title->setObjectName(QStringLiteral("previewTitle"));
 
-    auto* done = new StyledButton(StyledButton::Kind::Soft, header);
+    auto* done = new StyledButton(ButtonStyle::secondary(), header);
     done->setObjectName(QStringLiteral("previewDoneButton"));
     done->setText(QStringLiteral("完成"));
     done->setAccessibleName(QStringLiteral("完成"));
