@@ -22,11 +22,36 @@ namespace vondle {
 BusySettings::BusySettings(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model) {
-    using namespace Theme::Busy;
     setObjectName(QStringLiteral("busySettings"));
     setMinimumHeight(Theme::Busy::minimumHeight);
-    const QColor muted = Theme::color.muted;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Theme::Busy::spacing);
+    addProgress(*layout);
+    addMetrics(*layout);
+    connect(m_cancel, &StyledButton::clicked, &m_model, &AppModel::cancel);
 
+    m_clock.setSingleShot(true);
+    m_clock.setTimerType(Qt::PreciseTimer);
+    connect(&m_clock, &QTimer::timeout, this, &BusySettings::tick);
+
+    connect(&m_model, &AppModel::currentFileNameChanged, this, &BusySettings::refreshFile);
+    connect(&m_model, &AppModel::batchPositionChanged, this, &BusySettings::refreshFile);
+    connect(&m_model, &AppModel::progressChanged, this, &BusySettings::refreshProgress);
+    connect(&m_model, &AppModel::statusChanged, this, &BusySettings::refreshStatus);
+    connect(&m_model, &AppModel::activityChanged, this, &BusySettings::refreshActivity);
+    connect(&m_model, &AppModel::isCancellingChanged, this, &BusySettings::refreshCancel);
+    connect(&m_model, &AppModel::startedAtChanged, this, &BusySettings::tick);
+    refreshFile();
+    refreshProgress();
+    refreshStatus();
+    refreshActivity();
+    refreshCancel();
+}
+
+// The file at work, the batch position, the bar with its percentage, the status and the bytes.
+void BusySettings::addProgress(QVBoxLayout& layout) {
+    const QColor muted = Theme::color.muted;
     m_fileName = Labels::make({}, Theme::font(Theme::TextRole::Body, Theme::Weight::Semibold),
                               Theme::color.text, this);
     m_fileName->setObjectName(QStringLiteral("busyFileName"));
@@ -55,8 +80,16 @@ BusySettings::BusySettings(AppModel& model, QWidget* parent)
     m_bytes = Labels::make({}, Theme::font(Theme::TextRole::Caption), muted, this);
     m_bytes->setObjectName(QStringLiteral("busyBytes"));
 
-    auto* divider = new Divider(this);
+    layout.addWidget(m_fileName);
+    layout.addWidget(m_batch);
+    layout.addLayout(progressRow);
+    layout.addWidget(m_status);
+    layout.addWidget(m_bytes);
+}
 
+// Below a divider: speed, time left and time taken, and the cancel button.
+void BusySettings::addMetrics(QVBoxLayout& layout) {
+    auto* divider = new Divider(this);
     m_speed = new MetricRow(QStringLiteral("估算速度"), this);
     m_speed->setObjectName(QStringLiteral("busySpeed"));
     m_remaining = new MetricRow(QStringLiteral("估算剩余"), this);
@@ -69,38 +102,12 @@ BusySettings::BusySettings(AppModel& model, QWidget* parent)
                                 this);
     m_cancel->setObjectName(QStringLiteral("cancelJobButton"));
     m_cancel->setAccessibleName(QStringLiteral("取消当前任务"));
-    connect(m_cancel, &StyledButton::clicked, &m_model, &AppModel::cancel);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    layout->addWidget(m_fileName);
-    layout->addWidget(m_batch);
-    layout->addLayout(progressRow);
-    layout->addWidget(m_status);
-    layout->addWidget(m_bytes);
-    layout->addWidget(divider);
-    layout->addWidget(m_speed);
-    layout->addWidget(m_remaining);
-    layout->addWidget(m_elapsed);
-    layout->addWidget(m_cancel);
-
-    m_clock.setSingleShot(true);
-    m_clock.setTimerType(Qt::PreciseTimer);
-    connect(&m_clock, &QTimer::timeout, this, &BusySettings::tick);
-
-    connect(&m_model, &AppModel::currentFileNameChanged, this, &BusySettings::refreshFile);
-    connect(&m_model, &AppModel::batchPositionChanged, this, &BusySettings::refreshFile);
-    connect(&m_model, &AppModel::progressChanged, this, &BusySettings::refreshProgress);
-    connect(&m_model, &AppModel::statusChanged, this, &BusySettings::refreshStatus);
-    connect(&m_model, &AppModel::activityChanged, this, &BusySettings::refreshActivity);
-    connect(&m_model, &AppModel::isCancellingChanged, this, &BusySettings::refreshCancel);
-    connect(&m_model, &AppModel::startedAtChanged, this, &BusySettings::tick);
-    refreshFile();
-    refreshProgress();
-    refreshStatus();
-    refreshActivity();
-    refreshCancel();
+    layout.addWidget(divider);
+    layout.addWidget(m_speed);
+    layout.addWidget(m_remaining);
+    layout.addWidget(m_elapsed);
+    layout.addWidget(m_cancel);
 }
 
 QString BusySettings::byteLine(const AppModel& model) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace vondle {
 
@@ -34,6 +35,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void addProgress(QVBoxLayout& layout);
+    void addMetrics(QVBoxLayout& layout);
     void refreshFile();
     void refreshProgress();
     void refreshStatus();
