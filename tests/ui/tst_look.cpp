@@ -1,5 +1,6 @@
 #include "WindowHarness.h"
 #include "common/TestSupport.h"
+#include "ui/controls/CheckBox.h"
 #include "ui/controls/MascotView.h"
 #include "ui/controls/OptionToggle.h"
 #include "ui/controls/StyledButton.h"
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolTip>
+
+#include <memory>
 
 using namespace vondle;
 
@@ -239,6 +242,63 @@ private Q_SLOTS:
         ButtonStyle larger = plain;
         larger.trailingFont = Theme::font(Theme::TextRole::Title);
         QVERIFY(hint(larger, shortcut).width() > hint(plain, shortcut).width());
+    }
+
+    // A check box and a switch fill themselves in their style's colours: the "on" colour while
+    // checked and the "off" one while not, whatever colours the style names.
+    void checksAndSwitchesDrawTheirStyle_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QColor>("on");
+        QTest::addColumn<QColor>("off");
+        const QColor teal(0, 128, 128);
+        const QColor sand(230, 220, 170);
+        QTest::newRow("check box") << QStringLiteral("check") << QColor() << QColor();
+        QTest::newRow("check box, other colours") << QStringLiteral("check") << teal << sand;
+        QTest::newRow("switch") << QStringLiteral("switch") << QColor() << QColor();
+        QTest::newRow("switch, other colours") << QStringLiteral("switch") << teal << sand;
+    }
+    void checksAndSwitchesDrawTheirStyle() {
+        QFETCH(QString, control);
+        QFETCH(QColor, on);
+        QFETCH(QColor, off);
+        CheckBoxStyle checkStyle;
+        ToggleStyle switchStyle;
+        if (on.isValid()) {
+            checkStyle.onFill = switchStyle.onTrack = on;
+            checkStyle.offFill = switchStyle.offTrack = off;
+        }
+        const QColor expectedOn =
+            control == QStringLiteral("check") ? checkStyle.onFill : switchStyle.onTrack;
+        const QColor expectedOff =
+            control == QStringLiteral("check") ? checkStyle.offFill : switchStyle.offTrack;
+        for (const bool checked : {true, false}) {
+            std::unique_ptr<QAbstractButton> button;
+            QPoint probe;
+            if (control == QStringLiteral("check")) {
+                button = std::make_unique<CheckBox>(QStringLiteral("选项"), checkStyle);
+                button->resize(button->sizeHint());
+                // Inside the box, above the check.
+                probe =
+                    QPoint(checkStyle.boxSize / 2, (button->height() - checkStyle.boxSize) / 2 + 3);
+            } else {
+                button = std::make_unique<ToggleSwitch>(switchStyle);
+                // On the track, on the side away from the knob.
+                probe = QPoint(checked ? 4 : button->width() - 5, button->height() / 2);
+            }
+            button->setChecked(checked);
+            const QColor expected = checked ? expectedOn : expectedOff;
+            // The backdrop is white: a translucent colour shows composed over it.
+            const qreal alpha = expected.alphaF();
+            const QColor overWhite = QColor::fromRgbF(expected.redF() * alpha + (1 - alpha),
+                                                      expected.greenF() * alpha + (1 - alpha),
+                                                      expected.blueF() * alpha + (1 - alpha));
+            const QColor shown = rendered(*button).pixelColor(probe);
+            QVERIFY2(near(shown, overWhite, 4),
+                     qPrintable(QStringLiteral("%1 checked=%2: %3 instead of %4")
+                                    .arg(control)
+                                    .arg(checked)
+                                    .arg(shown.name(), overWhite.name())));
+        }
     }
 
     // The secondary style's least height holds for every secondary button of the window.

@@ -166,8 +166,7 @@ QWidget* CompressSettings::makeAdvancedContent() {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, advancedTop, 0, 0);
     layout->setSpacing(advancedSpacing);
-    m_metadata = new CheckBox(QStringLiteral("排除 macOS 元数据"),
-                              Theme::font(Theme::TextRole::Caption), content);
+    m_metadata = new CheckBox(QStringLiteral("排除 macOS 元数据"), CheckBoxStyle(), content);
     m_metadata->setObjectName(QStringLiteral("excludeMetadataCheck"));
     connect(m_metadata, &CheckBox::clicked, &m_model, &AppModel::setExcludeMacMetadata);
     layout->addWidget(m_metadata);

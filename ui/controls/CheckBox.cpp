@@ -9,16 +9,9 @@
 
 namespace vondle {
 
-namespace {
-
-constexpr int boxSize = 16;
-constexpr int textGap = 8;
-
-} // namespace
-
-CheckBox::CheckBox(const QString& text, const QFont& font, QWidget* parent)
+CheckBox::CheckBox(const QString& text, const CheckBoxStyle& style, QWidget* parent)
     : PaintedButton(parent)
-    , m_font(font) {
+    , m_style(style) {
     setText(text);
     setAccessibleName(text);
     setCheckable(true);
@@ -27,21 +20,24 @@ CheckBox::CheckBox(const QString& text, const QFont& font, QWidget* parent)
 }
 
 QSize CheckBox::sizeHint() const {
-    const QFontMetrics metrics(m_font);
-    return {boxSize + textGap + metrics.horizontalAdvance(text()) + 2,
+    const int boxSize = m_style.boxSize;
+    const QFontMetrics metrics(m_style.font);
+    return {boxSize + m_style.textGap + metrics.horizontalAdvance(text()) + 2,
             std::max(boxSize + 4, metrics.height())};
 }
 
 void CheckBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : Theme::Buttons::softDisabledOpacity);
+    painter.setOpacity(isEnabled() ? 1.0 : m_style.disabledOpacity);
+    const int boxSize = m_style.boxSize;
+    const int textGap = m_style.textGap;
     const QRectF box(0.5, (height() - boxSize) / 2.0 + 0.5, boxSize - 1, boxSize - 1);
     QPainterPath shape;
-    shape.addRoundedRect(box, 4, 4);
+    shape.addRoundedRect(box, m_style.boxRadius, m_style.boxRadius);
     if (isChecked()) {
-        painter.fillPath(shape, Theme::color.accent);
-        QPen tick(Theme::color.onAccent, 2);
+        painter.fillPath(shape, m_style.onFill);
+        QPen tick(m_style.check, 2);
         tick.setCapStyle(Qt::RoundCap);
         tick.setJoinStyle(Qt::RoundJoin);
         painter.setPen(tick);
@@ -50,12 +46,12 @@ void CheckBox::paintEvent(QPaintEvent*) {
                                   {box.right() - 3.5, box.top() + 4}};
         painter.drawPolyline(points, 3);
     } else {
-        painter.fillPath(shape, Theme::color.panel);
-        painter.setPen(QPen(Theme::withOpacity(Theme::color.muted, 0.6), 1));
+        painter.fillPath(shape, m_style.offFill);
+        painter.setPen(QPen(m_style.offBorder, 1));
         painter.drawPath(shape);
     }
-    painter.setPen(Theme::color.text);
-    painter.setFont(m_font);
+    painter.setPen(m_style.text);
+    painter.setFont(m_style.font);
     painter.drawText(QRect(boxSize + textGap, 0, width() - boxSize - textGap, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }

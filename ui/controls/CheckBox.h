@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/PaintedButton.h"
+#include "ui/theme/CheckBoxStyle.h"
 
 #include <QFont>
 
@@ -12,7 +13,7 @@ class CheckBox final : public PaintedButton {
     Q_DISABLE_COPY_MOVE(CheckBox)
 
 public:
-    CheckBox(const QString& text, const QFont& font, QWidget* parent = nullptr);
+    CheckBox(const QString& text, const CheckBoxStyle& style, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 
@@ -20,7 +21,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QFont m_font;
+    CheckBoxStyle m_style;
 };
 
 } // namespace vondle

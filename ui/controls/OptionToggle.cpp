@@ -13,7 +13,7 @@ namespace vondle {
 OptionToggle::OptionToggle(const QString& title, const QString& iconName, QWidget* content,
                            QWidget* parent)
     : QWidget(parent)
-    , m_switch(new ToggleSwitch(this))
+    , m_switch(new ToggleSwitch(ToggleStyle(), this))
     , m_unsupported(Labels::make(QStringLiteral("此格式不支持") + title + QStringLiteral("。"),
                                  Theme::font(Theme::TextRole::Small), Theme::color.muted, this))
     , m_content(content) {

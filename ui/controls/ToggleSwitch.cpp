@@ -8,41 +8,34 @@
 
 namespace vondle {
 
-namespace {
-
-constexpr QSize switchSize{36, 20};
-constexpr qreal knobInset = 2;
-constexpr qreal offTrack = 0.35;
-
-} // namespace
-
-ToggleSwitch::ToggleSwitch(QWidget* parent)
-    : PaintedButton(parent) {
+ToggleSwitch::ToggleSwitch(const ToggleStyle& style, QWidget* parent)
+    : PaintedButton(parent)
+    , m_style(style) {
     setCheckable(true);
-    setFixedSize(switchSize);
-    FocusRing::setRadius(*this, switchSize.height() / 2.0);
+    setFixedSize(style.size);
+    FocusRing::setRadius(*this, style.size.height() / 2.0);
 }
 
 QSize ToggleSwitch::sizeHint() const {
-    return switchSize;
+    return m_style.size;
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : Theme::Buttons::softDisabledOpacity);
+    painter.setOpacity(isEnabled() ? 1.0 : m_style.disabledOpacity);
     const QRectF track(rect());
     const qreal radius = track.height() / 2;
     QPainterPath shape;
     shape.addRoundedRect(track, radius, radius);
-    painter.fillPath(shape, isChecked() ? Theme::color.accent
-                                        : Theme::withOpacity(Theme::color.muted, offTrack));
+    painter.fillPath(shape, isChecked() ? m_style.onTrack : m_style.offTrack);
+    const qreal knobInset = m_style.knobInset;
     const qreal knob = track.height() - 2 * knobInset;
     const qreal x = isChecked() ? track.right() - knobInset - knob : track.left() + knobInset;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::withOpacity(Theme::color.text, 0.12));
+    painter.setBrush(m_style.knobShadow);
     painter.drawEllipse(QRectF(x, knobInset + 0.6, knob, knob));
-    painter.setBrush(Theme::color.onAccent);
+    painter.setBrush(m_style.knob);
     painter.drawEllipse(QRectF(x, knobInset, knob, knob));
 }
 

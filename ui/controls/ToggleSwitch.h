@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/PaintedButton.h"
+#include "ui/theme/ToggleStyle.h"
 
 namespace vondle {
 
@@ -10,12 +11,15 @@ class ToggleSwitch final : public PaintedButton {
     Q_DISABLE_COPY_MOVE(ToggleSwitch)
 
 public:
-    explicit ToggleSwitch(QWidget* parent = nullptr);
+    explicit ToggleSwitch(const ToggleStyle& style = ToggleStyle(), QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    ToggleStyle m_style;
 };
 
 } // namespace vondle
