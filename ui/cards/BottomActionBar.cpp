@@ -27,7 +27,7 @@ ButtonStyle startButtonStyle() {
 } // namespace
 
 BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* parent)
-    : Card(parent)
+    : Card({Theme::color.surface, Theme::ActionBar::radius, Theme::ActionBar::shadow()}, parent)
     , m_model(model)
     , m_flags(flags)
     , m_location(new LocationButton(this))
@@ -35,8 +35,6 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
     , m_primary(new StyledButton(startButtonStyle(), this)) {
     using namespace Theme::ActionBar;
     setObjectName(QStringLiteral("actionBar"));
-    setRadius(Theme::ActionBar::radius);
-    setShadow(Theme::ActionBar::shadow());
 
     auto* badge = new IconTile(QStringLiteral("folder"), badgeIconSize, Theme::color.accent,
                                Theme::color.softFill, badgeRadius, badgeBox, this);

@@ -16,12 +16,10 @@
 namespace vondle {
 
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
-    : Card(parent)
+    : Card(CardStyle::raised(Theme::History::radius), parent)
     , m_model(model) {
     using namespace Theme::History;
     setObjectName(QStringLiteral("historyView"));
-    setRadius(Theme::History::radius);
-    setShadow(Theme::Card::shadow());
 
     m_rows = new QWidget(this);
     m_rows->setObjectName(QStringLiteral("historyRows"));

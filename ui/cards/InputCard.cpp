@@ -22,12 +22,11 @@
 namespace vondle {
 
 InputCard::InputCard(AppModel& model, ViewFlags& flags, QWidget* parent)
-    : Card(parent)
+    : Card(CardStyle::raised(), parent)
     , m_model(model)
     , m_flags(flags)
     , m_layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("inputCard"));
-    setShadow(Theme::Card::shadow());
     setAcceptDrops(true);
     m_layout->setSpacing(Theme::InputCard::spacing);
     m_layout->addWidget(makeHeader());
@@ -99,9 +98,7 @@ QWidget* InputCard::makeListBody() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
 
-    auto* frame = new Card(m_listBody);
-    frame->setFill(Theme::color.softFill);
-    frame->setRadius(listRadius);
+    auto* frame = new Card(CardStyle::flat(Theme::color.softFill, listRadius), m_listBody);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     FocusRing::setRadius(*frame, listRadius);
@@ -124,9 +121,7 @@ QWidget* InputCard::makeListBody() {
     m_total = Labels::make({}, Theme::font(Theme::TextRole::Caption, Theme::Weight::Medium),
                            Theme::color.muted, m_listBody);
     m_total->setObjectName(QStringLiteral("inputTotalSize"));
-    m_clear = new BorderlessButton(QStringLiteral("清空"),
-                                   Theme::font(Theme::TextRole::Caption, Theme::Weight::Medium),
-                                   Theme::color.muted, m_listBody);
+    m_clear = new BorderlessButton(QStringLiteral("清空"), TextButtonStyle(), m_listBody);
     m_clear->setObjectName(QStringLiteral("clearFilesButton"));
     connect(m_clear, &BorderlessButton::clicked, &m_model, &AppModel::clearFiles);
     auto* footer = new QHBoxLayout;

@@ -25,12 +25,10 @@ StyledButton* softButton(const QString& name, QWidget* parent) {
 } // namespace
 
 ResultCard::ResultCard(AppModel& model, QWidget* parent)
-    : Card(parent)
+    : Card(CardStyle::raised(Theme::Results::radius), parent)
     , m_model(model) {
     using namespace Theme::Results;
     setObjectName(QStringLiteral("resultCard"));
-    setRadius(Theme::Results::radius);
-    setShadow(Theme::Card::shadow());
 
     m_queue = Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, this);
     m_queue->setObjectName(QStringLiteral("finderQueueText"));

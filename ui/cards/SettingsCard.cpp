@@ -11,7 +11,7 @@
 namespace vondle {
 
 SettingsCard::SettingsCard(AppModel& model, ViewFlags& flags, QWidget* parent)
-    : Card(parent)
+    : Card(CardStyle::raised(), parent)
     , m_model(model)
     , m_layout(new QVBoxLayout(this))
     , m_heading(Labels::make({}, Theme::font(Theme::TextRole::Heading, Theme::Weight::Semibold),
@@ -20,7 +20,6 @@ SettingsCard::SettingsCard(AppModel& model, ViewFlags& flags, QWidget* parent)
     , m_extract(new ExtractSettings(model, this))
     , m_busy(new BusySettings(model, this)) {
     setObjectName(QStringLiteral("settingsCard"));
-    setShadow(Theme::Card::shadow());
     setMinimumWidth(Theme::Workbench::settingsMinimum);
     setMaximumWidth(Theme::Workbench::settingsMaximum);
     m_heading->setObjectName(QStringLiteral("settingsHeading"));

@@ -27,11 +27,9 @@ constexpr ModeEntry modeEntries[] = {
 } // namespace
 
 Sidebar::Sidebar(AppModel& model, QWidget* parent)
-    : Card(parent)
+    : Card(CardStyle::flat(Theme::color.sidebar, Theme::Sidebar::radius), parent)
     , m_model(model) {
     setObjectName(QStringLiteral("sidebar"));
-    setFill(Theme::color.sidebar);
-    setRadius(Theme::Sidebar::radius);
     setFixedWidth(Theme::Window::sidebarWidth);
 
     auto* layout = new QVBoxLayout(this);

@@ -8,17 +8,10 @@
 
 namespace vondle {
 
-namespace {
-
-constexpr int padding = 2;
-
-} // namespace
-
-BorderlessButton::BorderlessButton(const QString& text, const QFont& font, const QColor& colour,
+BorderlessButton::BorderlessButton(const QString& text, const TextButtonStyle& style,
                                    QWidget* parent)
     : PaintedButton(parent)
-    , m_font(font)
-    , m_colour(colour) {
+    , m_style(style) {
     setText(text);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -26,19 +19,20 @@ BorderlessButton::BorderlessButton(const QString& text, const QFont& font, const
 }
 
 QSize BorderlessButton::sizeHint() const {
-    const QFontMetrics metrics(m_font);
+    const QFontMetrics metrics(m_style.font);
+    const int padding = m_style.padding;
     // A little room around the text to aim at; the focus ring is drawn outside the button.
     return {metrics.horizontalAdvance(text()) + 2 * padding, metrics.height() + 2 * padding};
 }
 
 void BorderlessButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    qreal opacity = isEnabled() ? 1.0 : Theme::Buttons::softDisabledOpacity;
+    qreal opacity = isEnabled() ? 1.0 : m_style.disabledOpacity;
     if (isDown())
-        opacity *= 0.6;
+        opacity *= m_style.pressedOpacity;
     painter.setOpacity(opacity);
-    painter.setPen(m_colour);
-    painter.setFont(m_font);
+    painter.setPen(m_style.colour);
+    painter.setFont(m_style.font);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 

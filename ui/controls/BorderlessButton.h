@@ -1,9 +1,7 @@
 #pragma once
 
 #include "ui/controls/PaintedButton.h"
-
-#include <QColor>
-#include <QFont>
+#include "ui/theme/TextButtonStyle.h"
 
 namespace vondle {
 
@@ -14,8 +12,7 @@ class BorderlessButton final : public PaintedButton {
     Q_DISABLE_COPY_MOVE(BorderlessButton)
 
 public:
-    BorderlessButton(const QString& text, const QFont& font, const QColor& colour,
-                     QWidget* parent = nullptr);
+    BorderlessButton(const QString& text, const TextButtonStyle& style, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
 
@@ -23,8 +20,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QFont m_font;
-    QColor m_colour;
+    TextButtonStyle m_style;
 };
 
 } // namespace vondle

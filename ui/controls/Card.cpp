@@ -7,33 +7,16 @@
 
 namespace vondle {
 
-Card::Card(QWidget* parent)
+Card::Card(const CardStyle& style, QWidget* parent)
     : QWidget(parent)
-    , m_fill(Theme::color.surface)
-    , m_radius(Theme::Card::radius) {}
-
-void Card::setFill(const QColor& fill) {
-    m_fill = fill;
-    update();
-}
-
-void Card::setRadius(qreal radius) {
-    m_radius = radius;
-    update();
-    updateCanvas();
-}
-
-void Card::setShadow(std::optional<Theme::Shadow> shadow) {
-    m_shadow = std::move(shadow);
-    updateCanvas();
-}
+    , m_style(style) {}
 
 void Card::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(shape, m_fill);
+    shape.addRoundedRect(QRectF(rect()), m_style.radius, m_style.radius);
+    painter.fillPath(shape, m_style.fill);
 }
 
 void Card::moveEvent(QMoveEvent* event) {
@@ -57,7 +40,7 @@ void Card::hideEvent(QHideEvent* event) {
 }
 
 void Card::updateCanvas() {
-    if (!m_shadow)
+    if (!m_style.shadow)
         return;
     for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         if (auto* canvas = qobject_cast<ShadowCanvas*>(ancestor)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/Theme.h"
+#include "ui/theme/CardStyle.h"
 
 #include <QWidget>
 
@@ -16,14 +16,11 @@ class Card : public QWidget {
     Q_DISABLE_COPY_MOVE(Card)
 
 public:
-    explicit Card(QWidget* parent = nullptr);
+    explicit Card(const CardStyle& style, QWidget* parent = nullptr);
 
-    void setFill(const QColor& fill);
-    const QColor& fill() const { return m_fill; }
-    void setRadius(qreal radius);
-    qreal radius() const { return m_radius; }
-    void setShadow(std::optional<Theme::Shadow> shadow);
-    const std::optional<Theme::Shadow>& shadow() const { return m_shadow; }
+    const QColor& fill() const { return m_style.fill; }
+    qreal radius() const { return m_style.radius; }
+    const std::optional<Theme::Shadow>& shadow() const { return m_style.shadow; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,9 +32,7 @@ protected:
 private:
     void updateCanvas();
 
-    QColor m_fill;
-    qreal m_radius = 0;
-    std::optional<Theme::Shadow> m_shadow;
+    CardStyle m_style;
 };
 
 } // namespace vondle
