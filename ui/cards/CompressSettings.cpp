@@ -119,7 +119,8 @@ QWidget* CompressSettings::makeFormatGrid() {
     layout->setSpacing(Theme::Settings::gridSpacing);
     int index = 0;
     for (const FormatEntry& entry : formatEntries) {
-        auto* tile = new FormatTile(entry.format, QString::fromUtf16(entry.subtitle), grid);
+        auto* tile = new FormatTile(entry.format, QString::fromUtf16(entry.subtitle),
+                                    TileStyle::format(), grid);
         connect(tile, &FormatTile::clicked, this,
                 [this, format = entry.format] { m_model.setFormat(format); });
         layout->addWidget(tile, index / 2, index % 2);
@@ -137,7 +138,8 @@ QWidget* CompressSettings::makeLevelRow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Theme::Settings::levelSpacing);
     for (const LevelEntry& entry : levelEntries) {
-        auto* tile = new LevelTile(QString::fromUtf16(entry.title), entry.level, row);
+        auto* tile =
+            new LevelTile(QString::fromUtf16(entry.title), entry.level, TileStyle::level(), row);
         connect(tile, &LevelTile::clicked, this,
                 [this, level = entry.level] { m_model.setCompressionLevel(level); });
         layout->addWidget(tile);

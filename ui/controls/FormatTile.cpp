@@ -10,27 +10,17 @@
 
 namespace vondle {
 
-namespace {
-
-QFont titleFont() {
-    return Theme::roundedFont(Theme::TextRole::Heading);
-}
-
-QFont subtitleFont() {
-    return Theme::font(Theme::TextRole::Small);
-}
-
-} // namespace
-
-FormatTile::FormatTile(ArchiveFormat format, const QString& subtitle, QWidget* parent)
+FormatTile::FormatTile(ArchiveFormat format, const QString& subtitle, const TileStyle& style,
+                       QWidget* parent)
     : PaintedButton(parent)
     , m_format(format)
+    , m_style(style)
     , m_subtitle(subtitle) {
     setText(title(format));
     setObjectName(QStringLiteral("formatTile-") + rawValue(format));
     setAccessibleName(QStringLiteral("选择 ") + title(format) + QStringLiteral(" 格式"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    FocusRing::setRadius(*this, Theme::Settings::formatRadius);
+    FocusRing::setRadius(*this, style.radius);
     setCompact(false);
 }
 
@@ -51,8 +41,8 @@ void FormatTile::setCompact(bool compact) {
 QSize FormatTile::sizeHint() const {
     using namespace Theme::Settings;
     const int inset = formatInset(m_compact);
-    const int height = QFontMetrics(titleFont()).height() + formatSpacing +
-                       QFontMetrics(subtitleFont()).height() + 2 * inset;
+    const int height = QFontMetrics(m_style.titleFont).height() + formatSpacing +
+                       QFontMetrics(m_style.subtitleFont).height() + 2 * inset;
     return {100, std::max(height, formatMinimumHeight(m_compact))};
 }
 
@@ -60,36 +50,36 @@ void FormatTile::paintEvent(QPaintEvent*) {
     using namespace Theme::Settings;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor orange = Theme::color.accent;
+    const qreal radius = m_style.radius;
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), formatRadius, formatRadius);
-    painter.fillPath(shape, m_selected ? Theme::withOpacity(orange, formatSelectedFill)
-                                       : Theme::withOpacity(Theme::color.softFill, formatIdleFill));
-    painter.setPen(QPen(m_selected ? Theme::withOpacity(orange, formatSelectedBorder)
-                                   : Theme::withOpacity(Theme::color.separator, formatIdleBorder),
-                        1));
-    painter.drawPath(shape);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.fillPath(shape, m_selected ? m_style.selectedFill : m_style.fill);
+    const QColor border = m_selected ? m_style.selectedBorder : m_style.border;
+    if (border.isValid()) {
+        painter.setPen(QPen(border, 1));
+        painter.drawPath(shape);
+    }
 
     // The title row spans the width; the subtitle is centred under it.
     const int inset = formatInset(m_compact);
-    const QFontMetrics titleMetrics(titleFont());
-    const QFontMetrics subtitleMetrics(subtitleFont());
+    const QFontMetrics titleMetrics(m_style.titleFont);
+    const QFontMetrics subtitleMetrics(m_style.subtitleFont);
     const int blockHeight = titleMetrics.height() + formatSpacing + subtitleMetrics.height();
     const int top = (height() - blockHeight) / 2;
     const QRect titleRow(inset, top, width() - 2 * inset, titleMetrics.height());
-    const QColor titleColour = m_selected ? orange : Theme::color.text;
+    const QColor titleColour = m_selected ? m_style.selectedTitle : m_style.title;
     painter.setPen(titleColour);
-    painter.setFont(titleFont());
+    painter.setFont(m_style.titleFont);
     painter.drawText(titleRow, Qt::AlignVCenter | Qt::AlignLeft, text());
     if (m_selected) {
-        const int size = IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Heading));
+        const int size = IconLibrary::sizeForText(m_style.titleFont.pixelSize());
         IconLibrary::paint(
             painter,
             QRectF(titleRow.right() - size + 1, titleRow.center().y() - size / 2.0, size, size),
-            QStringLiteral("checkmark.circle.fill"), orange);
+            QStringLiteral("checkmark.circle.fill"), titleColour);
     }
-    painter.setPen(Theme::color.muted);
-    painter.setFont(subtitleFont());
+    painter.setPen(m_style.subtitle);
+    painter.setFont(m_style.subtitleFont);
     painter.drawText(QRect(inset, titleRow.bottom() + 1 + formatSpacing, width() - 2 * inset,
                            subtitleMetrics.height()),
                      Qt::AlignCenter, m_subtitle);

@@ -2,6 +2,7 @@
 
 #include "records/ArchiveFormat.h"
 #include "ui/controls/PaintedButton.h"
+#include "ui/theme/TileStyle.h"
 
 namespace vondle {
 
@@ -12,7 +13,8 @@ class FormatTile final : public PaintedButton {
     Q_DISABLE_COPY_MOVE(FormatTile)
 
 public:
-    FormatTile(ArchiveFormat format, const QString& subtitle, QWidget* parent = nullptr);
+    FormatTile(ArchiveFormat format, const QString& subtitle, const TileStyle& style,
+               QWidget* parent = nullptr);
 
     ArchiveFormat format() const { return m_format; }
     void setSelected(bool selected);
@@ -26,6 +28,7 @@ protected:
 
 private:
     ArchiveFormat m_format;
+    TileStyle m_style;
     QString m_subtitle;
     bool m_selected = false;
     bool m_compact = false;

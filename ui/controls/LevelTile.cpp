@@ -9,23 +9,16 @@
 
 namespace vondle {
 
-namespace {
-
-QFont levelFont() {
-    return Theme::font(Theme::TextRole::Body, Theme::Weight::Semibold);
-}
-
-} // namespace
-
-LevelTile::LevelTile(const QString& title, qint64 level, QWidget* parent)
+LevelTile::LevelTile(const QString& title, qint64 level, const TileStyle& style, QWidget* parent)
     : PaintedButton(parent)
-    , m_level(level) {
+    , m_level(level)
+    , m_style(style) {
     setText(title);
     setObjectName(QStringLiteral("levelTile-") + QString::number(level));
     setAccessibleName(QStringLiteral("压缩程度") + title);
     setMinimumHeight(Theme::Settings::levelMinimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    FocusRing::setRadius(*this, Theme::Settings::levelRadius);
+    FocusRing::setRadius(*this, style.radius);
 }
 
 void LevelTile::setSelected(bool selected) {
@@ -36,20 +29,18 @@ void LevelTile::setSelected(bool selected) {
 }
 
 QSize LevelTile::sizeHint() const {
-    return {QFontMetrics(levelFont()).horizontalAdvance(text()) + 16,
+    return {QFontMetrics(m_style.titleFont).horizontalAdvance(text()) + 16,
             Theme::Settings::levelMinimumHeight};
 }
 
 void LevelTile::paintEvent(QPaintEvent*) {
-    using namespace Theme::Settings;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), levelRadius, levelRadius);
-    painter.fillPath(shape, m_selected ? Theme::withOpacity(Theme::color.accent, levelSelectedFill)
-                                       : Theme::withOpacity(Theme::color.softFill, levelIdleFill));
-    painter.setPen(m_selected ? Theme::color.accent : Theme::color.text);
-    painter.setFont(levelFont());
+    shape.addRoundedRect(QRectF(rect()), m_style.radius, m_style.radius);
+    painter.fillPath(shape, m_selected ? m_style.selectedFill : m_style.fill);
+    painter.setPen(m_selected ? m_style.selectedTitle : m_style.title);
+    painter.setFont(m_style.titleFont);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/PaintedButton.h"
+#include "ui/theme/TileStyle.h"
 
 namespace vondle {
 
@@ -10,7 +11,8 @@ class LevelTile final : public PaintedButton {
     Q_DISABLE_COPY_MOVE(LevelTile)
 
 public:
-    LevelTile(const QString& title, qint64 level, QWidget* parent = nullptr);
+    LevelTile(const QString& title, qint64 level, const TileStyle& style,
+              QWidget* parent = nullptr);
 
     qint64 level() const { return m_level; }
     void setSelected(bool selected);
@@ -23,6 +25,7 @@ protected:
 
 private:
     qint64 m_level;
+    TileStyle m_style;
     bool m_selected = false;
 };
 
