@@ -8,6 +8,8 @@
 #include "ui/theme/IconLibrary.h"
 #include "ui/theme/LightAppearance.h"
 #include "ui/theme/PopupShape.h"
+#include "ui/theme/StyleSheets.h"
+#include "ui/theme/TextFieldStyle.h"
 #include "ui/theme/Theme.h"
 #include "ui/theme/VarnholtColor.h"
 
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QToolTip>
@@ -299,6 +302,47 @@ private Q_SLOTS:
                                     .arg(checked)
                                     .arg(shown.name(), overWhite.name())));
         }
+    }
+
+    // A line edit under the sheet built from a text field style shows the style: a framed field
+    // its fill inside and its border at the edge, a boxed one no fill of its own.
+    void textFieldsDrawTheirStyle_data() {
+        QTest::addColumn<bool>("framed");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("border");
+        QTest::newRow("framed, the window's colours")
+            << true << TextFieldStyle().fill << TextFieldStyle().border;
+        QTest::newRow("framed, other colours")
+            << true << QColor(250, 240, 120) << QColor(0, 0, 200);
+        QTest::newRow("boxed") << false << QColor(250, 240, 120) << QColor(0, 0, 200);
+    }
+    void textFieldsDrawTheirStyle() {
+        QFETCH(bool, framed);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, border);
+        TextFieldStyle style =
+            framed ? TextFieldStyle::framedField() : TextFieldStyle::boxedField();
+        style.fill = fill;
+        style.border = border;
+        QWidget backdrop;
+        backdrop.resize(200, 40);
+        QPalette palette = backdrop.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        backdrop.setPalette(palette);
+        backdrop.setAutoFillBackground(true);
+        auto* edit = new QLineEdit(&backdrop);
+        edit->setFrame(framed);
+        edit->setStyleSheet(StyleSheets::textField(style));
+        edit->setGeometry(0, 0, 200, 40);
+        const QImage image = rendered(backdrop);
+        const QColor inside = image.pixelColor(100, 8);
+        const QColor edge = image.pixelColor(100, 0);
+        if (!framed) {
+            QVERIFY2(near(inside, Qt::white) && near(edge, Qt::white), qPrintable(inside.name()));
+            return;
+        }
+        QVERIFY2(near(inside, fill), qPrintable(inside.name()));
+        QVERIFY2(near(edge, border, 8), qPrintable(edge.name()));
     }
 
     // The secondary style's least height holds for every secondary button of the window.
