@@ -30,7 +30,7 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
     : Card({Theme::color.surface, Theme::ActionBar::radius, Theme::ActionBar::shadow()}, parent)
     , m_model(model)
     , m_flags(flags)
-    , m_location(new LocationButton(this))
+    , m_location(new LocationButton(MenuButtonStyle::location(), this))
     , m_hint(new ElidedLabel(Theme::font(Theme::TextRole::Caption), Theme::color.muted, this))
     , m_primary(new StyledButton(startButtonStyle(), this)) {
     using namespace Theme::ActionBar;

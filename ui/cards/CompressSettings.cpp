@@ -80,7 +80,7 @@ CompressSettings::CompressSettings(AppModel& model, ViewFlags& flags, QWidget* p
     m_layout->addWidget(m_password);
     m_volumes =
         new OptionToggle(QStringLiteral("分卷压缩"), QStringLiteral("square.stack.3d.up.fill"),
-                         new VolumeMenu(m_model), this);
+                         new VolumeMenu(m_model, MenuButtonStyle::volume()), this);
     m_volumes->setObjectName(QStringLiteral("volumeToggle"));
     m_volumes->toggle()->setObjectName(QStringLiteral("volumeSwitch"));
     m_layout->addWidget(m_volumes);

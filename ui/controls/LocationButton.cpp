@@ -10,66 +10,49 @@
 
 namespace vondle {
 
-namespace {
-
-QFont locationFont() {
-    return Theme::font(Theme::TextRole::Caption, Theme::Weight::Medium);
-}
-
-int chevronSize() {
-    return IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Caption));
-}
-
-} // namespace
-
-LocationButton::LocationButton(QWidget* parent)
-    : PaintedButton(parent) {
+LocationButton::LocationButton(const MenuButtonStyle& style, QWidget* parent)
+    : PaintedButton(parent)
+    , m_style(style) {
     setObjectName(QStringLiteral("locationButton"));
-    setFixedHeight(Theme::ActionBar::locationHeight);
+    setFixedHeight(style.height);
     setMaximumWidth(Theme::ActionBar::locationMaximumWidth);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    FocusRing::setRadius(*this, Theme::ActionBar::locationRadius);
+    FocusRing::setRadius(*this, style.radius);
 }
 
 int LocationButton::textRoom() const {
-    using namespace Theme::ActionBar;
-    return width() - 2 * locationSide - locationSpacing - chevronSize();
+    return width() - 2 * m_style.side - m_style.spacing - m_style.chevronSize;
 }
 
 QString LocationButton::shownText() const {
-    return QFontMetrics(locationFont()).elidedText(text(), Qt::ElideMiddle, textRoom());
+    return QFontMetrics(m_style.font).elidedText(text(), Qt::ElideMiddle, textRoom());
 }
 
 QSize LocationButton::sizeHint() const {
-    using namespace Theme::ActionBar;
-    const int width = 2 * locationSide + locationSpacing + chevronSize() +
-                      QFontMetrics(locationFont()).horizontalAdvance(text()) + 1;
-    return {std::min(width, locationMaximumWidth), locationHeight};
+    const int width = 2 * m_style.side + m_style.spacing + m_style.chevronSize +
+                      QFontMetrics(m_style.font).horizontalAdvance(text()) + 1;
+    return {std::min(width, Theme::ActionBar::locationMaximumWidth), m_style.height};
 }
 
 QSize LocationButton::minimumSizeHint() const {
-    using namespace Theme::ActionBar;
-    return {2 * locationSide + locationSpacing + chevronSize() + 40, locationHeight};
+    return {2 * m_style.side + m_style.spacing + m_style.chevronSize + 40, m_style.height};
 }
 
 void LocationButton::paintEvent(QPaintEvent*) {
-    using namespace Theme::ActionBar;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    qreal opacity = isEnabled() ? 1.0 : Theme::Buttons::softDisabledOpacity;
-    painter.setOpacity(opacity);
+    painter.setOpacity(isEnabled() ? 1.0 : m_style.disabledOpacity);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), locationRadius, locationRadius);
-    painter.fillPath(shape, isDown() ? Theme::color.separator : Theme::color.softFill);
-    const QColor ink = Theme::color.text;
-    painter.setPen(ink);
-    painter.setFont(locationFont());
-    const QRect textBox(locationSide, 0, textRoom(), height());
+    shape.addRoundedRect(QRectF(rect()), m_style.radius, m_style.radius);
+    painter.fillPath(shape, isDown() ? m_style.pressedFill : m_style.fill);
+    painter.setPen(m_style.text);
+    painter.setFont(m_style.font);
+    const QRect textBox(m_style.side, 0, textRoom(), height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, shownText());
-    const int size = chevronSize();
+    const int size = m_style.chevronSize;
     IconLibrary::paint(painter,
-                       QRectF(width() - locationSide - size, (height() - size) / 2.0, size, size),
-                       QStringLiteral("chevron.down"), ink);
+                       QRectF(width() - m_style.side - size, (height() - size) / 2.0, size, size),
+                       QStringLiteral("chevron.down"), m_style.text);
 }
 
 } // namespace vondle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/PaintedButton.h"
+#include "ui/theme/MenuButtonStyle.h"
 
 namespace vondle {
 
@@ -11,7 +12,7 @@ class LocationButton final : public PaintedButton {
     Q_DISABLE_COPY_MOVE(LocationButton)
 
 public:
-    explicit LocationButton(QWidget* parent = nullptr);
+    explicit LocationButton(const MenuButtonStyle& style, QWidget* parent = nullptr);
 
     // The text as drawn at the button's current width.
     QString shownText() const;
@@ -24,6 +25,8 @@ protected:
 
 private:
     int textRoom() const;
+
+    MenuButtonStyle m_style;
 };
 
 } // namespace vondle

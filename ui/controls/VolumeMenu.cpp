@@ -13,25 +13,16 @@
 
 namespace vondle {
 
-namespace {
-
-// The location button's chevron, at its size.
-int chevronSize() {
-    return IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Caption));
-}
-
-} // namespace
-
-VolumeMenu::VolumeMenu(AppModel& model, QWidget* parent)
+VolumeMenu::VolumeMenu(AppModel& model, const MenuButtonStyle& style, QWidget* parent)
     : QComboBox(parent)
-    , m_model(model) {
-    using namespace Theme::Settings;
+    , m_model(model)
+    , m_style(style) {
     setObjectName(QStringLiteral("volumeMenu"));
     setAccessibleName(QStringLiteral("分卷大小"));
-    setFont(Theme::font(Theme::TextRole::Body));
-    setFixedHeight(volumeHeight);
+    setFont(style.font);
+    setFixedHeight(style.height);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    FocusRing::setRadius(*this, volumeRadius);
+    FocusRing::setRadius(*this, style.radius);
     // A plain item delegate lets the theme's style sheet draw the list's rows.
     setItemDelegate(new QStyledItemDelegate(this));
     for (const qint64 size : {10, 100, 500, 1024})
@@ -43,12 +34,11 @@ VolumeMenu::VolumeMenu(AppModel& model, QWidget* parent)
 }
 
 QSize VolumeMenu::sizeHint() const {
-    using namespace Theme::Settings;
     const QFontMetrics metrics(font());
     int widest = 0;
     for (int i = 0; i < count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
-    return {2 * volumeSide + widest + volumeSpacing + chevronSize(), volumeHeight};
+    return {2 * m_style.side + widest + m_style.spacing + m_style.chevronSize, m_style.height};
 }
 
 QSize VolumeMenu::minimumSizeHint() const {
@@ -62,23 +52,21 @@ void VolumeMenu::showEvent(QShowEvent* event) {
 }
 
 void VolumeMenu::paintEvent(QPaintEvent*) {
-    using namespace Theme::Settings;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : Theme::Buttons::softDisabledOpacity);
+    painter.setOpacity(isEnabled() ? 1.0 : m_style.disabledOpacity);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), volumeRadius, volumeRadius);
+    shape.addRoundedRect(QRectF(rect()), m_style.radius, m_style.radius);
     const bool open = view()->isVisible();
-    painter.fillPath(shape, open ? Theme::color.separator : Theme::color.softFill);
-    const QColor ink = Theme::color.text;
-    const int size = chevronSize();
-    painter.setPen(ink);
+    painter.fillPath(shape, open ? m_style.pressedFill : m_style.fill);
+    const int size = m_style.chevronSize;
+    const int side = m_style.side;
+    painter.setPen(m_style.text);
     painter.setFont(font());
-    painter.drawText(QRect(volumeSide, 0, width() - 2 * volumeSide - size, height()),
+    painter.drawText(QRect(side, 0, width() - 2 * side - size, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, currentText());
-    IconLibrary::paint(painter,
-                       QRectF(width() - volumeSide - size, (height() - size) / 2.0, size, size),
-                       QStringLiteral("chevron.down"), ink);
+    IconLibrary::paint(painter, QRectF(width() - side - size, (height() - size) / 2.0, size, size),
+                       QStringLiteral("chevron.down"), m_style.text);
 }
 
 void VolumeMenu::refresh() {

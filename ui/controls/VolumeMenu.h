@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/MenuButtonStyle.h"
+
 #include <QComboBox>
 
 namespace vondle {
@@ -14,7 +16,7 @@ class VolumeMenu final : public QComboBox {
     Q_DISABLE_COPY_MOVE(VolumeMenu)
 
 public:
-    explicit VolumeMenu(AppModel& model, QWidget* parent = nullptr);
+    VolumeMenu(AppModel& model, const MenuButtonStyle& style, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -27,6 +29,7 @@ private:
     void refresh();
 
     AppModel& m_model;
+    MenuButtonStyle m_style;
 };
 
 } // namespace vondle
