@@ -70,8 +70,9 @@ QWidget* Sidebar::makeNavigation() {
     layout->setContentsMargins(navSide, 0, navSide, 0);
     layout->setSpacing(navSpacing);
     for (const ModeEntry& entry : modeEntries) {
-        auto* button = new ModeButton(entry.mode, QString::fromUtf16(entry.title),
-                                      QString::fromUtf16(entry.icon), navigation);
+        auto* button =
+            new ModeButton(entry.mode, QString::fromUtf16(entry.title),
+                           QString::fromUtf16(entry.icon), ModeButtonStyle(), navigation);
         connect(button, &ModeButton::clicked, this,
                 [this, mode = entry.mode] { m_model.setMode(mode); });
         layout->addWidget(button);

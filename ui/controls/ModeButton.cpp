@@ -11,16 +11,17 @@
 namespace vondle {
 
 ModeButton::ModeButton(WorkMode mode, const QString& title, const QString& iconName,
-                       QWidget* parent)
+                       const ModeButtonStyle& style, QWidget* parent)
     : PaintedButton(parent)
     , m_mode(mode)
+    , m_style(style)
     , m_iconName(iconName) {
     setText(title);
     setAccessibleName(title);
     setObjectName(QStringLiteral("modeButton-") + rawValue(mode));
-    setMinimumHeight(Theme::ModeButton::minimumHeight);
+    setMinimumHeight(style.minimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    FocusRing::setRadius(*this, Theme::ModeButton::radius);
+    FocusRing::setRadius(*this, style.radius);
 }
 
 void ModeButton::setSelected(bool selected) {
@@ -31,45 +32,44 @@ void ModeButton::setSelected(bool selected) {
 }
 
 qreal ModeButton::paintOpacity() const {
-    return isEnabled() ? 1.0 : Theme::ModeButton::disabledOpacity;
+    return isEnabled() ? 1.0 : m_style.disabledOpacity;
 }
 
-QFont ModeButton::titleFont() const {
-    return Theme::font(Theme::TextRole::Heading,
-                       m_selected ? Theme::Weight::Semibold : Theme::Weight::Regular);
+const QFont& ModeButton::titleFont() const {
+    return m_selected ? m_style.selectedFont : m_style.font;
+}
+
+int ModeButton::iconSize() const {
+    return IconLibrary::sizeForText(m_style.font.pixelSize());
 }
 
 QSize ModeButton::sizeHint() const {
-    using namespace Theme::ModeButton;
-    const int iconSize = IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Heading));
-    const int width =
-        2 * side + iconSize + iconSpacing + QFontMetrics(titleFont()).horizontalAdvance(text());
-    return {width, Theme::ModeButton::minimumHeight};
+    const int width = 2 * m_style.side + iconSize() + m_style.iconSpacing +
+                      QFontMetrics(titleFont()).horizontalAdvance(text());
+    return {width, m_style.minimumHeight};
 }
 
 void ModeButton::paintEvent(QPaintEvent*) {
-    using namespace Theme::ModeButton;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(paintOpacity());
 
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(frame, radius, radius);
-    const QColor surface = Theme::color.surface;
-    painter.fillPath(shape, m_selected ? surface : Theme::withOpacity(surface, unselectedFill));
-    const QColor border = m_selected ? Theme::color.accent : Theme::color.panel;
-    painter.setPen(QPen(Theme::withOpacity(border, borderOpacity), 1));
+    shape.addRoundedRect(frame, m_style.radius, m_style.radius);
+    painter.fillPath(shape, m_selected ? m_style.selectedFill : m_style.fill);
+    painter.setPen(QPen(m_selected ? m_style.selectedBorder : m_style.border, 1));
     painter.drawPath(shape);
 
-    const QColor textColour = m_selected ? Theme::color.text : Theme::color.muted;
-    const int iconSize = IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Heading));
+    const QColor textColour = m_selected ? m_style.selectedText : m_style.text;
+    const int icon = iconSize();
+    const int side = m_style.side;
     const qreal centreY = height() / 2.0;
-    IconLibrary::paint(painter, QRectF(side, centreY - iconSize / 2.0, iconSize, iconSize),
-                       m_iconName, textColour);
+    IconLibrary::paint(painter, QRectF(side, centreY - icon / 2.0, icon, icon), m_iconName,
+                       textColour);
     painter.setPen(textColour);
     painter.setFont(titleFont());
-    const qreal textLeft = side + iconSize + iconSpacing;
+    const qreal textLeft = side + icon + m_style.iconSpacing;
     painter.drawText(QRectF(textLeft, 0, width() - textLeft - side, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }

@@ -3,6 +3,7 @@
 #include "records/WorkMode.h"
 
 #include "ui/controls/PaintedButton.h"
+#include "ui/theme/ModeButtonStyle.h"
 
 namespace vondle {
 
@@ -15,7 +16,7 @@ class ModeButton final : public PaintedButton {
 
 public:
     ModeButton(WorkMode mode, const QString& title, const QString& iconName,
-               QWidget* parent = nullptr);
+               const ModeButtonStyle& style, QWidget* parent = nullptr);
 
     WorkMode mode() const { return m_mode; }
     void setSelected(bool selected);
@@ -29,9 +30,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QFont titleFont() const;
+    const QFont& titleFont() const;
+    int iconSize() const;
 
     WorkMode m_mode;
+    ModeButtonStyle m_style;
     QString m_iconName;
     bool m_selected = false;
 };
