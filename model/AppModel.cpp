@@ -6,6 +6,7 @@
 #include "HistoryStore.h"
 #include "HistoryWriter.h"
 #include "JobRunner.h"
+#include "JobState.h"
 #include "SizeMeasure.h"
 #include "Task.h"
 #include "engine/ArchiveEngine.h"
@@ -13,7 +14,6 @@
 #include "engine/files/ArchiveNames.h"
 #include "engine/files/OutputNaming.h"
 #include "records/ByteCount.h"
-#include "records/ProgressTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +30,6 @@ namespace vondle {
 namespace {
 
 const QString defaultArchiveName = QStringLiteral("归档");
-const QString idleStatus = QStringLiteral("准备就绪");
 constexpr auto destructionLimit = std::chrono::seconds(5);
 
 bool itemExists(const QString& path) {
@@ -59,28 +58,19 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
                    std::shared_ptr<DesktopServices> desktop, QObject* parent)
     : QObject(parent)
     , m_archiveName(defaultArchiveName)
-    , m_status(idleStatus)
     , m_previewTitle(QStringLiteral("压缩包内容"))
     , m_selectionRevision(QUuid::createUuid())
-    , m_operationID(QUuid::createUuid())
     , m_desktop(std::move(desktop))
     , m_historyWriter(std::make_unique<HistoryWriter>())
     , m_poster(this) {
     const QString compressor = executable.value_or(ResourceFolder::bundledCompressor());
     m_engine = std::make_shared<ArchiveEngine>(compressor);
-    m_jobs = std::make_unique<JobRunner>(*this);
+    m_jobs =
+        std::make_unique<JobRunner>(static_cast<JobHost&>(*this), m_status, m_engine, m_poster);
     const QFileInfo compressorInfo(compressor);
     m_engineAvailable = compressorInfo.exists() && compressorInfo.isExecutable();
     m_historyURL = history.value_or(HistoryStore::defaultLocation());
     m_results = HistoryStore::load(m_historyURL).value_or(QList<JobResult>());
-    // One announcement for every derived value: a view re-reads them all, so it needs no map of
-    // which value reads which field.
-    for (const auto changed :
-         {&AppModel::inputsChanged, &AppModel::inputBytesChanged, &AppModel::isBusyChanged,
-          &AppModel::modeChanged, &AppModel::engineAvailableChanged,
-          &AppModel::outputDirectoryChanged, &AppModel::activityChanged,
-          &AppModel::queuedFinderRequestsChanged, &AppModel::finderSelectionPendingChanged})
-        connect(this, changed, this, &AppModel::derivedChanged);
 }
 
 AppModel::~AppModel() {
@@ -93,12 +83,14 @@ AppModel::~AppModel() {
 }
 
 void AppModel::setFormat(ArchiveFormat value) {
+    if (m_format == value)
+        return;
     m_format = value;
     if (!supportsPassword(value))
         setPassword(QString());
     if (!supportsVolumes(value))
         setVolumeMB(0);
-    Q_EMIT formatChanged();
+    Q_EMIT formatChanged(m_format);
 }
 
 void AppModel::setCompressionLevel(qint64 value) {
@@ -137,16 +129,16 @@ void AppModel::setShowingPreview(bool value) {
 }
 
 void AppModel::setMode(WorkMode requested) {
-    if (m_isBusy)
+    if (busy())
         return;
     if (requested != WorkMode::History && requested != m_mode && m_mode != WorkMode::History)
         clearFiles();
     assignMode(requested);
-    setErrorMessage(std::nullopt);
+    m_status.setErrorMessage(std::nullopt);
 }
 
 void AppModel::clearFiles() {
-    if (m_isBusy)
+    if (busy())
         return;
     setInputs({});
     setFinderSelectionPending(false);
@@ -155,18 +147,13 @@ void AppModel::clearFiles() {
     setInputBytes(0);
     m_selectionRevision = QUuid::createUuid();
     cancelSizeTask();
-    showIdleStatus();
-    setErrorMessage(std::nullopt);
-    setFailedJobs({});
-}
-
-void AppModel::showIdleStatus() {
-    m_statusIsIdle = true;
-    assign(m_status, idleStatus, &AppModel::statusChanged);
+    m_status.showIdle();
+    m_status.setErrorMessage(std::nullopt);
+    m_jobs->forgetFailures();
 }
 
 void AppModel::chooseFiles() {
-    if (m_isBusy || !m_desktop)
+    if (busy() || !m_desktop)
         return;
     const bool extracting = m_mode == WorkMode::Extract;
     DesktopServices::OpenPanel panel;
@@ -191,7 +178,7 @@ void AppModel::addFiles(const QStringList& urls, bool autoDetect) {
 }
 
 void AppModel::addExistingFiles(const QStringList& paths, bool autoDetect) {
-    if (m_isBusy)
+    if (busy())
         return;
     if (m_mode == WorkMode::History)
         assignMode(WorkMode::Compress);
@@ -203,7 +190,7 @@ void AppModel::addExistingFiles(const QStringList& paths, bool autoDetect) {
     if (autoDetect && m_inputs.isEmpty() && allArchives)
         assignMode(WorkMode::Extract);
     if (m_mode == WorkMode::Extract && !allArchives) {
-        setErrorMessage(
+        m_status.setErrorMessage(
             QStringLiteral("请选择 ZIP、7z、RAR、TAR 等压缩包；分卷文件请选择第一卷。"));
         return;
     }
@@ -226,12 +213,12 @@ void AppModel::appendInputs(const QStringList& paths) {
     if (m_archiveName == defaultArchiveName && !m_inputs.isEmpty())
         setArchiveName(OutputNaming::suggestedArchiveName(m_inputs.first()));
     updateSize();
-    setStatus(QStringLiteral("已添加 %1 个项目").arg(m_inputs.size()));
-    setErrorMessage(std::nullopt);
+    m_status.say(QStringLiteral("已添加 %1 个项目").arg(m_inputs.size()));
+    m_status.setErrorMessage(std::nullopt);
 }
 
 bool AppModel::acceptDrop(const QList<std::shared_ptr<DropItem>>& items) {
-    if (m_isBusy)
+    if (busy())
         return false;
     QList<std::shared_ptr<DropItem>> files;
     for (const auto& item : items) {
@@ -254,7 +241,7 @@ void AppModel::removeFile(const QString& url) {
 }
 
 void AppModel::removeFiles(const QStringList& urls) {
-    if (m_isBusy)
+    if (busy())
         return;
     const QSet<QString> removed(urls.cbegin(), urls.cend());
     QStringList inputs;
@@ -269,7 +256,7 @@ void AppModel::removeFiles(const QStringList& urls) {
 }
 
 void AppModel::chooseOutputDirectory() {
-    if (m_isBusy || !m_desktop)
+    if (busy() || !m_desktop)
         return;
     DesktopServices::OpenPanel panel;
     panel.title = QStringLiteral("选择保存位置");
@@ -289,12 +276,12 @@ void AppModel::reveal(const QString& url) {
 }
 
 void AppModel::dismissError() {
-    setErrorMessage(std::nullopt);
+    m_status.setErrorMessage(std::nullopt);
 }
 
 void AppModel::showNotice(const QString& text) {
-    if (!m_isBusy)
-        setStatus(text);
+    if (!busy())
+        m_status.say(text);
 }
 
 void AppModel::updateSize() {
@@ -315,8 +302,30 @@ void AppModel::cancelSizeTask() {
     m_sizeTask.reset();
 }
 
+const JobState& AppModel::job() const {
+    return m_jobs->state();
+}
+
+bool AppModel::busy() const {
+    return m_jobs->state().isBusy();
+}
+
 void AppModel::start() {
-    m_jobs->start();
+    if (canRun())
+        m_jobs->start(snapshot());
+}
+
+JobSnapshot AppModel::snapshot() const {
+    JobSnapshot snapshot;
+    snapshot.mode = m_mode;
+    snapshot.inputs = m_inputs;
+    snapshot.password = m_password;
+    snapshot.outputDirectory = m_outputDirectory;
+    snapshot.archiveName = m_archiveName.trimmed();
+    snapshot.options = ArchiveOptions(
+        m_format, m_compressionLevel, supportsPassword(m_format) ? m_password : QString(),
+        supportsVolumes(m_format) ? m_volumeMB : 0, m_excludeMacMetadata);
+    return snapshot;
 }
 
 void AppModel::cancel() {
@@ -329,7 +338,7 @@ bool AppModel::shutdown(std::chrono::milliseconds limit) {
     cancelSizeTask();
     waitWhileBusy(deadline);
     const bool workersEnded = m_poster.waitForWorkers(deadline);
-    return !m_isBusy && workersEnded;
+    return !busy() && workersEnded;
 }
 
 // The job's coroutine resumes through events posted to this thread, so they must keep flowing
@@ -337,14 +346,14 @@ bool AppModel::shutdown(std::chrono::milliseconds limit) {
 void AppModel::waitWhileBusy(std::chrono::steady_clock::time_point deadline) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (!m_isBusy || left.count() <= 0 || !QCoreApplication::instance())
+    if (!busy() || left.count() <= 0 || !QCoreApplication::instance())
         return;
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &AppModel::isBusyChanged, &loop, [this, &loop] {
-        if (!m_isBusy)
+    connect(&job(), &JobState::busyChanged, &loop, [&loop](bool busy) {
+        if (!busy)
             loop.quit();
     });
     limit.start(left);
@@ -352,15 +361,25 @@ void AppModel::waitWhileBusy(std::chrono::steady_clock::time_point deadline) {
 }
 
 void AppModel::retryFailed() {
-    m_jobs->retryFailed();
+    if (busy() || job().failedJobs().isEmpty())
+        return;
+    QStringList sources;
+    for (const FailedJob& failed : job().failedJobs())
+        sources << failed.source;
+    setInputs(sources);
+    assignMode(WorkMode::Extract);
+    updateSize();
+    start();
 }
 
 void AppModel::previewArchive() {
-    m_jobs->previewArchive();
+    if (!busy() && !m_inputs.isEmpty())
+        m_jobs->preview(m_inputs.first(), m_password);
 }
 
 void AppModel::testArchive() {
-    m_jobs->testArchive();
+    if (!busy() && !m_inputs.isEmpty())
+        m_jobs->test(m_inputs, m_password);
 }
 
 void AppModel::handleFinderRequest(const FinderRequest& request) {
@@ -369,7 +388,7 @@ void AppModel::handleFinderRequest(const FinderRequest& request) {
         addExistingFiles(request.items, true);
         return;
     }
-    if (m_holdingFinderRequests || m_isBusy || m_finderSelectionPending) {
+    if (m_holdingFinderRequests || busy() || m_finderSelectionPending) {
         if (!m_holdingFinderRequests && m_desktop)
             m_desktop->bringToFront();
         QList<FinderRequest> queue = m_queuedFinderRequests;
@@ -385,7 +404,7 @@ void AppModel::handleFinderRequest(const FinderRequest& request) {
     if (!request.items.isEmpty())
         appendInputs(request.items);
     setFinderSelectionPending(*mode == WorkMode::Compress && !m_inputs.isEmpty());
-    if (*mode == WorkMode::Extract && !m_errorMessage)
+    if (*mode == WorkMode::Extract && !m_status.errorMessage())
         start();
 }
 
@@ -399,7 +418,7 @@ void AppModel::processNextFinderRequest() {
 }
 
 bool AppModel::canProcessFinderRequest() const {
-    return !m_holdingFinderRequests && !m_isBusy && !m_finderSelectionPending &&
+    return !m_holdingFinderRequests && !busy() && !m_finderSelectionPending &&
            !m_queuedFinderRequests.isEmpty();
 }
 
@@ -410,35 +429,35 @@ void AppModel::releaseFinderRequests() {
 }
 
 void AppModel::clearHistory() {
-    if (m_isBusy || m_results.isEmpty())
+    if (busy() || m_results.isEmpty())
         return;
     if (const auto failure = m_historyWriter->saveNow(m_historyURL, {})) {
-        setErrorMessage(QStringLiteral("无法清除任务记录：") + *failure);
+        m_status.setErrorMessage(QStringLiteral("无法清除任务记录：") + *failure);
         return;
     }
     setClearedHistory(m_results);
     setResults({});
-    setStatus(QStringLiteral("已清除历史记录 · 输出文件已保留"));
+    m_status.say(QStringLiteral("已清除历史记录 · 输出文件已保留"));
 }
 
 void AppModel::restoreHistory() {
-    if (m_isBusy || m_clearedHistory.isEmpty())
+    if (busy() || m_clearedHistory.isEmpty())
         return;
     const QList<JobResult> merged = HistoryStore::mergeRestored(m_results, m_clearedHistory);
     if (const auto failure = m_historyWriter->saveNow(m_historyURL, merged)) {
-        setErrorMessage(QStringLiteral("无法恢复任务记录：") + *failure);
+        m_status.setErrorMessage(QStringLiteral("无法恢复任务记录：") + *failure);
         return;
     }
     setResults(merged);
     setClearedHistory({});
-    setStatus(QStringLiteral("历史记录已恢复"));
+    m_status.say(QStringLiteral("历史记录已恢复"));
 }
 
 void AppModel::permanentlyClearHistory() {
-    if (m_isBusy || m_clearedHistory.isEmpty())
+    if (busy() || m_clearedHistory.isEmpty())
         return;
     setClearedHistory({});
-    setStatus(QStringLiteral("历史记录已永久清除 · 无法恢复，输出文件已保留"));
+    m_status.say(QStringLiteral("历史记录已永久清除 · 无法恢复，输出文件已保留"));
 }
 
 QString AppModel::totalInputSize() const {
@@ -463,23 +482,47 @@ QString AppModel::primaryTitle() const {
 }
 
 bool AppModel::canRun() const {
-    return !m_isBusy && m_engineAvailable && !m_inputs.isEmpty() && m_mode != WorkMode::History;
-}
-
-QString AppModel::speedText() const {
-    return ProgressTexts::speedText(m_activity);
-}
-
-QString AppModel::remainingText() const {
-    return ProgressTexts::remainingText(m_activity);
-}
-
-QString AppModel::durationText(double seconds) {
-    return ProgressTexts::durationText(seconds);
+    return !busy() && m_engineAvailable && !m_inputs.isEmpty() && m_mode != WorkMode::History;
 }
 
 bool AppModel::isArchive(const QString& url) {
     return ArchiveNames::isArchive(url);
+}
+
+void AppModel::jobStarting() {
+    setFinderSelectionPending(false);
+    cancelSizeTask();
+}
+
+void AppModel::inputsMeasured(qint64 bytes) {
+    setInputBytes(bytes);
+}
+
+void AppModel::resultRecorded(const JobResult& result) {
+    QList<JobResult> results = m_results;
+    results.prepend(result);
+    if (results.size() > HistoryStore::capacity)
+        results.resize(HistoryStore::capacity);
+    setResults(results);
+    // The window shows the result even when the file cannot take it.
+    m_historyWriter->saveLater(m_historyURL, m_results);
+}
+
+void AppModel::jobSucceeded() {
+    setPassword(QString());
+}
+
+void AppModel::previewRead(const QString& title, const QList<ArchiveEntry>& entries) {
+    assign(m_previewEntries, entries, &AppModel::previewEntriesChanged);
+    assign(m_previewTitle, title, &AppModel::previewTitleChanged);
+    setShowingPreview(true);
+}
+
+// A file-manager request that waited for this job is taken next, unless the job failed or was
+// cancelled: the user reads what happened first.
+void AppModel::jobEnded(bool proceed) {
+    if (proceed && !m_queuedFinderRequests.isEmpty())
+        m_poster.post([this] { processNextFinderRequest(); });
 }
 
 } // namespace vondle

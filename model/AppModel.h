@@ -1,15 +1,16 @@
 #pragma once
 
+#include "JobHost.h"
+#include "JobSnapshot.h"
+#include "JobState.h"
+#include "StatusLine.h"
 #include "UiPoster.h"
 #include "records/ArchiveEntry.h"
 #include "records/ArchiveFormat.h"
-#include "records/ArchiveProgress.h"
-#include "records/FailedJob.h"
 #include "records/FinderRequest.h"
 #include "records/JobResult.h"
 #include "records/WorkMode.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -30,12 +31,14 @@ class HistoryWriter;
 class JobRunner;
 
 // The one state object of the window, and the only thing views reach. Every observable field
-// announces each assignment, equal values included, through its own change signal; the derived
-// values announce themselves together through derivedChanged(). All members belong to the thread
-// that created the model (the user-interface thread); work runs on workers and comes back there.
-// Operations that would change the selection, the output folder, the history or start a job do
-// nothing while a job runs.
-class AppModel final : public QObject {
+// announces a change only, right after it and carrying the new value, through its own signal;
+// assigning the value a field already holds announces nothing. The running job's state and the
+// status line are objects of their own that the model hands out read-only; each derived value
+// names the signals that announce its change. All members belong to the thread that created the
+// model (the user-interface thread); work runs on workers and comes back there. Operations that
+// would change the selection, the output folder, the history or start a job do nothing while a
+// job runs.
+class AppModel final : public QObject, private JobHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppModel)
 
@@ -51,20 +54,10 @@ class AppModel final : public QObject {
     Q_PROPERTY(std::optional<QString> outputDirectory READ outputDirectory WRITE setOutputDirectory
                    NOTIFY outputDirectoryChanged)
     Q_PROPERTY(QString archiveName READ archiveName WRITE setArchiveName NOTIFY archiveNameChanged)
-    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
-    Q_PROPERTY(std::optional<double> progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(std::optional<vondle::ArchiveProgress> activity READ activity NOTIFY activityChanged)
-    Q_PROPERTY(bool isCancelling READ isCancelling NOTIFY isCancellingChanged)
-    Q_PROPERTY(QString currentFileName READ currentFileName NOTIFY currentFileNameChanged)
-    Q_PROPERTY(QString batchPosition READ batchPosition NOTIFY batchPositionChanged)
-    Q_PROPERTY(std::optional<QDateTime> startedAt READ startedAt NOTIFY startedAtChanged)
-    Q_PROPERTY(QList<vondle::FailedJob> failedJobs READ failedJobs NOTIFY failedJobsChanged)
     Q_PROPERTY(QList<vondle::FinderRequest> queuedFinderRequests READ queuedFinderRequests NOTIFY
                    queuedFinderRequestsChanged)
     Q_PROPERTY(
         QList<vondle::JobResult> clearedHistory READ clearedHistory NOTIFY clearedHistoryChanged)
-    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
-    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QList<vondle::JobResult> results READ results NOTIFY resultsChanged)
     Q_PROPERTY(
         QList<vondle::ArchiveEntry> previewEntries READ previewEntries NOTIFY previewEntriesChanged)
@@ -95,21 +88,8 @@ public:
     bool excludeMacMetadata() const { return m_excludeMacMetadata; }
     const std::optional<QString>& outputDirectory() const { return m_outputDirectory; }
     const QString& archiveName() const { return m_archiveName; }
-    bool isBusy() const { return m_isBusy; }
-    std::optional<double> progress() const { return m_progress; }
-    const std::optional<ArchiveProgress>& activity() const { return m_activity; }
-    bool isCancelling() const { return m_isCancelling; }
-    const QString& currentFileName() const { return m_currentFileName; }
-    const QString& batchPosition() const { return m_batchPosition; }
-    const std::optional<QDateTime>& startedAt() const { return m_startedAt; }
-    const QList<FailedJob>& failedJobs() const { return m_failedJobs; }
     const QList<FinderRequest>& queuedFinderRequests() const { return m_queuedFinderRequests; }
     const QList<JobResult>& clearedHistory() const { return m_clearedHistory; }
-    const QString& status() const { return m_status; }
-    // The status is the resting "ready" line: nothing has been said since the start or since the
-    // selection was last cleared. Changes together with status, before its announcement.
-    bool statusIsIdle() const { return m_statusIsIdle; }
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     const QList<JobResult>& results() const { return m_results; }
     const QList<ArchiveEntry>& previewEntries() const { return m_previewEntries; }
     bool showingPreview() const { return m_showingPreview; }
@@ -117,8 +97,12 @@ public:
     qint64 inputBytes() const { return m_inputBytes; }
     bool engineAvailable() const { return m_engineAvailable; }
     // The selection came from a file-manager compress request and waits for the user to start or
-    // discard it; announced like the fields above.
+    // discard it.
     bool finderSelectionPending() const { return m_finderSelectionPending; }
+    // The running job: busy, progress, current file, failed items.
+    const JobState& job() const;
+    // What the window last did, and the error it shows.
+    const StatusLine& statusLine() const { return m_status; }
 
     // Settings the views edit directly; never validated on assignment. A format that cannot take
     // a password or volumes clears them (announced after the format is in place, before the
@@ -137,8 +121,6 @@ public:
 
     // Plain state.
     const QString& historyURL() const { return m_historyURL; }
-    // Identifies the current job step; progress reports of an ended step carry another one.
-    const QUuid& operationID() const { return m_operationID; }
 
     // Selection and modes.
     void setMode(WorkMode requested);
@@ -179,7 +161,7 @@ public:
     // is taken at once when the model is free and no request is held, else queued.
     void handleFinderRequest(const FinderRequest& request);
     void processNextFinderRequest();
-    // Derived, like the values below.
+    // Changes with job().busyChanged, queuedFinderRequestsChanged, finderSelectionPendingChanged.
     bool canProcessFinderRequest() const;
     // Until released, every compress or extract request is queued: nothing is brought to the
     // front or started before the window has shown. Meant for before any request comes.
@@ -192,115 +174,69 @@ public:
     void restoreHistory();
     void permanentlyClearHistory();
 
-    // Derived texts and flags, computed on each read. derivedChanged() announces all of them.
+    // Derived texts and flags, computed on each read; each names the signals that announce its
+    // change.
+    // inputBytesChanged.
     QString totalInputSize() const;
+    // outputDirectoryChanged.
     QString outputLocationText() const;
+    // inputsChanged, inputBytesChanged.
     QString selectionSummary() const;
+    // modeChanged.
     QString primaryTitle() const;
+    // job().busyChanged, engineAvailableChanged, inputsChanged, modeChanged.
     bool canRun() const;
-    QString speedText() const;
-    QString remainingText() const;
-    static QString durationText(double seconds);
 
     // Whether a name carries one of the archive extensions the program unpacks; by spelling only,
     // so a path with a trailing slash (no last component) is never one.
     static bool isArchive(const QString& url);
 
 Q_SIGNALS:
-    void modeChanged();
-    void inputsChanged();
-    void formatChanged();
-    void compressionLevelChanged();
-    void passwordChanged();
-    void volumeMBChanged();
-    void excludeMacMetadataChanged();
-    void outputDirectoryChanged();
-    void archiveNameChanged();
-    void isBusyChanged();
-    void progressChanged();
-    void activityChanged();
-    void isCancellingChanged();
-    void currentFileNameChanged();
-    void batchPositionChanged();
-    void startedAtChanged();
-    void failedJobsChanged();
-    void queuedFinderRequestsChanged();
-    void clearedHistoryChanged();
-    void statusChanged();
-    void errorMessageChanged();
-    void resultsChanged();
-    void previewEntriesChanged();
-    void showingPreviewChanged();
-    void previewTitleChanged();
-    void inputBytesChanged();
-    void engineAvailableChanged();
-    void finderSelectionPendingChanged();
-    // Emitted synchronously, right after each assignment of a field that canRun,
-    // selectionSummary, totalInputSize, primaryTitle, outputLocationText, speedText,
-    // remainingText or canProcessFinderRequest reads: inputs, inputBytes, isBusy, mode,
-    // engineAvailable, outputDirectory, activity, queuedFinderRequests, finderSelectionPending.
-    void derivedChanged();
+    void modeChanged(vondle::WorkMode mode);
+    void inputsChanged(const QStringList& inputs);
+    void formatChanged(vondle::ArchiveFormat format);
+    void compressionLevelChanged(qint64 level);
+    void passwordChanged(const QString& password);
+    void volumeMBChanged(qint64 volumeMB);
+    void excludeMacMetadataChanged(bool exclude);
+    void outputDirectoryChanged(const std::optional<QString>& directory);
+    void archiveNameChanged(const QString& name);
+    void queuedFinderRequestsChanged(const QList<vondle::FinderRequest>& queue);
+    void clearedHistoryChanged(const QList<vondle::JobResult>& cleared);
+    void resultsChanged(const QList<vondle::JobResult>& results);
+    void previewEntriesChanged(const QList<vondle::ArchiveEntry>& entries);
+    void showingPreviewChanged(bool showing);
+    void previewTitleChanged(const QString& title);
+    void inputBytesChanged(qint64 bytes);
+    void engineAvailableChanged(bool available);
+    void finderSelectionPendingChanged(bool pending);
 
 private:
-    friend class JobRunner;
-
-    template <typename T>
-    void assign(T& field, const T& value, void (AppModel::*changed)()) {
+    // Stores `value` and announces it through `changed` when that changed the field.
+    template <typename T, typename Value>
+    void assign(T& field, const T& value, void (AppModel::*changed)(Value)) {
+        if (field == value)
+            return;
         field = value;
-        Q_EMIT(this->*changed)();
+        Q_EMIT(this->*changed)(field);
     }
 
     void assignMode(WorkMode value) { assign(m_mode, value, &AppModel::modeChanged); }
     void setInputs(const QStringList& value) { assign(m_inputs, value, &AppModel::inputsChanged); }
-    void setIsBusy(bool value) { assign(m_isBusy, value, &AppModel::isBusyChanged); }
-    void setProgress(std::optional<double> value) {
-        assign(m_progress, value, &AppModel::progressChanged);
-    }
-    void setActivity(const std::optional<ArchiveProgress>& value) {
-        assign(m_activity, value, &AppModel::activityChanged);
-    }
-    void setIsCancelling(bool value) {
-        assign(m_isCancelling, value, &AppModel::isCancellingChanged);
-    }
-    void setCurrentFileName(const QString& value) {
-        assign(m_currentFileName, value, &AppModel::currentFileNameChanged);
-    }
-    void setBatchPosition(const QString& value) {
-        assign(m_batchPosition, value, &AppModel::batchPositionChanged);
-    }
-    void setStartedAt(const std::optional<QDateTime>& value) {
-        assign(m_startedAt, value, &AppModel::startedAtChanged);
-    }
-    void setFailedJobs(const QList<FailedJob>& value) {
-        assign(m_failedJobs, value, &AppModel::failedJobsChanged);
-    }
     void setQueuedFinderRequests(const QList<FinderRequest>& value) {
         assign(m_queuedFinderRequests, value, &AppModel::queuedFinderRequestsChanged);
     }
     void setClearedHistory(const QList<JobResult>& value) {
         assign(m_clearedHistory, value, &AppModel::clearedHistoryChanged);
     }
-    void setStatus(const QString& value) {
-        m_statusIsIdle = false;
-        assign(m_status, value, &AppModel::statusChanged);
-    }
-    void showIdleStatus();
-    void setErrorMessage(const std::optional<QString>& value) {
-        assign(m_errorMessage, value, &AppModel::errorMessageChanged);
-    }
     void setResults(const QList<JobResult>& value) {
         assign(m_results, value, &AppModel::resultsChanged);
-    }
-    void setPreviewEntries(const QList<ArchiveEntry>& value) {
-        assign(m_previewEntries, value, &AppModel::previewEntriesChanged);
-    }
-    void setPreviewTitle(const QString& value) {
-        assign(m_previewTitle, value, &AppModel::previewTitleChanged);
     }
     void setInputBytes(qint64 value) { assign(m_inputBytes, value, &AppModel::inputBytesChanged); }
     void setFinderSelectionPending(bool value) {
         assign(m_finderSelectionPending, value, &AppModel::finderSelectionPendingChanged);
     }
+    bool busy() const;
 
     // Paths known to exist and be absolute: the mode follows them as addFiles describes.
     void addExistingFiles(const QStringList& paths, bool autoDetect);
@@ -308,6 +244,15 @@ private:
     void updateSize();
     void cancelSizeTask();
     void waitWhileBusy(std::chrono::steady_clock::time_point deadline);
+    JobSnapshot snapshot() const;
+
+    // What the job runner hands back.
+    void jobStarting() override;
+    void inputsMeasured(qint64 bytes) override;
+    void resultRecorded(const JobResult& result) override;
+    void jobSucceeded() override;
+    void previewRead(const QString& title, const QList<ArchiveEntry>& entries) override;
+    void jobEnded(bool proceed) override;
 
     // Observable.
     WorkMode m_mode = WorkMode::Compress;
@@ -319,19 +264,8 @@ private:
     bool m_excludeMacMetadata = true;
     std::optional<QString> m_outputDirectory;
     QString m_archiveName;
-    bool m_isBusy = false;
-    std::optional<double> m_progress;
-    std::optional<ArchiveProgress> m_activity;
-    bool m_isCancelling = false;
-    QString m_currentFileName;
-    QString m_batchPosition;
-    std::optional<QDateTime> m_startedAt;
-    QList<FailedJob> m_failedJobs;
     QList<FinderRequest> m_queuedFinderRequests;
     QList<JobResult> m_clearedHistory;
-    QString m_status;
-    bool m_statusIsIdle = true;
-    std::optional<QString> m_errorMessage;
     QList<JobResult> m_results;
     QList<ArchiveEntry> m_previewEntries;
     bool m_showingPreview = false;
@@ -340,11 +274,11 @@ private:
     bool m_engineAvailable = false;
     bool m_finderSelectionPending = false;
     bool m_holdingFinderRequests = false;
+    StatusLine m_status;
 
     // Plain.
     std::optional<std::stop_source> m_sizeTask;
     QUuid m_selectionRevision;
-    QUuid m_operationID;
     std::shared_ptr<ArchiveEngine> m_engine;
     QString m_historyURL;
     std::shared_ptr<DesktopServices> m_desktop;

@@ -1,9 +1,8 @@
 #include "JobRunner.h"
 
-#include "AppModel.h"
-#include "HistoryStore.h"
-#include "HistoryWriter.h"
+#include "JobHost.h"
 #include "SizeMeasure.h"
+#include "StatusLine.h"
 #include "Task.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
@@ -29,13 +28,13 @@ QString lastComponent(const QString& path) {
 } // namespace
 
 // Ends the job once, when the coroutine that holds it returns, wherever it returns. A frame
-// destroyed while it waits because the model went away ends nothing: the model's poster is
-// detached by then.
+// destroyed while it waits because the model went away ends nothing: the poster is detached by
+// then.
 class JobRunner::FinishGuard {
 public:
     explicit FinishGuard(JobRunner& runner)
         : m_runner(runner)
-        , m_poster(runner.m_model.m_poster) {}
+        , m_poster(runner.m_poster) {}
     FinishGuard(const FinishGuard&) = delete;
     FinishGuard& operator=(const FinishGuard&) = delete;
     ~FinishGuard() {
@@ -48,40 +47,21 @@ private:
     UiPoster m_poster;
 };
 
-JobRunner::JobRunner(AppModel& model)
-    : m_model(model) {}
+JobRunner::JobRunner(JobHost& host, StatusLine& status, std::shared_ptr<ArchiveEngine> engine,
+                     UiPoster poster)
+    : m_host(host)
+    , m_status(status)
+    , m_engine(std::move(engine))
+    , m_poster(std::move(poster)) {}
 
-void JobRunner::start() {
-    if (!m_model.canRun())
+void JobRunner::start(JobSnapshot snapshot) {
+    if (m_state.isBusy() || refuses(snapshot))
         return;
-    Snapshot snapshot;
-    snapshot.mode = m_model.mode();
-    snapshot.inputs = m_model.inputs();
-    snapshot.password = m_model.password();
-    snapshot.outputDirectory = m_model.outputDirectory();
-    snapshot.archiveName = m_model.archiveName().trimmed();
-    if (snapshot.mode == WorkMode::Compress &&
-        !OutputNaming::isValidArchiveName(snapshot.archiveName)) {
-        m_model.setErrorMessage(QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。"));
-        return;
-    }
-    const ArchiveFormat format = m_model.format();
-    snapshot.options = ArchiveOptions(format, m_model.compressionLevel(),
-                                      supportsPassword(format) ? m_model.password() : QString(),
-                                      supportsVolumes(format) ? m_model.volumeMB() : 0,
-                                      m_model.excludeMacMetadata());
-    if (snapshot.mode == WorkMode::Compress) {
-        if (const QString problem = ZipPassword::compressionProblem(snapshot.options);
-            !problem.isEmpty()) {
-            m_model.setErrorMessage(problem);
-            return;
-        }
-    }
     if (snapshot.mode == WorkMode::Extract) {
         qint64 total = 0;
         for (const QString& archive : snapshot.inputs)
             total += SizeMeasure::fileSize(archive);
-        m_model.setInputBytes(total);
+        m_host.inputsMeasured(total);
     }
     const std::stop_token stop = begin(QStringLiteral("正在准备…"));
     if (snapshot.mode == WorkMode::Extract)
@@ -90,73 +70,74 @@ void JobRunner::start() {
         runCompression(std::move(snapshot), stop);
 }
 
+// A compression needs a name the file system can take and options the format can keep.
+bool JobRunner::refuses(const JobSnapshot& snapshot) {
+    if (snapshot.mode != WorkMode::Compress)
+        return false;
+    if (!OutputNaming::isValidArchiveName(snapshot.archiveName)) {
+        m_status.setErrorMessage(QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。"));
+        return true;
+    }
+    if (const QString problem = ZipPassword::compressionProblem(snapshot.options);
+        !problem.isEmpty()) {
+        m_status.setErrorMessage(problem);
+        return true;
+    }
+    return false;
+}
+
 void JobRunner::cancel() {
-    if (!m_model.isBusy() || m_model.isCancelling())
+    if (!m_state.isBusy() || m_state.isCancelling())
         return;
-    m_model.setIsCancelling(true);
-    m_model.setStatus(QStringLiteral("正在取消…"));
+    m_state.setCancelling(true);
+    m_status.say(QStringLiteral("正在取消…"));
     if (m_task)
         m_task->request_stop();
-    m_model.m_engine->cancel();
+    m_engine->cancel();
 }
 
-void JobRunner::retryFailed() {
-    if (m_model.isBusy() || m_model.failedJobs().isEmpty())
+void JobRunner::preview(const QString& archive, const QString& password) {
+    if (m_state.isBusy())
         return;
-    QStringList sources;
-    for (const FailedJob& job : m_model.failedJobs())
-        sources << job.source;
-    m_model.setInputs(sources);
-    m_model.assignMode(WorkMode::Extract);
-    m_model.updateSize();
-    start();
-}
-
-void JobRunner::previewArchive() {
-    if (m_model.isBusy() || m_model.inputs().isEmpty())
-        return;
-    const QString archive = m_model.inputs().first();
-    const QString password = m_model.password();
     runPreview(archive, password, begin(QStringLiteral("正在读取压缩包目录…")));
 }
 
-void JobRunner::testArchive() {
-    if (m_model.isBusy() || m_model.inputs().isEmpty())
+void JobRunner::test(const QStringList& archives, const QString& password) {
+    if (m_state.isBusy())
         return;
-    const QStringList archives = m_model.inputs();
-    const QString password = m_model.password();
     runTest(archives, password, begin(QStringLiteral("正在检查压缩包完整性…")));
 }
 
+void JobRunner::forgetFailures() {
+    if (!m_state.isBusy())
+        m_state.setFailedJobs({});
+}
+
 std::stop_token JobRunner::begin(const QString& status) {
-    m_model.setFinderSelectionPending(false);
-    m_model.cancelSizeTask();
-    m_model.m_operationID = QUuid::createUuid();
-    m_model.setIsBusy(true);
-    m_model.setIsCancelling(false);
-    m_model.setFailedJobs({});
-    m_model.setStartedAt(QDateTime::currentDateTime());
-    m_model.setCurrentFileName(QString());
-    m_model.setBatchPosition(QString());
-    m_model.setActivity(std::nullopt);
-    m_model.setErrorMessage(std::nullopt);
-    m_model.setStatus(status);
-    m_model.setProgress(std::nullopt);
+    m_host.jobStarting();
+    m_state.beginStep();
+    m_state.setBusy(true);
+    m_state.setCancelling(false);
+    m_state.setFailedJobs({});
+    m_state.setStartedAt(QDateTime::currentDateTime());
+    m_state.setCurrentFileName(QString());
+    m_state.setBatchPosition(QString());
+    m_state.setActivity(std::nullopt);
+    m_status.setErrorMessage(std::nullopt);
+    m_status.say(status);
+    m_state.setProgress(std::nullopt);
     m_task.emplace();
     return m_task->get_token();
 }
 
 void JobRunner::finish() {
     const bool proceed =
-        !taskCancelled() && !m_model.errorMessage() && m_model.failedJobs().isEmpty();
-    m_model.setIsBusy(false);
-    m_model.setIsCancelling(false);
+        !taskCancelled() && !m_status.errorMessage() && m_state.failedJobs().isEmpty();
+    m_state.setBusy(false);
+    m_state.setCancelling(false);
     m_task.reset();
-    m_model.m_operationID = QUuid::createUuid();
-    if (proceed && !m_model.queuedFinderRequests().isEmpty()) {
-        AppModel* model = &m_model;
-        m_model.m_poster.post([model] { model->processNextFinderRequest(); });
-    }
+    m_state.beginStep();
+    m_host.jobEnded(proceed);
 }
 
 bool JobRunner::taskCancelled() const {
@@ -165,29 +146,36 @@ bool JobRunner::taskCancelled() const {
 
 void JobRunner::handle(std::exception_ptr failure) {
     const bool jobCancelled = taskCancelled() || isJobCancellation(failure);
-    m_model.setProgress(std::nullopt);
+    m_state.setProgress(std::nullopt);
     if (!jobCancelled) {
-        m_model.setErrorMessage(describeFailure(failure));
-        m_model.setStatus(QStringLiteral("未完成，请检查提示后重试"));
+        m_status.setErrorMessage(describeFailure(failure));
+        m_status.say(QStringLiteral("未完成，请检查提示后重试"));
         return;
     }
-    m_model.setStatus(m_model.failedJobs().isEmpty()
-                          ? QStringLiteral("已取消 · 原文件未改动")
-                          : QStringLiteral("已取消 · 已完成的结果已保留"));
+    m_status.say(m_state.failedJobs().isEmpty() ? QStringLiteral("已取消 · 原文件未改动")
+                                                : QStringLiteral("已取消 · 已完成的结果已保留"));
 }
 
-ProgressCallback JobRunner::progressHandler() const {
-    AppModel* model = &m_model;
-    const UiPoster poster = m_model.m_poster;
-    const QUuid token = m_model.m_operationID;
-    return [model, poster, token](const ArchiveProgress& snapshot) {
-        poster.post([model, token, snapshot] {
-            if (!model->isBusy() || model->m_operationID != token || model->isCancelling())
+// Every item of the job succeeded.
+void JobRunner::succeed(const QString& status) {
+    m_status.say(status);
+    m_state.setProgress(1.0);
+    m_host.jobSucceeded();
+}
+
+ProgressCallback JobRunner::progressHandler() {
+    JobState* state = &m_state;
+    StatusLine* status = &m_status;
+    const UiPoster poster = m_poster;
+    const QUuid token = m_state.operationID();
+    return [state, status, poster, token](const ArchiveProgress& snapshot) {
+        poster.post([state, status, token, snapshot] {
+            if (!state->isBusy() || state->operationID() != token || state->isCancelling())
                 return;
-            model->setActivity(snapshot);
-            model->setProgress(snapshot.fraction);
+            state->setActivity(snapshot);
+            state->setProgress(snapshot.fraction);
             if (!snapshot.phase.isEmpty())
-                model->setStatus(snapshot.phase);
+                status->say(snapshot.phase);
         });
     };
 }
@@ -202,19 +190,13 @@ void JobRunner::recordResult(const QString& name, JobKind kind, const QString& o
     result.outputURL = output;
     result.inputBytes = inputBytes;
     result.outputBytes = outputBytes;
-    QList<JobResult> results = m_model.results();
-    results.prepend(result);
-    if (results.size() > HistoryStore::capacity)
-        results.resize(HistoryStore::capacity);
-    m_model.setResults(results);
-    // The window shows the result even when the file cannot take it.
-    m_model.m_historyWriter->saveLater(m_model.historyURL(), results);
+    m_host.resultRecorded(result);
 }
 
-Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
+Task JobRunner::runCompression(JobSnapshot snapshot, std::stop_token stop) {
     const FinishGuard finishing(*this);
     const QStringList& inputs = snapshot.inputs;
-    m_model.setCurrentFileName(inputs.size() == 1
+    m_state.setCurrentFileName(inputs.size() == 1
                                    ? lastComponent(inputs.first())
                                    : QStringLiteral("%1 个文件或文件夹").arg(inputs.size()));
     const QString parent = snapshot.outputDirectory.value_or(PathTools::parentPath(inputs.first()));
@@ -232,23 +214,23 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
     const QString destination = OutputNaming::numberedArchiveURL(parent, stem, extension, 1);
 
     auto measuringInputs =
-        onWorker(m_model.m_poster, [inputs, stop] { return SizeMeasure::measure(inputs, stop); });
+        onWorker(m_poster, [inputs, stop] { return SizeMeasure::measure(inputs, stop); });
     const qint64 inputBytes = co_await measuringInputs;
     // A cancelled walk ends early with a partial total, which must not replace the selection's.
     if (stop.stop_requested()) {
         handle(std::make_exception_ptr(JobCancelled()));
         co_return;
     }
-    m_model.setInputBytes(inputBytes);
+    m_host.inputsMeasured(inputBytes);
 
     QStringList outputs;
     try {
-        auto compressing = onWorker(m_model.m_poster, [engine = m_model.m_engine, inputs,
-                                                       destination, options = snapshot.options,
-                                                       progress = progressHandler(), stop] {
-            return engine->compress(inputs, destination, options, progress, stop,
-                                    NameCollision::Renumber);
-        });
+        auto compressing =
+            onWorker(m_poster, [engine = m_engine, inputs, destination, options = snapshot.options,
+                                progress = progressHandler(), stop] {
+                return engine->compress(inputs, destination, options, progress, stop,
+                                        NameCollision::Renumber);
+            });
         outputs = co_await compressing;
     } catch (...) {
         handle(std::current_exception());
@@ -256,8 +238,7 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
     }
 
     // Measured to the end even when a cancel arrives now: the archive is already published.
-    auto measuringOutputs =
-        onWorker(m_model.m_poster, [outputs] { return SizeMeasure::measure(outputs); });
+    auto measuringOutputs = onWorker(m_poster, [outputs] { return SizeMeasure::measure(outputs); });
     const qint64 outputBytes = co_await measuringOutputs;
     if (!outputs.isEmpty()) {
         const QString output = volumes ? PathTools::parentPath(outputs.first()) : outputs.first();
@@ -266,22 +247,19 @@ Task JobRunner::runCompression(Snapshot snapshot, std::stop_token stop) {
             volumes ? PathTools::pathStem(outputs.first()) : lastComponent(outputs.first());
         recordResult(name, JobKind::Compress, output, inputBytes, outputBytes);
     }
-    m_model.setStatus(QStringLiteral("压缩完成 · 原文件已保留"));
-    m_model.setProgress(m_model.failedJobs().isEmpty() ? std::optional(1.0) : std::nullopt);
-    if (m_model.failedJobs().isEmpty())
-        m_model.setPassword(QString());
+    succeed(QStringLiteral("压缩完成 · 原文件已保留"));
 }
 
-Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
+Task JobRunner::runExtractionBatch(JobSnapshot snapshot, std::stop_token stop) {
     const FinishGuard finishing(*this);
     const QStringList& archives = snapshot.inputs;
     const qsizetype count = archives.size();
     int succeeded = 0;
     const auto failRemaining = [&](qsizetype from, const QString& message) {
-        QList<FailedJob> failed = m_model.failedJobs();
+        QList<FailedJob> failed = m_state.failedJobs();
         for (qsizetype j = from; j < count; ++j)
             failed << FailedJob(archives[j], message);
-        m_model.setFailedJobs(failed);
+        m_state.setFailedJobs(failed);
     };
 
     for (qsizetype i = 0; i < count; ++i) {
@@ -291,12 +269,12 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
             handle(std::make_exception_ptr(JobCancelled()));
             co_return;
         }
-        m_model.setCurrentFileName(lastComponent(archive));
-        m_model.m_operationID = QUuid::createUuid();
-        m_model.setBatchPosition(QStringLiteral("%1 / %2").arg(i + 1).arg(count));
-        m_model.setStatus(QStringLiteral("正在读取压缩包…"));
-        m_model.setActivity(std::nullopt);
-        m_model.setProgress(std::nullopt);
+        m_state.setCurrentFileName(lastComponent(archive));
+        m_state.beginStep();
+        m_state.setBatchPosition(QStringLiteral("%1 / %2").arg(i + 1).arg(count));
+        m_status.say(QStringLiteral("正在读取压缩包…"));
+        m_state.setActivity(std::nullopt);
+        m_state.setProgress(std::nullopt);
 
         const QString parent = snapshot.outputDirectory.value_or(PathTools::parentPath(archive));
         // Numbered by the engine when taken, as for compression.
@@ -305,9 +283,9 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
         std::exception_ptr failure;
         QString folder;
         try {
-            auto extracting = onWorker(m_model.m_poster, [engine = m_model.m_engine, archive,
-                                                          destination, password = snapshot.password,
-                                                          progress = progressHandler(), stop] {
+            auto extracting = onWorker(m_poster, [engine = m_engine, archive, destination,
+                                                  password = snapshot.password,
+                                                  progress = progressHandler(), stop] {
                 return engine->extract(archive, destination, password, progress, stop,
                                        NameCollision::Renumber);
             });
@@ -322,41 +300,38 @@ Task JobRunner::runExtractionBatch(Snapshot snapshot, std::stop_token stop) {
                 handle(std::make_exception_ptr(JobCancelled()));
                 co_return;
             }
-            QList<FailedJob> failed = m_model.failedJobs();
-            failed << FailedJob(archive, describeFailure(failure));
-            m_model.setFailedJobs(failed);
+            m_state.addFailedJob(FailedJob(archive, describeFailure(failure)));
             continue;
         }
 
-        auto measuring =
-            onWorker(m_model.m_poster, [folder] { return SizeMeasure::measure({folder}); });
+        auto measuring = onWorker(m_poster, [folder] { return SizeMeasure::measure({folder}); });
         const qint64 outputBytes = co_await measuring;
         recordResult(lastComponent(archive), JobKind::Extract, folder,
                      SizeMeasure::fileSize(archive), outputBytes);
         ++succeeded;
     }
 
-    const qsizetype failures = m_model.failedJobs().size();
-    m_model.setStatus(ProgressTexts::batchSummaryText(succeeded, failures));
-    if (count == 1 && failures > 0)
-        m_model.setErrorMessage(m_model.failedJobs().first().message);
-    m_model.setProgress(failures == 0 ? std::optional(1.0) : std::nullopt);
-    if (failures == 0)
-        m_model.setPassword(QString());
+    const qsizetype failures = m_state.failedJobs().size();
+    const QString summary = ProgressTexts::batchSummaryText(succeeded, failures);
+    if (failures == 0) {
+        succeed(summary);
+        co_return;
+    }
+    m_status.say(summary);
+    if (count == 1)
+        m_status.setErrorMessage(m_state.failedJobs().first().message);
+    m_state.setProgress(std::nullopt);
 }
 
 Task JobRunner::runPreview(QString archive, QString password, std::stop_token stop) {
     const FinishGuard finishing(*this);
     try {
-        auto listing =
-            onWorker(m_model.m_poster, [engine = m_model.m_engine, archive, password, stop] {
-                return engine->list(archive, password, stop);
-            });
+        auto listing = onWorker(m_poster, [engine = m_engine, archive, password, stop] {
+            return engine->list(archive, password, stop);
+        });
         const QList<ArchiveEntry> entries = co_await listing;
-        m_model.setPreviewEntries(entries);
-        m_model.setPreviewTitle(lastComponent(archive));
-        m_model.setShowingPreview(true);
-        m_model.setStatus(QStringLiteral("已读取 %1 个条目").arg(entries.size()));
+        m_host.previewRead(lastComponent(archive), entries);
+        m_status.say(QStringLiteral("已读取 %1 个条目").arg(entries.size()));
     } catch (...) {
         handle(std::current_exception());
     }
@@ -368,14 +343,13 @@ Task JobRunner::runTest(QStringList archives, QString password, std::stop_token 
         for (const QString& archive : archives) {
             if (stop.stop_requested())
                 throw JobCancelled();
-            auto testing =
-                onWorker(m_model.m_poster, [engine = m_model.m_engine, archive, password, stop] {
-                    engine->test(archive, password, stop);
-                });
+            auto testing = onWorker(m_poster, [engine = m_engine, archive, password, stop] {
+                engine->test(archive, password, stop);
+            });
             co_await testing;
         }
-        m_model.setStatus(QStringLiteral("校验通过 · %1 个压缩包内容完整").arg(archives.size()));
-        m_model.setProgress(1.0);
+        m_status.say(QStringLiteral("校验通过 · %1 个压缩包内容完整").arg(archives.size()));
+        m_state.setProgress(1.0);
     } catch (...) {
         handle(std::current_exception());
     }

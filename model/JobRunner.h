@@ -1,64 +1,73 @@
 #pragma once
 
+#include "JobSnapshot.h"
+#include "JobState.h"
+#include "UiPoster.h"
 #include "engine/runner/ProgressReporter.h"
-#include "records/ArchiveOptions.h"
 #include "records/JobKind.h"
-#include "records/WorkMode.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
 namespace vondle {
 
-class AppModel;
+class ArchiveEngine;
+class JobHost;
+class StatusLine;
 struct Task;
 
-// Runs the model's jobs, one at a time: a compression, a batch of extractions, a preview or a
+// Runs the window's jobs, one at a time: a compression, a batch of extractions, a preview or a
 // test. Each job is a coroutine on the user-interface thread that gives the thread up while the
 // engine or a measurement works on a worker; every field change happens on that thread. The
-// job's own cancellation (a stop request) and the engine's `cancelled` failure are kept apart:
-// only the former, or a JobCancelled failure, counts as a cancel.
+// runner alone writes the job state; it says what happens through the status line and hands
+// results to its host. The job's own cancellation (a stop request) and the engine's `cancelled`
+// failure are kept apart: only the former, or a JobCancelled failure, counts as a cancel.
 class JobRunner {
 public:
-    explicit JobRunner(AppModel& model);
+    JobRunner(JobHost& host, StatusLine& status, std::shared_ptr<ArchiveEngine> engine,
+              UiPoster poster);
+    JobRunner(const JobRunner&) = delete;
+    JobRunner& operator=(const JobRunner&) = delete;
 
-    void start();
+    const JobState& state() const { return m_state; }
+
+    // Compresses or extracts what the snapshot holds, after checking the archive name and the
+    // password rules; a refused start says why as the error and starts nothing.
+    void start(JobSnapshot snapshot);
     void cancel();
-    void retryFailed();
-    void previewArchive();
-    void testArchive();
+    void preview(const QString& archive, const QString& password);
+    void test(const QStringList& archives, const QString& password);
+    // The selection the failed items came from is gone: nothing is left to retry.
+    void forgetFailures();
 
 private:
-    // What a job captured when it started; later edits of the fields do not reach it.
-    struct Snapshot {
-        WorkMode mode = WorkMode::Compress;
-        QStringList inputs;
-        std::optional<QString> outputDirectory;
-        ArchiveOptions options;
-        QString archiveName;
-        QString password;
-    };
-
     class FinishGuard;
 
-    Task runCompression(Snapshot snapshot, std::stop_token stop);
-    Task runExtractionBatch(Snapshot snapshot, std::stop_token stop);
+    Task runCompression(JobSnapshot snapshot, std::stop_token stop);
+    Task runExtractionBatch(JobSnapshot snapshot, std::stop_token stop);
     Task runPreview(QString archive, QString password, std::stop_token stop);
     Task runTest(QStringList archives, QString password, std::stop_token stop);
 
+    bool refuses(const JobSnapshot& snapshot);
     std::stop_token begin(const QString& status);
     void finish();
     void handle(std::exception_ptr failure);
+    void succeed(const QString& status);
     bool taskCancelled() const;
-    ProgressCallback progressHandler() const;
+    ProgressCallback progressHandler();
     void recordResult(const QString& name, JobKind kind, const QString& output, qint64 inputBytes,
                       qint64 outputBytes);
 
-    AppModel& m_model;
+    JobHost& m_host;
+    StatusLine& m_status;
+    std::shared_ptr<ArchiveEngine> m_engine;
+    UiPoster m_poster;
+    JobState m_state;
     std::optional<std::stop_source> m_task;
 };
 

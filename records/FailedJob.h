@@ -16,6 +16,8 @@ struct FailedJob {
         : id(QUuid::createUuid())
         , source(std::move(source_))
         , message(std::move(message_)) {}
+
+    bool operator==(const FailedJob&) const = default;
 };
 
 } // namespace vondle

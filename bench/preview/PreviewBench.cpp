@@ -216,13 +216,15 @@ void open(AppModel& model, Watch& watch, const QString& archive) {
     watch.reset();
     model.clearFiles();
     model.addFiles({archive}, true);
-    spin([&] { return !model.isBusy(); });
+    spin([&] { return !model.job().isBusy(); });
     watch.called();
     model.previewArchive();
-    spin([&] { return watch.painted() || (!model.isBusy() && model.errorMessage()); });
-    if (model.errorMessage())
-        qFatal("the preview failed: %s", qPrintable(*model.errorMessage()));
-    spin([&] { return !model.isBusy(); });
+    spin([&] {
+        return watch.painted() || (!model.job().isBusy() && model.statusLine().errorMessage());
+    });
+    if (model.statusLine().errorMessage())
+        qFatal("the preview failed: %s", qPrintable(*model.statusLine().errorMessage()));
+    spin([&] { return !model.job().isBusy(); });
 }
 
 void close(AppModel& model) {

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     sinceTick.start();
     probe.start(5);
     model.start();
-    while (model.isBusy())
+    while (model.job().isBusy())
         app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     probe.stop();
     std::printf("extraction batch of %d damaged archives: %.1f s, worst event-loop gap %.1f ms\n",

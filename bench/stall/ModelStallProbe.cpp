@@ -3,10 +3,10 @@
 // user-interface thread. It also counts how often progress reached the model per second.
 // With --window, the real main window shows the job, so its repaints are measured too.
 //
-//   vondle-stall-probe INPUT... [--format zip|7z|tar|tar.gz] [--window]
+//   vondle-stall-probe INPUT... [--format zip|7z|tar|tar.gz] [--level 0-9] [--window]
 //
-// Prints the worst stall, the 99th-percentile gap and the most progress updates seen within any
-// one second.
+// Prints the worst stall, the 99th-percentile gap, the progress updates of the whole job and the
+// most seen within any one second.
 
 #include "model/AppModel.h"
 #include "ui/theme/LightAppearance.h"
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace vondle;
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     bool withWindow = false;
     QStringList inputs;
     ArchiveFormat format = ArchiveFormat::Zip;
+    std::optional<qint64> level;
     const QStringList arguments = app.arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QStringLiteral("--window")) {
@@ -43,13 +45,16 @@ int main(int argc, char** argv) {
                      : name == QStringLiteral("tar")    ? ArchiveFormat::Tar
                      : name == QStringLiteral("tar.gz") ? ArchiveFormat::TarGzip
                                                         : ArchiveFormat::Zip;
+        } else if (arguments[i] == QStringLiteral("--level") && i + 1 < arguments.size()) {
+            level = arguments[++i].toLongLong();
         } else {
             inputs << QFileInfo(arguments[i]).absoluteFilePath();
         }
     }
     if (inputs.isEmpty()) {
         std::fprintf(
-            stderr, "usage: vondle-stall-probe INPUT... [--format zip|7z|tar|tar.gz] [--window]\n");
+            stderr, "usage: vondle-stall-probe INPUT... [--format zip|7z|tar|tar.gz] [--level 0-9] "
+                    "[--window]\n");
         return 2;
     }
 
@@ -58,6 +63,8 @@ int main(int argc, char** argv) {
     AppModel model(std::nullopt, state.filePath(QStringLiteral("history.json")));
     model.addFiles(inputs, false);
     model.setFormat(format);
+    if (level)
+        model.setCompressionLevel(*level);
     model.setOutputDirectory(out.path());
     std::unique_ptr<MainWindow> window;
     if (withWindow) {
@@ -92,18 +99,21 @@ int main(int argc, char** argv) {
     });
     // Percentage snapshots only: phase notices are announcements, not the throttled stream.
     std::map<qint64, int> updatesPerSecond;
-    QObject::connect(&model, &AppModel::activityChanged, [&] {
-        if (model.activity() && model.activity()->fraction)
+    int updates = 0;
+    QObject::connect(&model.job(), &JobState::activityChanged, [&] {
+        if (model.job().activity() && model.job().activity()->fraction) {
             ++updatesPerSecond[clock.elapsed() / 1000];
+            ++updates;
+        }
     });
-    QObject::connect(&model, &AppModel::isBusyChanged, [&] {
-        if (!model.isBusy())
+    QObject::connect(&model.job(), &JobState::busyChanged, [&] {
+        if (!model.job().isBusy())
             QTimer::singleShot(0, &app, &QApplication::quit);
     });
 
     probe.start(5);
     model.start();
-    if (!model.isBusy()) {
+    if (!model.job().isBusy()) {
         std::fprintf(stderr, "the job did not start\n");
         return 1;
     }
@@ -115,11 +125,11 @@ int main(int argc, char** argv) {
     int busiest = 0;
     for (const auto& [second, count] : updatesPerSecond)
         busiest = std::max(busiest, count);
-    std::printf("status: %s\n", qPrintable(model.status()));
+    std::printf("status: %s\n", qPrintable(model.statusLine().text()));
     std::printf("job time: %.2f s, timer ticks: %zu\n", static_cast<double>(clock.elapsed()) / 1000,
                 gaps.size());
     std::printf("worst event-loop gap: %.1f ms at %.2f s (timer period 5 ms), p99: %.1f ms\n",
                 worstMs, static_cast<double>(worstAt) / 1e9, p99Ms);
-    std::printf("most percentage updates in one second: %d\n", busiest);
-    return model.errorMessage() ? 1 : 0;
+    std::printf("percentage updates: %d, most in one second: %d\n", updates, busiest);
+    return model.statusLine().errorMessage() ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "integration/shell/AppDelegate.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
 #include "ui/dialogs/AlertLook.h"
 
 #include <QMessageBox>
@@ -15,7 +16,7 @@ AppDelegate::AppDelegate(QObject* parent)
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::shouldTerminate() {
-    if (!m_model || !m_model->isBusy())
+    if (!m_model || !m_model->job().isBusy())
         return true;
     if (m_quitPrompt() == QuitAnswer::CancelJob && m_model)
         m_model->cancel();

@@ -54,7 +54,7 @@ protected:
                                              m_desktop);
     }
 
-    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_model->isBusy(), 60000); }
+    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_model->job().isBusy(), 60000); }
 
     // Waits until every worker thread of the idle model has ended, then delivers what they and
     // the model posted to this thread: whatever the model would still do by itself has been

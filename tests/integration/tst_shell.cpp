@@ -230,7 +230,7 @@ private Q_SLOTS:
         file[2]->trigger();
         model->addFiles({this->file(QStringLiteral("a.txt"))}, false);
         model->start();
-        QVERIFY(model->isBusy());
+        QVERIFY(model->job().isBusy());
         for (int i = 0; i < 5; ++i)
             QVERIFY2(!file[i]->isEnabled(), qPrintable(file[i]->text()));
         QVERIFY(file[5]->isEnabled());
@@ -238,7 +238,7 @@ private Q_SLOTS:
         help[1]->trigger();
         QCOMPARE(opened, QStringList{WindowMenus::noticesPath()});
         model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->job().isBusy(), 20000);
         QVERIFY(file[0]->isEnabled());
     }
 
@@ -311,7 +311,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
         VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
         QSignalSpy changes(&app.model(), &AppModel::inputsChanged);
-        QSignalSpy statuses(&app.model(), &AppModel::statusChanged);
+        QSignalSpy statuses(&app.model().statusLine(), &StatusLine::textChanged);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!app.serve({Kind::Open, photos}));
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(app.model().inputs(), photos);
-        QCOMPARE(app.model().status(), QStringLiteral("已添加 10000 个项目"));
+        QCOMPARE(app.model().statusLine().text(), QStringLiteral("已添加 10000 个项目"));
         // One measurement of the whole selection, not one per file.
         QTRY_COMPARE(app.model().inputBytes(), qint64(photos.size()));
     }
@@ -354,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(taken.get(), std::optional(ChannelAnswer{true, {}}));
         QTRY_COMPARE(app.model().inputs(), QStringList{notes});
         QCOMPARE(app.model().mode(), WorkMode::Compress);
-        QVERIFY(!app.model().errorMessage());
+        QVERIFY(!app.model().statusLine().errorMessage());
 
         // The next one waits behind the selection in the form it was admitted in.
         const QString archive = file(QStringLiteral("a.zip"));
@@ -395,8 +395,8 @@ private Q_SLOTS:
         QCOMPARE(app.serve(request), std::optional(refusal));
         QCOMPARE(app.model().inputs(), QStringList{mine});
         QCOMPARE(queue.count(), 0);
-        QVERIFY(!app.model().isBusy());
-        QVERIFY(!app.model().errorMessage());
+        QVERIFY(!app.model().job().isBusy());
+        QVERIFY(!app.model().statusLine().errorMessage());
     }
 
     // A notice about the program as a whole stays in the window's status line, also after the
@@ -438,11 +438,11 @@ private Q_SLOTS:
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
         QCOMPARE(asked, 1);
-        QCOMPARE(model->isCancelling(), answer == AppDelegate::QuitAnswer::CancelJob);
+        QCOMPARE(model->job().isCancelling(), answer == AppDelegate::QuitAnswer::CancelJob);
         if (answer == AppDelegate::QuitAnswer::KeepWorking)
-            QVERIFY(model->isBusy() && !model->isCancelling());
+            QVERIFY(model->job().isBusy() && !model->job().isCancelling());
         model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->job().isBusy(), 20000);
         // Idle, the window closes without asking.
         QVERIFY(window.close());
         QCOMPARE(asked, 1);

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <QThread>
+#include <algorithm>
 
 #include <atomic>
 #include <memory>
@@ -72,7 +74,7 @@ private Q_SLOTS:
     void constructionDefaults() {
         QCOMPARE(m_model->mode(), WorkMode::Compress);
         QCOMPARE(m_model->archiveName(), QStringLiteral("归档"));
-        QCOMPARE(m_model->status(), QStringLiteral("准备就绪"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("准备就绪"));
         QCOMPARE(m_model->previewTitle(), QStringLiteral("压缩包内容"));
         QVERIFY(m_model->engineAvailable());
         QVERIFY(m_model->results().isEmpty());
@@ -112,7 +114,7 @@ private Q_SLOTS:
         m_model->addFiles(archives, true);
         QCOMPARE(m_model->mode(), WorkMode::Extract);
         QCOMPARE(m_model->inputs(), archives);
-        QCOMPARE(m_model->status(), QStringLiteral("已添加 3 个项目"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("已添加 3 个项目"));
         QCOMPARE(m_model->primaryTitle(), QStringLiteral("开始解压"));
     }
 
@@ -130,7 +132,7 @@ private Q_SLOTS:
         m_model->addFiles({file(QStringLiteral("a.zip")), file(QStringLiteral("notes.txt"))},
                           false);
         QVERIFY(m_model->inputs().isEmpty());
-        QCOMPARE(m_model->errorMessage(),
+        QCOMPARE(m_model->statusLine().errorMessage(),
                  std::optional(
                      QStringLiteral("请选择 ZIP、7z、RAR、TAR 等压缩包；分卷文件请选择第一卷。")));
     }
@@ -149,7 +151,7 @@ private Q_SLOTS:
         m_model->addFiles({path}, false);
         m_model->addFiles({spelledOtherwise, path}, false);
         QCOMPARE(m_model->inputs(), QStringList{path});
-        QCOMPARE(m_model->status(), QStringLiteral("已添加 1 个项目"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("已添加 1 个项目"));
         QCOMPARE(m_model->archiveName(), QStringLiteral("report.final"));
 
         m_model->setArchiveName(QStringLiteral("周报"));
@@ -158,7 +160,7 @@ private Q_SLOTS:
     }
 
     void missingOrRelativeLocationsChangeNothing() {
-        QSignalSpy status(m_model.get(), &AppModel::statusChanged);
+        QSignalSpy status(&m_model->statusLine(), &StatusLine::textChanged);
         m_model->addFiles(
             {m_dir.filePath(QStringLiteral("gone.txt")), QStringLiteral("relative.txt")}, false);
         QVERIFY(m_model->inputs().isEmpty());
@@ -211,17 +213,29 @@ private Q_SLOTS:
         QVERIFY(m_model->inputs().isEmpty());
         QVERIFY(m_model->password().isEmpty());
         QCOMPARE(m_model->archiveName(), QStringLiteral("归档"));
-        QCOMPARE(m_model->status(), QStringLiteral("准备就绪"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("准备就绪"));
     }
 
-    void everyAssignmentIsAnnounced() {
+    // A view hears of a value that changed, with the value; an assignment of the value already
+    // held is not a change.
+    void onlyChangesAreAnnounced() {
         QSignalSpy format(m_model.get(), &AppModel::formatChanged);
-        QSignalSpy error(m_model.get(), &AppModel::errorMessageChanged);
+        QSignalSpy error(&m_model->statusLine(), &StatusLine::errorMessageChanged);
         m_model->setFormat(ArchiveFormat::Zip);
-        m_model->setFormat(ArchiveFormat::Zip);
+        m_model->setFormat(ArchiveFormat::SevenZip);
+        m_model->setFormat(ArchiveFormat::SevenZip);
         m_model->dismissError();
-        QCOMPARE(format.count(), 2);
-        QCOMPARE(error.count(), 1);
+        QCOMPARE(format.count(), 1);
+        QCOMPARE(format.first().first().value<ArchiveFormat>(), ArchiveFormat::SevenZip);
+        QCOMPARE(error.count(), 0);
+
+        m_model->setMode(WorkMode::Extract);
+        m_model->addFiles({file(QStringLiteral("notes.txt"))}, false);
+        m_model->dismissError();
+        m_model->dismissError();
+        QCOMPARE(error.count(), 2); // shown, then dismissed once
+        QVERIFY(error.first().first().value<std::optional<QString>>().has_value());
+        QCOMPARE(error.last().first().value<std::optional<QString>>(), std::optional<QString>());
     }
 
     // A format that cannot take a password or volumes drops them before it announces itself, so
@@ -233,6 +247,15 @@ private Q_SLOTS:
     }
     void aFormatKeepsOnlyWhatItCanTake() {
         QFETCH(ArchiveFormat, format);
+        // Coming from a format that keeps both, so that the switch is a change.
+        const auto keepsBoth = [](ArchiveFormat other) {
+            return supportsPassword(other) && supportsVolumes(other);
+        };
+        const auto from =
+            std::find_if(allArchiveFormats.begin(), allArchiveFormats.end(),
+                         [&](ArchiveFormat other) { return other != format && keepsBoth(other); });
+        QVERIFY(from != allArchiveFormats.end());
+        m_model->setFormat(*from);
         m_model->setPassword(QStringLiteral("secret"));
         m_model->setVolumeMB(500);
         std::optional<std::pair<QString, qint64>> seen;
@@ -260,16 +283,16 @@ private Q_SLOTS:
     // The idle flag follows what the status says, not its words: a notice that happens to read
     // like the ready line is still a notice.
     void statusIsIdleUntilSomethingIsSaid() {
-        QVERIFY(m_model->statusIsIdle());
+        QVERIFY(m_model->statusLine().isIdle());
         m_model->addFiles({file(QStringLiteral("a.txt"))}, false);
-        QVERIFY(!m_model->statusIsIdle());
+        QVERIFY(!m_model->statusLine().isIdle());
         m_model->clearFiles();
-        QVERIFY(m_model->statusIsIdle());
+        QVERIFY(m_model->statusLine().isIdle());
         m_model->showNotice(QStringLiteral("准备就绪"));
-        QVERIFY(!m_model->statusIsIdle());
-        QSignalSpy status(m_model.get(), &AppModel::statusChanged);
-        connect(m_model.get(), &AppModel::statusChanged, this,
-                [&] { QVERIFY(m_model->statusIsIdle()); });
+        QVERIFY(!m_model->statusLine().isIdle());
+        QSignalSpy status(&m_model->statusLine(), &StatusLine::textChanged);
+        connect(&m_model->statusLine(), &StatusLine::textChanged, this,
+                [&] { QVERIFY(m_model->statusLine().isIdle()); });
         m_model->clearFiles();
         QCOMPARE(status.count(), 1);
     }
@@ -380,7 +403,7 @@ private Q_SLOTS:
     }
 
     void aDropWhereEveryItemFailsShowsNothing() {
-        QSignalSpy status(m_model.get(), &AppModel::statusChanged);
+        QSignalSpy status(&m_model->statusLine(), &StatusLine::textChanged);
         const auto answered = std::make_shared<std::atomic<int>>(0);
         QVERIFY(m_model->acceptDrop(
             {std::make_shared<ThreadedDropItem>(true, std::nullopt, answered),

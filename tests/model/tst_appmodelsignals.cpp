@@ -13,7 +13,6 @@ namespace {
 
 using Step = std::function<void()>;
 using Reading = std::function<QString()>;
-using FieldSignal = void (AppModel::*)();
 
 // Views reach archives only through the model's operations, never through its engine.
 template <typename Model>
@@ -26,35 +25,42 @@ QString text(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// The names of every signal an object sends, in the order sent.
+// The names of every signal some objects send, in the order sent.
 class SignalLog final : public QObject {
     Q_OBJECT
 
 public:
-    explicit SignalLog(QObject& source) {
+    explicit SignalLog(const QList<const QObject*>& sources) {
         const QMetaMethod record = metaObject()->method(metaObject()->indexOfSlot("record()"));
-        const QMetaObject& sent = *source.metaObject();
-        for (int i = 0; i < sent.methodCount(); ++i) {
-            const QMetaMethod signal = sent.method(i);
-            if (signal.methodType() == QMetaMethod::Signal && signal.parameterCount() == 0)
-                connect(&source, signal, this, record);
+        for (const QObject* source : sources) {
+            const QMetaObject& sent = *source->metaObject();
+            for (int i = 0; i < sent.methodCount(); ++i) {
+                const QMetaMethod signal = sent.method(i);
+                if (signal.methodType() == QMetaMethod::Signal)
+                    connect(source, signal, this, record);
+            }
         }
     }
 
     QList<QByteArray> names;
+    // Called with each name as it is logged.
+    std::function<void(const QByteArray&)> heard;
 
 public Q_SLOTS:
-    void record() { names << sender()->metaObject()->method(senderSignalIndex()).name(); }
+    void record() {
+        names << sender()->metaObject()->method(senderSignalIndex()).name();
+        if (heard)
+            heard(names.last());
+    }
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Reading)
-Q_DECLARE_METATYPE(FieldSignal)
 
 // What a view refreshed by signals alone relies on: every value it shows announces its changes,
-// after the change, on the thread that made it.
+// after the change, on the thread that made it, and only its changes.
 class TestAppModelSignals final : public QObject, private test::ModelFixture {
     Q_OBJECT
 
@@ -65,20 +71,23 @@ private Q_SLOTS:
     }
     void cleanup() { finishTest(); }
 
-    void finderSelectionPendingAnnouncesEveryAssignment() {
+    void finderSelectionPendingAnnouncesEachChange() {
         QList<bool> seen;
         const QObject listener; // ends the connections with the locals they use
         connect(m_model.get(), &AppModel::finderSelectionPendingChanged, &listener,
-                [&] { seen << m_model->finderSelectionPending(); });
+                [&](bool pending) {
+                    QCOMPARE(pending, m_model->finderSelectionPending());
+                    seen << pending;
+                });
         const QString a = file(QStringLiteral("a.txt"));
         const QString b = file(QStringLiteral("b.txt"));
 
         m_model->handleFinderRequest({FinderRequest::Kind::Compress, {a}});
-        QCOMPARE(seen, (QList<bool>{false, true})); // cleared, then loaded
+        QCOMPARE(seen, QList<bool>{true}); // clearing first left it as it was
         seen.clear();
         m_model->clearFiles();
-        m_model->clearFiles(); // an equal value is announced too
-        QCOMPARE(seen, (QList<bool>{false, false}));
+        m_model->clearFiles(); // an equal value is no change
+        QCOMPARE(seen, QList<bool>{false});
 
         m_model->handleFinderRequest({FinderRequest::Kind::Compress, {a}});
         m_model->addFiles({b}, false);
@@ -95,7 +104,7 @@ private Q_SLOTS:
     }
 
     void derivedValuesAnnounceTheirDependencies_data() {
-        QTest::addColumn<FieldSignal>("field");
+        QTest::addColumn<QByteArray>("field");
         QTest::addColumn<Reading>("derived");
         QTest::addColumn<Step>("prepare");
         QTest::addColumn<Step>("act");
@@ -135,76 +144,142 @@ private Q_SLOTS:
         };
 
         QTest::newRow("canRun <- inputs")
-            << &AppModel::inputsChanged << canRun << nothing << addOne << true;
-        QTest::newRow("canRun <- isBusy")
-            << &AppModel::isBusyChanged << canRun << addOne << start << true;
+            << QByteArray("inputsChanged") << canRun << nothing << addOne << true;
+        QTest::newRow("canRun <- busy")
+            << QByteArray("busyChanged") << canRun << addOne << start << true;
         QTest::newRow("canRun <- mode")
-            << &AppModel::modeChanged << canRun << addOne
+            << QByteArray("modeChanged") << canRun << addOne
             << Step([this] { m_model->setMode(WorkMode::History); }) << true;
         QTest::newRow("selectionSummary <- inputs")
-            << &AppModel::inputsChanged << summary << nothing << addOne << true;
+            << QByteArray("inputsChanged") << summary << nothing << addOne << true;
         QTest::newRow("selectionSummary <- inputBytes")
-            << &AppModel::inputBytesChanged << summary << nothing << measured << true;
+            << QByteArray("inputBytesChanged") << summary << nothing << measured << true;
         QTest::newRow("totalInputSize <- inputBytes")
-            << &AppModel::inputBytesChanged << Reading([this] { return m_model->totalInputSize(); })
-            << measured << Step([this] { m_model->clearFiles(); }) << true;
+            << QByteArray("inputBytesChanged")
+            << Reading([this] { return m_model->totalInputSize(); }) << measured
+            << Step([this] { m_model->clearFiles(); }) << true;
         QTest::newRow("primaryTitle <- mode")
-            << &AppModel::modeChanged << Reading([this] { return m_model->primaryTitle(); })
+            << QByteArray("modeChanged") << Reading([this] { return m_model->primaryTitle(); })
             << nothing << Step([this] { m_model->setMode(WorkMode::Extract); }) << true;
         QTest::newRow("outputLocationText <- outputDirectory")
-            << &AppModel::outputDirectoryChanged
+            << QByteArray("outputDirectoryChanged")
             << Reading([this] { return m_model->outputLocationText(); }) << nothing
             << Step([this] { m_model->setOutputDirectory(m_dir.path()); }) << true;
-        // A job's start resets the snapshot, which leaves both texts at "计算中".
+        // A whole job: its snapshots may be too few to give a speed, so the texts may stay.
+        const Step job = [this, start] {
+            start();
+            waitIdle();
+        };
         QTest::newRow("speedText <- activity")
-            << &AppModel::activityChanged << Reading([this] { return m_model->speedText(); })
-            << addOne << start << false;
+            << QByteArray("activityChanged")
+            << Reading([this] { return m_model->job().speedText(); }) << addOne << job << false;
         QTest::newRow("remainingText <- activity")
-            << &AppModel::activityChanged << Reading([this] { return m_model->remainingText(); })
-            << addOne << start << false;
-        QTest::newRow("canProcessFinderRequest <- isBusy")
-            << &AppModel::isBusyChanged << canProcess << Step([queuedAndFree, addOne] {
+            << QByteArray("activityChanged")
+            << Reading([this] { return m_model->job().remainingText(); }) << addOne << job << false;
+        QTest::newRow("canProcessFinderRequest <- busy")
+            << QByteArray("busyChanged") << canProcess << Step([queuedAndFree, addOne] {
                    queuedAndFree();
                    addOne();
                })
             << start << true;
         QTest::newRow("canProcessFinderRequest <- queuedFinderRequests")
-            << &AppModel::queuedFinderRequestsChanged << canProcess << queuedAndFree
+            << QByteArray("queuedFinderRequestsChanged") << canProcess << queuedAndFree
             << Step([this] { m_model->processNextFinderRequest(); }) << true;
         QTest::newRow("canProcessFinderRequest <- finderSelectionPending")
-            << &AppModel::finderSelectionPendingChanged << canProcess << pendingAndQueued
+            << QByteArray("finderSelectionPendingChanged") << canProcess << pendingAndQueued
             << Step([this] { m_model->removeFile(m_model->inputs().first()); }) << true;
     }
     void derivedValuesAnnounceTheirDependencies() {
-        QFETCH(FieldSignal, field);
+        QFETCH(QByteArray, field);
         QFETCH(Reading, derived);
         QFETCH(Step, prepare);
         QFETCH(Step, act);
         QFETCH(bool, changes);
         prepare();
-        // Every assignment of the field the value reads is answered by an announcement of the
-        // derived values right beside it (before or after, depending on how it is connected),
-        // among everything else the model announces.
-        const QByteArray fieldName = QMetaMethod::fromSignal(field).name();
-        const QByteArray derivedName = QMetaMethod::fromSignal(&AppModel::derivedChanged).name();
-        SignalLog log(*m_model);
+        // A view connected to the field the value reads re-reads the value on every change of
+        // the field, among everything else announced: the announcement comes after the change.
+        const QList<const QObject*> sources{m_model.get(), &m_model->job(), &m_model->statusLine()};
+        SignalLog log(sources);
         QStringList readings;
-        const QObject listener; // ends the connection with the locals it uses
-        connect(m_model.get(), &AppModel::derivedChanged, &listener,
-                [&] { readings << derived(); });
+        log.heard = [&](const QByteArray& name) {
+            if (name == field)
+                readings << derived();
+        };
         const QString before = derived();
         act();
         const QList<QByteArray>& sent = log.names;
-        QVERIFY2(sent.contains(fieldName), "the act did not assign the field");
-        for (qsizetype i = 0; i < sent.size(); ++i) {
-            if (sent[i] == fieldName)
-                QVERIFY2(sent.value(i - 1) == derivedName || sent.value(i + 1) == derivedName,
-                         sent.join(' ').constData());
-        }
+        QVERIFY2(sent.contains(field), "the act did not change the field");
         // What a view re-reads on the announcement is already the new value.
         QCOMPARE(readings.last(), derived());
         if (changes)
             QVERIFY2(derived() != before, qPrintable(before));
+    }
+
+    // Doing again what was just done changes nothing, so nothing is announced: a view redraws
+    // only what changed.
+    void repeatingAnActAnnouncesNothing_data() {
+        QTest::addColumn<Step>("act");
+        QTest::newRow("the same output folder")
+            << Step([this] { m_model->setOutputDirectory(m_dir.path()); });
+        QTest::newRow("the same format")
+            << Step([this] { m_model->setFormat(ArchiveFormat::SevenZip); });
+        QTest::newRow("the same level") << Step([this] { m_model->setCompressionLevel(9); });
+        QTest::newRow("the same password")
+            << Step([this] { m_model->setPassword(QStringLiteral("secret")); });
+        QTest::newRow("the same mode") << Step([this] { m_model->setMode(WorkMode::Extract); });
+        QTest::newRow("the same file added")
+            << Step([this] { m_model->addFiles({path(QStringLiteral("a.txt"))}, false); });
+        QTest::newRow("an empty selection cleared") << Step([this] {
+            m_model->clearFiles();
+            m_model->clearFiles();
+        });
+        QTest::newRow("the same notice")
+            << Step([this] { m_model->showNotice(QStringLiteral("通道已关闭")); });
+    }
+    void repeatingAnActAnnouncesNothing() {
+        QFETCH(Step, act);
+        file(QStringLiteral("a.txt"));
+        act();
+        SignalLog log({m_model.get(), &m_model->job(), &m_model->statusLine()});
+        act();
+        QVERIFY2(log.names.isEmpty(), log.names.join(' ').constData());
+    }
+
+    // A job changes what the job state and the status line hold, never the selection: a view
+    // that shows only the selection has nothing to redraw while a job runs, and the job's own
+    // values change at most once for each progress report.
+    void aJobLeavesTheSelectionUnannounced() {
+        // Some megabytes of a pattern: several progress reports, over in a few seconds.
+        QByteArray contents(4 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < contents.size(); ++i)
+            contents[i] = char((i * 7919) % 251);
+        const QString input = file(QStringLiteral("large.bin"), contents);
+        m_model->addFiles({input}, false);
+        m_model->setFormat(ArchiveFormat::SevenZip);
+        m_model->setCompressionLevel(9);
+        m_model->setOutputDirectory(m_dir.path());
+        QTRY_COMPARE(m_model->inputBytes(), qint64(contents.size()));
+
+        SignalLog log({m_model.get(), &m_model->job(), &m_model->statusLine()});
+        m_model->start();
+        QVERIFY(m_model->job().isBusy());
+        waitIdle();
+        QCOMPARE(m_model->results().size(), 1);
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("压缩完成 · 原文件已保留"));
+
+        const auto count = [&](const char* name) {
+            return log.names.count(QByteArray(name));
+        };
+        for (const char* selection :
+             {"inputsChanged", "inputBytesChanged", "modeChanged", "archiveNameChanged",
+              "outputDirectoryChanged", "formatChanged", "compressionLevelChanged"})
+            QVERIFY2(count(selection) == 0, selection);
+        const qsizetype reports = count("activityChanged");
+        QVERIFY2(reports > 0, "the job reported no progress");
+        QCOMPARE(count("busyChanged"), 2);
+        // Its start, then one for each report, then its end.
+        QVERIFY2(count("progressChanged") <= reports + 1, log.names.join(' ').constData());
+        QVERIFY2(count("textChanged") <= reports + 2, log.names.join(' ').constData());
     }
 };
 

@@ -68,11 +68,12 @@ private Q_SLOTS:
 
         m_model->processNextFinderRequest();
         QCOMPARE(m_model->mode(), WorkMode::Extract);
-        QVERIFY(m_model->isBusy());
+        QVERIFY(m_model->job().isBusy());
         waitIdle();
         // Taken requests unpack next to their archives, whatever folder was chosen before.
         QVERIFY(QFileInfo(path(QStringLiteral("later 已解压/inside.txt"))).isFile());
-        QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
+        QCOMPARE(m_model->statusLine().text(),
+                 QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
     }
 
     // Held requests (the window has not shown yet) all wait, bring nothing to the front and start
@@ -89,11 +90,11 @@ private Q_SLOTS:
         QVERIFY(!m_model->canProcessFinderRequest());
         m_model->processNextFinderRequest();
         QVERIFY(m_model->inputs().isEmpty());
-        QVERIFY(!m_model->isBusy());
+        QVERIFY(!m_model->job().isBusy());
         QCOMPARE(m_desktop->broughtToFront, 0);
 
         m_model->releaseFinderRequests();
-        QVERIFY(m_model->isBusy());
+        QVERIFY(m_model->job().isBusy());
         QCOMPARE(m_model->inputs(), QStringList{first});
         QCOMPARE(m_model->queuedFinderRequests().size(), 1);
         QCOMPARE(m_desktop->broughtToFront, 1);

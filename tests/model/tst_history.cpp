@@ -198,17 +198,18 @@ private Q_SLOTS:
         QVERIFY(model->results().isEmpty());
         QCOMPARE(model->clearedHistory(), five);
         QCOMPARE(test::readFile(historyPath()), QByteArray("[]"));
-        QCOMPARE(model->status(), QStringLiteral("已清除历史记录 · 输出文件已保留"));
+        QCOMPARE(model->statusLine().text(), QStringLiteral("已清除历史记录 · 输出文件已保留"));
 
         model->restoreHistory();
         QCOMPARE(model->results(), five);
         QVERIFY(model->clearedHistory().isEmpty());
-        QCOMPARE(model->status(), QStringLiteral("历史记录已恢复"));
+        QCOMPARE(model->statusLine().text(), QStringLiteral("历史记录已恢复"));
         QCOMPARE(HistoryStore::load(historyPath()), std::optional(five));
 
         model->clearHistory();
         model->permanentlyClearHistory();
-        QCOMPARE(model->status(), QStringLiteral("历史记录已永久清除 · 无法恢复，输出文件已保留"));
+        QCOMPARE(model->statusLine().text(),
+                 QStringLiteral("历史记录已永久清除 · 无法恢复，输出文件已保留"));
         QVERIFY(model->clearedHistory().isEmpty());
         model->restoreHistory();
         QVERIFY(model->results().isEmpty());
@@ -237,9 +238,11 @@ private Q_SLOTS:
         model->clearHistory();
         QCOMPARE(model->results(), five);
         QVERIFY(model->clearedHistory().isEmpty());
-        QVERIFY(model->errorMessage());
-        QVERIFY(model->errorMessage()->startsWith(QStringLiteral("无法清除任务记录：")));
-        QVERIFY(model->errorMessage()->size() > QStringLiteral("无法清除任务记录：").size());
+        QVERIFY(model->statusLine().errorMessage());
+        QVERIFY(
+            model->statusLine().errorMessage()->startsWith(QStringLiteral("无法清除任务记录：")));
+        QVERIFY(model->statusLine().errorMessage()->size() >
+                QStringLiteral("无法清除任务记录：").size());
     }
 
     void saveFailuresGiveTheirReasonInChinese_data() {
@@ -294,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(historyPath()));
         QVERIFY(QDir().mkpath(historyPath()));
         model->clearHistory();
-        QCOMPARE(model->errorMessage().value_or(QString()),
+        QCOMPARE(model->statusLine().errorMessage().value_or(QString()),
                  QStringLiteral("无法清除任务记录：这是一个文件夹：") + historyPath());
         QCOMPARE(model->results().size(), 3);
 
@@ -304,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(historyPath()));
         QVERIFY(QDir().mkpath(historyPath()));
         model->restoreHistory();
-        QCOMPARE(model->errorMessage().value_or(QString()),
+        QCOMPARE(model->statusLine().errorMessage().value_or(QString()),
                  QStringLiteral("无法恢复任务记录：这是一个文件夹：") + historyPath());
         QVERIFY(model->results().isEmpty());
         QCOMPARE(model->clearedHistory().size(), 3);

@@ -144,11 +144,11 @@ private Q_SLOTS:
         m_model->setVolumeMB(volumeMB);
         m_model->setPassword(QStringLiteral("pw"));
         m_model->start();
-        QVERIFY(m_model->isBusy());
+        QVERIFY(m_model->job().isBusy());
         waitIdle();
-        QCOMPARE(m_model->errorMessage(), std::optional<QString>());
-        QCOMPARE(m_model->status(), QStringLiteral("压缩完成 · 原文件已保留"));
-        QCOMPARE(m_model->progress(), std::optional(1.0));
+        QCOMPARE(m_model->statusLine().errorMessage(), std::optional<QString>());
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("压缩完成 · 原文件已保留"));
+        QCOMPARE(m_model->job().progress(), std::optional(1.0));
         QVERIFY(m_model->password().isEmpty());
         const QString output = path(QStringLiteral("in/") + published);
         QVERIFY2(QFileInfo::exists(output), qPrintable(output));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!stagingLeftovers(path(QStringLiteral("in"))).isEmpty(), 10000);
         file(QStringLiteral("in/report.zip"), "taken");
         waitIdle();
-        QCOMPARE(m_model->status(), QStringLiteral("压缩完成 · 原文件已保留"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("压缩完成 · 原文件已保留"));
         QCOMPARE(m_model->results().first().name, QStringLiteral("report (2).zip"));
         QCOMPARE(m_model->results().first().outputURL, path(QStringLiteral("in/report (2).zip")));
         QCOMPARE(test::readFile(path(QStringLiteral("in/report.zip"))), QByteArray("taken"));
@@ -187,7 +187,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!stagingLeftovers(m_dir.path()).isEmpty(), 10000);
         QVERIFY(QDir().mkdir(path(QStringLiteral("a 已解压"))));
         waitIdle();
-        QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
+        QCOMPARE(m_model->statusLine().text(),
+                 QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
         QCOMPARE(m_model->results().first().outputURL, path(QStringLiteral("a 已解压 (2)")));
         QVERIFY(QFileInfo(path(QStringLiteral("a 已解压 (2)/inside.txt"))).isFile());
         QCOMPARE(test::folderNames(path(QStringLiteral("a 已解压"))), QStringList());
@@ -207,8 +208,8 @@ private Q_SLOTS:
         m_model->addFiles({file(QStringLiteral("a.txt"), "a")}, false);
         m_model->setArchiveName(name);
         m_model->start();
-        QVERIFY(!m_model->isBusy());
-        QCOMPARE(m_model->errorMessage(),
+        QVERIFY(!m_model->job().isBusy());
+        QCOMPARE(m_model->statusLine().errorMessage(),
                  std::optional(QStringLiteral("请输入有效的压缩包名称，不要包含 /、: 或换行。")));
     }
 
@@ -235,8 +236,8 @@ private Q_SLOTS:
         m_model->setPassword(password);
         m_model->start();
         if (refused) {
-            QVERIFY(!m_model->isBusy());
-            QCOMPARE(m_model->errorMessage(),
+            QVERIFY(!m_model->job().isBusy());
+            QCOMPARE(m_model->statusLine().errorMessage(),
                      std::optional(QStringLiteral(
                          "ZIP 密码只能使用英文字母、数字和符号；中文密码请选择 7z 格式。")));
             QCOMPARE(test::folderNames(path(QStringLiteral("in"))),
@@ -245,7 +246,7 @@ private Q_SLOTS:
             return;
         }
         waitIdle();
-        QCOMPARE(m_model->errorMessage(), std::optional<QString>());
+        QCOMPARE(m_model->statusLine().errorMessage(), std::optional<QString>());
         QCOMPARE(m_model->results().size(), 1);
     }
 
@@ -253,9 +254,9 @@ private Q_SLOTS:
         m_model->addFiles({file(QStringLiteral("a.txt"), "a")}, false);
         m_model->setArchiveName(QStringLiteral(".zip"));
         m_model->start();
-        QVERIFY(!m_model->isBusy());
-        QVERIFY(m_model->errorMessage());
-        QCOMPARE(m_model->status(), QStringLiteral("未完成，请检查提示后重试"));
+        QVERIFY(!m_model->job().isBusy());
+        QVERIFY(m_model->statusLine().errorMessage());
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("未完成，请检查提示后重试"));
         QVERIFY(m_model->results().isEmpty());
     }
 
@@ -264,13 +265,13 @@ private Q_SLOTS:
         const QString source = file(QStringLiteral("in/data.bin"), QByteArray(100000, 'd'));
         m_model->addFiles({source}, false);
         m_model->start();
-        QTRY_COMPARE(m_model->status(), QStringLiteral("正在压缩"));
+        QTRY_COMPARE(m_model->statusLine().text(), QStringLiteral("正在压缩"));
         m_model->cancel();
-        QVERIFY(m_model->isCancelling());
-        QCOMPARE(m_model->status(), QStringLiteral("正在取消…"));
+        QVERIFY(m_model->job().isCancelling());
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("正在取消…"));
         waitIdle();
-        QCOMPARE(m_model->status(), QStringLiteral("已取消 · 原文件未改动"));
-        QCOMPARE(m_model->errorMessage(), std::optional<QString>());
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("已取消 · 原文件未改动"));
+        QCOMPARE(m_model->statusLine().errorMessage(), std::optional<QString>());
         QCOMPARE(test::folderNames(path(QStringLiteral("in"))),
                  QStringList{QStringLiteral("data.bin")});
         QVERIFY(m_model->results().isEmpty());
@@ -286,7 +287,7 @@ private Q_SLOTS:
         m_model->start();
         m_model->cancel();
         waitIdle();
-        QCOMPARE(m_model->status(), QStringLiteral("已取消 · 原文件未改动"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("已取消 · 原文件未改动"));
         QCOMPARE(m_model->inputBytes(), qint64(15000));
         QCOMPARE(m_model->selectionSummary(), QStringLiteral("1 个项目 · 15 KB"));
     }
@@ -296,7 +297,7 @@ private Q_SLOTS:
         const QString input = largeInput();
         m_model->addFiles({input}, false);
         m_model->start();
-        QTRY_COMPARE_WITH_TIMEOUT(m_model->status(), QStringLiteral("正在压缩"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->statusLine().text(), QStringLiteral("正在压缩"), 30000);
         std::optional<qint64> group;
         QTRY_VERIFY((group = compressorGroup()).has_value());
         QVERIFY(!stagingLeftovers(path(QStringLiteral("in"))).isEmpty());
@@ -305,8 +306,8 @@ private Q_SLOTS:
         clock.start();
         QVERIFY(m_model->shutdown());
         QVERIFY2(clock.elapsed() < 10000, "shutdown waited for the compressor to end by itself");
-        QVERIFY(!m_model->isBusy());
-        QCOMPARE(m_model->status(), QStringLiteral("已取消 · 原文件未改动"));
+        QVERIFY(!m_model->job().isBusy());
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("已取消 · 原文件未改动"));
         QCOMPARE(stagingLeftovers(path(QStringLiteral("in"))), QStringList());
         QVERIFY(!groupAlive(*group));
         QCOMPARE(test::folderNames(path(QStringLiteral("in"))), QStringList{QStringLiteral("big")});
@@ -361,25 +362,25 @@ private Q_SLOTS:
         m_model->setPassword(QStringLiteral("kept for the retry"));
         m_model->start();
         waitIdle();
-        QCOMPARE(m_model->status(), QStringLiteral("已完成 2 项，1 项未完成"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("已完成 2 项，1 项未完成"));
         QCOMPARE(m_model->results().size(), 2);
-        QCOMPARE(m_model->failedJobs().size(), 1);
-        QCOMPARE(m_model->failedJobs().first().source, archives[1]);
-        QCOMPARE(m_model->failedJobs().first().message,
+        QCOMPARE(m_model->job().failedJobs().size(), 1);
+        QCOMPARE(m_model->job().failedJobs().first().source, archives[1]);
+        QCOMPARE(m_model->job().failedJobs().first().message,
                  QStringLiteral("压缩包已损坏，或不是支持的格式。"));
-        QCOMPARE(m_model->errorMessage(), std::optional<QString>());
+        QCOMPARE(m_model->statusLine().errorMessage(), std::optional<QString>());
         QCOMPARE(m_model->password(), QStringLiteral("kept for the retry"));
         QVERIFY(QFileInfo(path(QStringLiteral("a 已解压/inside.txt"))).isFile());
         QVERIFY(QFileInfo(path(QStringLiteral("c 已解压/inside.txt"))).isFile());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("b 已解压"))));
 
-        QSignalSpy positions(m_model.get(), &AppModel::batchPositionChanged);
+        QSignalSpy positions(&m_model->job(), &JobState::batchPositionChanged);
         m_model->retryFailed();
         waitIdle();
         QCOMPARE(m_model->inputs(), QStringList{archives[1]});
-        QCOMPARE(m_model->batchPosition(), QStringLiteral("1 / 1"));
-        QCOMPARE(m_model->status(), QStringLiteral("已完成 0 项，1 项未完成"));
-        QVERIFY(m_model->errorMessage());
+        QCOMPARE(m_model->job().batchPosition(), QStringLiteral("1 / 1"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("已完成 0 项，1 项未完成"));
+        QVERIFY(m_model->statusLine().errorMessage());
         QCOMPARE(m_model->results().size(), 2);
 
         // Extracting an archive again never touches the first folder.
@@ -387,7 +388,8 @@ private Q_SLOTS:
         m_model->addFiles({archives[0]}, true);
         m_model->start();
         waitIdle();
-        QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
+        QCOMPARE(m_model->statusLine().text(),
+                 QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
         QVERIFY(QFileInfo(path(QStringLiteral("a 已解压 (2)/inside.txt"))).isFile());
         QVERIFY(m_model->password().isEmpty());
     }
@@ -422,7 +424,8 @@ private Q_SLOTS:
             m_model->addFiles({source}, true);
             m_model->start();
             waitIdle();
-            QCOMPARE(m_model->status(), QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
+            QCOMPARE(m_model->statusLine().text(),
+                     QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
         }
         for (const QString& tag : {QString(), QStringLiteral(" (2)"), QStringLiteral(" (3)")})
             QVERIFY2(QFileInfo(path(folder + tag)).isDir(), qPrintable(folder + tag));
@@ -442,14 +445,14 @@ private Q_SLOTS:
                 .arg(test::bundled7zz(), QString::fromLatin1(pause))));
         m_model->addFiles(archives, true);
         m_model->start();
-        QTRY_COMPARE(m_model->batchPosition(), QStringLiteral("1 / 3"));
+        QTRY_COMPARE(m_model->job().batchPosition(), QStringLiteral("1 / 3"));
         // The first archive is being unpacked.
         QTRY_VERIFY_WITH_TIMEOUT(test::processWithArgumentExists(pause), 20000);
         m_model->cancel();
         waitIdle();
-        QCOMPARE(m_model->status(), QStringLiteral("已取消 · 已完成的结果已保留"));
-        QCOMPARE(m_model->failedJobs().size(), 3);
-        for (const FailedJob& job : m_model->failedJobs())
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("已取消 · 已完成的结果已保留"));
+        QCOMPARE(m_model->job().failedJobs().size(), 3);
+        for (const FailedJob& job : m_model->job().failedJobs())
             QCOMPARE(job.message, QStringLiteral("任务取消，尚未完成"));
         QVERIFY(m_model->results().isEmpty());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("a 已解压"))));
@@ -465,14 +468,14 @@ private Q_SLOTS:
         QVERIFY(m_model->showingPreview());
         QCOMPARE(m_model->previewTitle(), QStringLiteral("good.zip"));
         QCOMPARE(m_model->previewEntries().size(), 1);
-        QCOMPARE(m_model->status(), QStringLiteral("已读取 1 个条目"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("已读取 1 个条目"));
 
         m_model->addFiles({archive(QStringLiteral("second.7z"))}, true);
         m_model->testArchive();
         waitIdle();
-        QCOMPARE(m_model->status(), QStringLiteral("校验通过 · 2 个压缩包内容完整"));
-        QCOMPARE(m_model->progress(), std::optional(1.0));
-        QVERIFY(m_model->currentFileName().isEmpty());
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("校验通过 · 2 个压缩包内容完整"));
+        QCOMPARE(m_model->job().progress(), std::optional(1.0));
+        QVERIFY(m_model->job().currentFileName().isEmpty());
 
         m_model->setShowingPreview(false);
         m_model->clearFiles();
@@ -481,12 +484,13 @@ private Q_SLOTS:
         waitIdle();
         QVERIFY(!m_model->showingPreview());
         QCOMPARE(m_model->previewEntries().size(), 1); // the earlier listing stays
-        QCOMPARE(m_model->status(), QStringLiteral("未完成，请检查提示后重试"));
-        QCOMPARE(*m_model->errorMessage(), QStringLiteral("压缩包已损坏，或不是支持的格式。"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("未完成，请检查提示后重试"));
+        QCOMPARE(*m_model->statusLine().errorMessage(),
+                 QStringLiteral("压缩包已损坏，或不是支持的格式。"));
 
         m_model->testArchive();
         waitIdle();
-        QCOMPARE(m_model->status(), QStringLiteral("未完成，请检查提示后重试"));
+        QCOMPARE(m_model->statusLine().text(), QStringLiteral("未完成，请检查提示后重试"));
         QVERIFY(m_model->results().isEmpty());
     }
 

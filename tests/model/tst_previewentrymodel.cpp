@@ -36,7 +36,7 @@ class TestPreviewEntryModel final : public QObject {
         model.clearFiles();
         model.addFiles({archive}, true);
         model.previewArchive();
-        return QTest::qWaitFor([&] { return !model.isBusy(); }, 20000);
+        return QTest::qWaitFor([&] { return !model.job().isBusy(); }, 20000);
     }
 
 private Q_SLOTS:
@@ -81,7 +81,7 @@ private Q_SLOTS:
 
         test::writeFile(path(QStringLiteral("bad.7z")), "not an archive");
         QVERIFY(preview(model, path(QStringLiteral("bad.7z"))));
-        QVERIFY(model.errorMessage());
+        QVERIFY(model.statusLine().errorMessage());
         QCOMPARE(resets.count(), 2);
         QCOMPARE(rows.rowCount(), 2);
     }

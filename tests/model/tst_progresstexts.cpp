@@ -64,7 +64,7 @@ private Q_SLOTS:
     void durationTexts() {
         QFETCH(double, seconds);
         QFETCH(QString, text);
-        QCOMPARE(AppModel::durationText(seconds), text);
+        QCOMPARE(ProgressTexts::durationText(seconds), text);
     }
 };
 

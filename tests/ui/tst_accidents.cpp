@@ -100,7 +100,7 @@ private Q_SLOTS:
         WindowHarness harness;
         harness.model->addFiles({harness.file(QStringLiteral("notes.txt"))}, false);
         harness.model->start();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 60000);
         const QString history = harness.model->historyURL();
         const QList<JobResult> results = harness.model->results();
         QCOMPARE(results.size(), 1);

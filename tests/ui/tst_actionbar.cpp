@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(hint(harness), QString());
         QVERIFY(!primary(harness)->isEnabled());
         QTest::keyClick(harness.window.get(), Qt::Key_Return);
-        QVERIFY(!harness.model->isBusy());
+        QVERIFY(!harness.model->job().isBusy());
     }
 
     void locationButtonShowsTheChosenFolder() {
@@ -107,9 +107,9 @@ private Q_SLOTS:
         const QString input = harness.file(QStringLiteral("报告.txt"), "hello");
         harness.model->addFiles({input}, false);
         QTest::keyClick(harness.window.get(), Qt::Key_Return);
-        QVERIFY(harness.model->isBusy());
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 30000);
-        QCOMPARE(harness.model->status(), QStringLiteral("压缩完成 · 原文件已保留"));
+        QVERIFY(harness.model->job().isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 30000);
+        QCOMPARE(harness.model->statusLine().text(), QStringLiteral("压缩完成 · 原文件已保留"));
         QVERIFY(QFileInfo::exists(harness.path(QStringLiteral("报告.zip"))));
     }
 
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(!busy->isVisible());
         harness.model->start();
         QVERIFY(busy->isVisible());
-        QCOMPARE(hint(harness), harness.model->status());
+        QCOMPARE(hint(harness), harness.model->statusLine().text());
         QCOMPARE(harness.find<QLabel>(QStringLiteral("busyFileName"))->text(),
                  QStringLiteral("2 个文件或文件夹"));
         QVERIFY(!harness.find<QLabel>(QStringLiteral("busyBatchPosition"))->isVisible());
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(bytes->text(), BusySettings::byteLine(*harness.model));
         QVERIFY(bytes->text().contains(QStringLiteral(" / ")));
         QCOMPARE(harness.find<MetricRow>(QStringLiteral("busySpeed"))->value(),
-                 harness.model->speedText());
+                 harness.model->job().speedText());
         QTRY_COMPARE(harness.find<MetricRow>(QStringLiteral("busyElapsed"))->value(),
                      QStringLiteral("1 秒"));
 
@@ -151,9 +151,9 @@ private Q_SLOTS:
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(cancel->text(), QStringLiteral("正在取消…"));
         QVERIFY(!cancel->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
         QVERIFY(!busy->isVisible());
-        QCOMPARE(harness.model->status(), QStringLiteral("已取消 · 原文件未改动"));
+        QCOMPARE(harness.model->statusLine().text(), QStringLiteral("已取消 · 原文件未改动"));
         QCOMPARE(test::stagingFoldersBelow(harness.dir.path()), QStringList());
     }
 

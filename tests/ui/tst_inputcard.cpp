@@ -130,7 +130,7 @@ private Q_SLOTS:
         // A drop's files reach the selection through this thread's queue: nothing is on it.
         QCoreApplication::sendPostedEvents();
         QVERIFY(harness.model->inputs().isEmpty());
-        QCOMPARE(harness.model->status(), QStringLiteral("准备就绪"));
+        QCOMPARE(harness.model->statusLine().text(), QStringLiteral("准备就绪"));
 
         // Files and a web link: the hover shows, the drop takes the files.
         std::unique_ptr<QMimeData> mixed(
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QTest::mouseClick(clear, Qt::LeftButton);
         QCOMPARE(harness.model->inputs().size(), 1);
         harness.model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
         QVERIFY(add->isEnabled());
         QTest::mouseClick(clear, Qt::LeftButton);
         QVERIFY(harness.model->inputs().isEmpty());

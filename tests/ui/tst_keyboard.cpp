@@ -21,7 +21,7 @@ namespace {
 void openEverything(WindowHarness& harness) {
     harness.model->addFiles({harness.file(QStringLiteral("done.txt"))}, false);
     harness.model->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 60000);
     harness.model->clearFiles();
     QStringList inputs;
     for (int i = 0; i < 5; ++i)
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(!KeyboardFocus::ringed());
         QVERIFY(!list->selectionModel()->hasSelection());
         harness.model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
     }
 
     // A click that gives the focus draws no ring; the next Tab does.

@@ -110,7 +110,7 @@ class TestPreview final : public QObject {
         harness.model->clearFiles();
         harness.model->addFiles({archive}, true);
         harness.model->previewArchive();
-        if (!QTest::qWaitFor([&] { return !harness.model->isBusy(); }, 20000))
+        if (!QTest::qWaitFor([&] { return !harness.model->job().isBusy(); }, 20000))
             return false;
         return harness.model->showingPreview() &&
                QTest::qWaitFor([&] { return sheet(harness)->isVisible(); }, 5000);
@@ -246,7 +246,7 @@ private Q_SLOTS:
     void emptyArchiveShowsThePlaceholder() {
         WindowHarness harness;
         QVERIFY(preview(harness, emptyArchive(harness)));
-        QCOMPARE(harness.model->status(), QStringLiteral("已读取 0 个条目"));
+        QCOMPARE(harness.model->statusLine().text(), QStringLiteral("已读取 0 个条目"));
         ArchivePreviewSheet* shown = sheet(harness);
         QVERIFY(shown->placeholder()->isVisible());
         QVERIFY(!shown->list()->isVisible());

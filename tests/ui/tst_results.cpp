@@ -55,7 +55,7 @@ struct Cards {
 // Runs the model's job on the current selection to its end.
 void runToEnd(WindowHarness& harness) {
     harness.model->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 60000);
 }
 
 // One real compression of a small file, then one real extraction of a small archive: the
@@ -137,7 +137,7 @@ private Q_SLOTS:
         if (clearFiles)
             harness.model->clearFiles();
 
-        QCOMPARE(harness.model->status(), status);
+        QCOMPARE(harness.model->statusLine().text(), status);
         QCOMPARE(cards.shown(QStringLiteral("resultStatus")), statusShown);
         if (statusShown)
             QCOMPARE(cards.text(QStringLiteral("resultStatus")), status);
@@ -189,7 +189,7 @@ private Q_SLOTS:
             harness.recreateWithSlowCompressor();
             harness.model->addFiles({harness.file(QStringLiteral("big.txt"))}, false);
             harness.model->start();
-            QVERIFY(harness.model->isBusy());
+            QVERIFY(harness.model->job().isBusy());
             // Busy with nothing finished yet: neither the latest result nor the placeholder.
             QVERIFY(!cards.shown(QStringLiteral("latestResult")));
             QVERIFY(!cards.shown(QStringLiteral("resultPlaceholder")));
@@ -218,7 +218,7 @@ private Q_SLOTS:
         // Free the model without a clean ending, so that nothing is taken by itself.
         if (whileRunning) {
             harness.model->cancel();
-            QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
         } else {
             harness.model->clearFiles();
         }
@@ -246,8 +246,8 @@ private Q_SLOTS:
         QCOMPARE(harness.model->mode(), WorkMode::Extract);
         harness.model->start();
         // The damaged two fail at their listing; the slow compressor then holds the third.
-        QTRY_COMPARE_WITH_TIMEOUT(harness.model->failedJobs().size(), 2, 20000);
-        QVERIFY(harness.model->isBusy());
+        QTRY_COMPARE_WITH_TIMEOUT(harness.model->job().failedJobs().size(), 2, 20000);
+        QVERIFY(harness.model->job().isBusy());
 
         FailedJobsView* list = cards.failed();
         QVERIFY(list->isVisible());
@@ -256,7 +256,7 @@ private Q_SLOTS:
             const QModelIndex index = list->model()->index(row, 0);
             QCOMPARE(index.data().toString(), QFileInfo(archives[row]).fileName());
             QCOMPARE(index.data(FailedJobsModel::MessageRole).toString(),
-                     harness.model->failedJobs()[row].message);
+                     harness.model->job().failedJobs()[row].message);
         }
         StyledButton* retry = cards.button(QStringLiteral("retryFailedButton"));
         QVERIFY(retry->isVisible());
@@ -275,19 +275,19 @@ private Q_SLOTS:
         QTRY_COMPARE(list->verticalScrollBar()->maximum(), 0);
 
         harness.model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
-        QCOMPARE(harness.model->failedJobs().size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
+        QCOMPARE(harness.model->job().failedJobs().size(), 3);
         QCOMPARE(retry->text(), QStringLiteral("仅重试未完成的 3 项"));
         QVERIFY(retry->isEnabled());
         QTRY_VERIFY(retry->acceptsClicks());
         QTest::mouseClick(retry, Qt::LeftButton);
-        QVERIFY(harness.model->isBusy());
+        QVERIFY(harness.model->job().isBusy());
         QCOMPARE(harness.model->inputs(), archives);
         // A new run starts with a clean slate.
         QVERIFY(!list->isVisible());
         QVERIFY(!retry->isVisible());
         harness.model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
     }
 
     // Many failed items: the list stops at 130 and scrolls; selected items copy as text.
@@ -300,11 +300,11 @@ private Q_SLOTS:
             archives << harness.file(QStringLiteral("later-%1.zip").arg(i), "garbage");
         harness.model->addFiles(archives, true);
         harness.model->start();
-        QTRY_COMPARE(harness.model->batchPosition(), QStringLiteral("1 / 13"));
+        QTRY_COMPARE(harness.model->job().batchPosition(), QStringLiteral("1 / 13"));
         // Cancelled during the first archive, every archive of the batch is left unfinished.
         harness.model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
-        QCOMPARE(harness.model->failedJobs().size(), 13);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
+        QCOMPARE(harness.model->job().failedJobs().size(), 13);
 
         FailedJobsView* list = cards.failed();
         QTRY_COMPARE(list->height(), 130);
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->clear();
         list->setFocus();
         QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
-        const QList<FailedJob>& failed = harness.model->failedJobs();
+        const QList<FailedJob>& failed = harness.model->job().failedJobs();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("later-0.zip\t%1\nlater-1.zip\t%2")
                      .arg(failed[1].message, failed[2].message));
@@ -493,7 +493,7 @@ private Q_SLOTS:
 
         harness.model->addFiles({harness.file(QStringLiteral("more.txt"))}, false);
         harness.model->start();
-        QVERIFY(harness.model->isBusy());
+        QVERIFY(harness.model->job().isBusy());
         auto* pressed = cards.inCard<StyledButton>(button);
         QVERIFY(pressed->isVisible());
         QVERIFY(!pressed->isEnabled());
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QCOMPARE(harness.model->results(), results);
         QCOMPARE(harness.model->clearedHistory(), cleared);
         harness.model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
         QVERIFY(pressed->isEnabled());
     }
 };

@@ -219,8 +219,9 @@ private Q_SLOTS:
         auto* test = harness.find<StyledButton>(QStringLiteral("testButton"));
         QCOMPARE(test->accessibleName(), QStringLiteral("校验压缩包完整性"));
         QTest::mouseClick(test, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
-        QCOMPARE(harness.model->status(), QStringLiteral("校验通过 · 1 个压缩包内容完整"));
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
+        QCOMPARE(harness.model->statusLine().text(),
+                 QStringLiteral("校验通过 · 1 个压缩包内容完整"));
     }
 
     void busyJobTakesTheCardsPlace() {
@@ -231,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(harness.find<QWidget>(QStringLiteral("busySettings"))->isVisible());
         QVERIFY(!harness.find<QWidget>(QStringLiteral("compressSettings"))->isVisible());
         harness.model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
         QVERIFY(harness.find<QWidget>(QStringLiteral("compressSettings"))->isVisible());
     }
 };

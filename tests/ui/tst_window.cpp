@@ -171,7 +171,7 @@ private Q_SLOTS:
 
         harness.model->addFiles({harness.file(QStringLiteral("a.txt"))}, false);
         harness.model->start();
-        QVERIFY(harness.model->isBusy());
+        QVERIFY(harness.model->job().isBusy());
         for (const char* mode : {"compress", "extract", "history"}) {
             QVERIFY(!button(mode)->isEnabled());
             QCOMPARE(button(mode)->paintOpacity(), 0.55);
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QTest::mouseClick(button("history"), Qt::LeftButton);
         QCOMPARE(harness.model->mode(), WorkMode::Compress);
         harness.model->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->isBusy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
         QCOMPARE(button("history")->paintOpacity(), 1.0);
     }
 
@@ -219,7 +219,7 @@ private Q_SLOTS:
     // The alert follows the model's error alone; "知道了" dismisses it once.
     void errorAlertShowsAndDismissesOnce() {
         WindowHarness harness;
-        QSignalSpy errors(harness.model.get(), &AppModel::errorMessageChanged);
+        QSignalSpy errors(&harness.model->statusLine(), &StatusLine::errorMessageChanged);
         harness.model->setMode(WorkMode::Extract);
         errors.clear();
         harness.model->addFiles({harness.file(QStringLiteral("notes.txt"))}, false);
@@ -228,11 +228,11 @@ private Q_SLOTS:
         QVERIFY(box);
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->windowTitle(), QStringLiteral("无法完成操作"));
-        QCOMPARE(box->informativeText(), *harness.model->errorMessage());
+        QCOMPARE(box->informativeText(), *harness.model->statusLine().errorMessage());
         auto* understood = box->findChild<QPushButton*>(QStringLiteral("errorAlertDismiss"));
         QCOMPARE(understood->text(), QStringLiteral("知道了"));
         QTest::mouseClick(understood, Qt::LeftButton);
-        QVERIFY(!harness.model->errorMessage());
+        QVERIFY(!harness.model->statusLine().errorMessage());
         QCOMPARE(errors.count(), 2);
         // Gone: the box has been closed and destroyed, with all it does on the way.
         QTRY_VERIFY(!harness.window->errorAlert()->box());

@@ -214,10 +214,10 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
     AppModel& running = scene.open(slowCompressor(scene), size);
     running.addFiles({inputs[0], inputs[1]}, false);
     running.start();
-    waitFor([&] { return running.progress().value_or(0) >= 0.42; });
+    waitFor([&] { return running.job().progress().value_or(0) >= 0.42; });
     scene.shoot(QStringLiteral("job-running-42") + suffix);
     running.cancel();
-    waitFor([&] { return !running.isBusy(); });
+    waitFor([&] { return !running.job().isBusy(); });
 
     AppModel& failing = scene.open(bundled, size);
     failing.setMode(WorkMode::Extract);
@@ -245,7 +245,7 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
     failures.addFiles({makeArchive(scene, QStringLiteral("设计稿.zip")), damagedA, damagedB},
                       false);
     failures.start();
-    waitFor([&] { return !failures.isBusy(); });
+    waitFor([&] { return !failures.job().isBusy(); });
     scene.scrollToEnd();
     scene.shoot(QStringLiteral("results-failed") + suffix);
 
@@ -261,7 +261,7 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
         working.setFormat(format);
         working.addFiles(items, false);
         working.start();
-        waitFor([&] { return !working.isBusy(); });
+        waitFor([&] { return !working.job().isBusy(); });
     };
     run({inputs[2]}, WorkMode::Compress, ArchiveFormat::Zip);
     run({inputs[3], inputs[4]}, WorkMode::Compress, ArchiveFormat::SevenZip);

@@ -1,6 +1,8 @@
 #include "ui/cards/BottomActionBar.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
+#include "model/StatusLine.h"
 #include "ui/cards/ViewFlags.h"
 #include "ui/controls/ElidedLabel.h"
 #include "ui/controls/IconTile.h"
@@ -67,13 +69,23 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
         connect(shortcut, &QShortcut::activated, this, &BottomActionBar::startFromKeyboard);
     }
 
-    for (const auto signal :
-         {&AppModel::derivedChanged, &AppModel::isBusyChanged, &AppModel::statusChanged,
-          &AppModel::modeChanged, &AppModel::formatChanged, &AppModel::passwordChanged,
-          &AppModel::outputDirectoryChanged})
-        connect(&m_model, signal, this, &BottomActionBar::refresh);
-    connect(&m_flags, &ViewFlags::passwordEnabledChanged, this, &BottomActionBar::refresh);
-    refresh();
+    connect(&m_model, &AppModel::outputDirectoryChanged, this, &BottomActionBar::refreshLocation);
+    connect(&m_model.statusLine(), &StatusLine::textChanged, this, &BottomActionBar::refreshHint);
+    connect(&m_model, &AppModel::engineAvailableChanged, this, &BottomActionBar::refreshPrimary);
+    // What decides whether a job can start, and what to ask for first.
+    for (const auto refresh : {&BottomActionBar::refreshHint, &BottomActionBar::refreshPrimary}) {
+        connect(&m_model, &AppModel::inputsChanged, this, refresh);
+        connect(&m_model, &AppModel::passwordChanged, this, refresh);
+        connect(&m_model, &AppModel::modeChanged, this, refresh);
+        connect(&m_model, &AppModel::formatChanged, this, refresh);
+        connect(&m_flags, &ViewFlags::passwordEnabledChanged, this, refresh);
+    }
+    for (const auto refresh : {&BottomActionBar::refreshLocation, &BottomActionBar::refreshHint,
+                               &BottomActionBar::refreshPrimary})
+        connect(&m_model.job(), &JobState::busyChanged, this, refresh);
+    refreshLocation();
+    refreshHint();
+    refreshPrimary();
 }
 
 bool BottomActionBar::needsPassword(const AppModel& model, bool passwordEnabled) {
@@ -82,8 +94,8 @@ bool BottomActionBar::needsPassword(const AppModel& model, bool passwordEnabled)
 }
 
 QString BottomActionBar::hintText(const AppModel& model, bool passwordEnabled) {
-    if (model.isBusy())
-        return model.status();
+    if (model.job().isBusy())
+        return model.statusLine().text();
     if (model.inputs().isEmpty())
         return QStringLiteral("先添加文件");
     if (needsPassword(model, passwordEnabled))
@@ -95,27 +107,30 @@ bool BottomActionBar::canStart(const AppModel& model, bool passwordEnabled) {
     return model.canRun() && model.engineAvailable() && !needsPassword(model, passwordEnabled);
 }
 
-void BottomActionBar::refresh() {
+void BottomActionBar::refreshLocation() {
     const auto& folder = m_model.outputDirectory();
     m_location->setText(folder ? QFileInfo(*folder).fileName() : QStringLiteral("与原文件相同"));
     m_location->setToolTip(m_model.outputLocationText());
     m_location->setAccessibleName(QStringLiteral("选择保存位置，当前") +
                                   m_model.outputLocationText());
-    m_location->setEnabled(!m_model.isBusy());
+    m_location->setEnabled(!m_model.job().isBusy());
     m_location->updateGeometry();
+}
 
-    const bool passwordEnabled = m_flags.passwordEnabled();
-    const QString hint = hintText(m_model, passwordEnabled);
+void BottomActionBar::refreshHint() {
+    const QString hint = hintText(m_model, m_flags.passwordEnabled());
     m_hint->setText(hint);
     m_hint->setToolTip(hint);
+}
 
+void BottomActionBar::refreshPrimary() {
     const QString title = m_model.primaryTitle();
     m_primary->setText(title);
     m_primary->setAccessibleName(title);
     m_primary->setIconName(m_model.mode() == WorkMode::Compress
                                ? QStringLiteral("archivebox.fill")
                                : QStringLiteral("arrow.down.circle.fill"));
-    m_primary->setEnabled(canStart(m_model, passwordEnabled));
+    m_primary->setEnabled(canStart(m_model, m_flags.passwordEnabled()));
 }
 
 void BottomActionBar::startFromKeyboard() {

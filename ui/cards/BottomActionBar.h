@@ -27,7 +27,10 @@ public:
     static bool canStart(const AppModel& model, bool passwordEnabled);
 
 private:
-    void refresh();
+    // The output folder, the hint and the primary button, each after what it reads.
+    void refreshLocation();
+    void refreshHint();
+    void refreshPrimary();
     void startFromKeyboard();
 
     AppModel& m_model;

@@ -1,7 +1,10 @@
 #include "ui/cards/BusySettings.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
+#include "model/StatusLine.h"
 #include "records/ByteCount.h"
+#include "records/ProgressTexts.h"
 #include "ui/controls/Divider.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/MetricRow.h"
@@ -35,13 +38,14 @@ BusySettings::BusySettings(AppModel& model, QWidget* parent)
     m_clock.setTimerType(Qt::PreciseTimer);
     connect(&m_clock, &QTimer::timeout, this, &BusySettings::tick);
 
-    connect(&m_model, &AppModel::currentFileNameChanged, this, &BusySettings::refreshFile);
-    connect(&m_model, &AppModel::batchPositionChanged, this, &BusySettings::refreshFile);
-    connect(&m_model, &AppModel::progressChanged, this, &BusySettings::refreshProgress);
-    connect(&m_model, &AppModel::statusChanged, this, &BusySettings::refreshStatus);
-    connect(&m_model, &AppModel::activityChanged, this, &BusySettings::refreshActivity);
-    connect(&m_model, &AppModel::isCancellingChanged, this, &BusySettings::refreshCancel);
-    connect(&m_model, &AppModel::startedAtChanged, this, &BusySettings::tick);
+    const JobState& job = m_model.job();
+    connect(&job, &JobState::currentFileNameChanged, this, &BusySettings::refreshFile);
+    connect(&job, &JobState::batchPositionChanged, this, &BusySettings::refreshFile);
+    connect(&job, &JobState::progressChanged, this, &BusySettings::refreshProgress);
+    connect(&m_model.statusLine(), &StatusLine::textChanged, this, &BusySettings::refreshStatus);
+    connect(&job, &JobState::activityChanged, this, &BusySettings::refreshActivity);
+    connect(&job, &JobState::cancellingChanged, this, &BusySettings::refreshCancel);
+    connect(&job, &JobState::startedAtChanged, this, &BusySettings::tick);
     refreshFile();
     refreshProgress();
     refreshStatus();
@@ -111,7 +115,7 @@ void BusySettings::addMetrics(QVBoxLayout& layout) {
 }
 
 QString BusySettings::byteLine(const AppModel& model) {
-    const auto& activity = model.activity();
+    const auto& activity = model.job().activity();
     if (!activity || !activity->completedBytes || !activity->totalBytes ||
         *activity->totalBytes <= 0)
         return {};
@@ -125,14 +129,15 @@ QString BusySettings::percentText(double fraction) {
 }
 
 void BusySettings::refreshFile() {
-    m_fileName->setText(m_model.currentFileName());
-    m_fileName->setVisible(!m_model.currentFileName().isEmpty());
-    m_batch->setText(QStringLiteral("当前文件 ") + m_model.batchPosition());
-    m_batch->setVisible(!m_model.batchPosition().isEmpty());
+    const JobState& job = m_model.job();
+    m_fileName->setText(job.currentFileName());
+    m_fileName->setVisible(!job.currentFileName().isEmpty());
+    m_batch->setText(QStringLiteral("当前文件 ") + job.batchPosition());
+    m_batch->setVisible(!job.batchPosition().isEmpty());
 }
 
 void BusySettings::refreshProgress() {
-    const auto progress = m_model.progress();
+    const auto progress = m_model.job().progress();
     m_spinner->setVisible(!progress);
     m_bar->setVisible(progress.has_value());
     m_percent->setVisible(progress.has_value());
@@ -143,19 +148,19 @@ void BusySettings::refreshProgress() {
 }
 
 void BusySettings::refreshStatus() {
-    m_status->setText(m_model.status());
+    m_status->setText(m_model.statusLine().text());
 }
 
 void BusySettings::refreshActivity() {
     const QString bytes = byteLine(m_model);
     m_bytes->setText(bytes);
     m_bytes->setVisible(!bytes.isEmpty());
-    m_speed->setValue(m_model.speedText());
-    m_remaining->setValue(m_model.remainingText());
+    m_speed->setValue(m_model.job().speedText());
+    m_remaining->setValue(m_model.job().remainingText());
 }
 
 void BusySettings::refreshCancel() {
-    const bool cancelling = m_model.isCancelling();
+    const bool cancelling = m_model.job().isCancelling();
     m_cancel->setText(cancelling ? QStringLiteral("正在取消…") : QStringLiteral("取消任务"));
     m_cancel->setEnabled(!cancelling);
 }
@@ -171,14 +176,14 @@ void BusySettings::hideEvent(QHideEvent* event) {
 }
 
 void BusySettings::tick() {
-    const auto& started = m_model.startedAt();
+    const auto& started = m_model.job().startedAt();
     m_elapsed->setVisible(started.has_value());
     if (!started) {
         m_clock.stop();
         return;
     }
     const qint64 elapsedMs = std::max<qint64>(0, started->msecsTo(QDateTime::currentDateTime()));
-    m_elapsed->setValue(AppModel::durationText(static_cast<double>(elapsedMs / 1000)));
+    m_elapsed->setValue(ProgressTexts::durationText(static_cast<double>(elapsedMs / 1000)));
     if (isVisible())
         scheduleTick();
 }
@@ -186,7 +191,7 @@ void BusySettings::tick() {
 void BusySettings::scheduleTick() {
     // The next whole second counted from the start, so the display turns over on the second.
     const qint64 elapsedMs =
-        std::max<qint64>(0, m_model.startedAt()->msecsTo(QDateTime::currentDateTime()));
+        std::max<qint64>(0, m_model.job().startedAt()->msecsTo(QDateTime::currentDateTime()));
     m_clock.start(static_cast<int>(1000 - elapsedMs % 1000));
 }
 

@@ -94,9 +94,9 @@ CompressSettings::CompressSettings(AppModel& model, ViewFlags& flags, QWidget* p
     connect(m_volumes, &OptionToggle::switched, this, &CompressSettings::volumeSwitched);
     connect(&m_flags, &ViewFlags::passwordEnabledChanged, this, &CompressSettings::refresh);
     connect(&m_model, &AppModel::formatChanged, this, &CompressSettings::formatChanged);
-    for (const auto signal : {&AppModel::compressionLevelChanged, &AppModel::volumeMBChanged,
-                              &AppModel::excludeMacMetadataChanged})
-        connect(&m_model, signal, this, &CompressSettings::refresh);
+    connect(&m_model, &AppModel::compressionLevelChanged, this, &CompressSettings::refresh);
+    connect(&m_model, &AppModel::volumeMBChanged, this, &CompressSettings::refresh);
+    connect(&m_model, &AppModel::excludeMacMetadataChanged, this, &CompressSettings::refresh);
     setCompact(false);
     deriveSwitches();
 }

@@ -1,6 +1,7 @@
 #include "ui/cards/DropZone.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
 #include "ui/cards/ViewFlags.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/MascotView.h"
@@ -64,7 +65,7 @@ DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
 
     connect(&m_flags, &ViewFlags::dropTargetedChanged, this, &DropZone::refresh);
     connect(&m_model, &AppModel::modeChanged, this, &DropZone::refresh);
-    connect(&m_model, &AppModel::isBusyChanged, this, &DropZone::refresh);
+    connect(&m_model.job(), &JobState::busyChanged, this, &DropZone::refresh);
     refresh();
 }
 
@@ -84,7 +85,7 @@ void DropZone::refresh() {
     m_hint->setText(m_model.mode() == WorkMode::Extract
                         ? QStringLiteral("支持 ZIP、7z、RAR 等常见格式")
                         : QStringLiteral("文件和文件夹都可以"));
-    m_choose->setEnabled(!m_model.isBusy());
+    m_choose->setEnabled(!m_model.job().isBusy());
     update();
 }
 

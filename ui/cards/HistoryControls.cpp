@@ -1,6 +1,7 @@
 #include "ui/cards/HistoryControls.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
 #include "ui/controls/StyledButton.h"
 #include "ui/theme/Theme.h"
 
@@ -33,9 +34,9 @@ HistoryControls::HistoryControls(AppModel& model, QWidget* parent)
     layout->addWidget(m_permanentlyClear);
     layout->addWidget(m_clear);
 
-    for (const auto signal :
-         {&AppModel::clearedHistoryChanged, &AppModel::resultsChanged, &AppModel::isBusyChanged})
-        connect(&m_model, signal, this, &HistoryControls::refresh);
+    connect(&m_model, &AppModel::clearedHistoryChanged, this, &HistoryControls::refresh);
+    connect(&m_model, &AppModel::resultsChanged, this, &HistoryControls::refresh);
+    connect(&m_model.job(), &JobState::busyChanged, this, &HistoryControls::refresh);
     refresh();
 }
 
@@ -49,7 +50,7 @@ StyledButton* HistoryControls::makeButton(const QString& name, const QString& te
 
 void HistoryControls::refresh() {
     const bool restorable = !m_model.clearedHistory().isEmpty();
-    const bool busy = m_model.isBusy();
+    const bool busy = m_model.job().isBusy();
     m_restore->setVisible(restorable);
     m_permanentlyClear->setVisible(restorable);
     m_clear->setVisible(!restorable);

@@ -1,6 +1,7 @@
 #include "ui/cards/InputCard.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
 #include "ui/cards/DropZone.h"
 #include "ui/cards/MimeDropItem.h"
 #include "ui/cards/ViewFlags.h"
@@ -34,12 +35,13 @@ InputCard::InputCard(AppModel& model, ViewFlags& flags, QWidget* parent)
     m_layout->addWidget(makeListBody());
     m_layout->addStretch(1);
 
-    connect(&m_model, &AppModel::modeChanged, this, &InputCard::refresh);
-    connect(&m_model, &AppModel::isBusyChanged, this, &InputCard::refresh);
-    connect(&m_model, &AppModel::derivedChanged, this, &InputCard::refresh);
+    connect(&m_model, &AppModel::modeChanged, this, &InputCard::refreshTexts);
+    connect(&m_model, &AppModel::inputBytesChanged, this, &InputCard::refreshTexts);
     connect(&m_model, &AppModel::inputsChanged, this, &InputCard::refreshList);
+    connect(&m_model.job(), &JobState::busyChanged, this, &InputCard::refreshEnabled);
     setCompact(false);
     refreshList();
+    refreshEnabled();
 }
 
 QWidget* InputCard::makeHeader() {
@@ -139,7 +141,7 @@ void InputCard::setCompact(bool compact) {
     m_zone->setCompact(compact);
 }
 
-void InputCard::refresh() {
+void InputCard::refreshTexts() {
     const bool extracting = m_model.mode() == WorkMode::Extract;
     const bool empty = m_model.inputs().isEmpty();
     m_title->setText(extracting ? QStringLiteral("准备解压") : QStringLiteral("准备压缩"));
@@ -148,8 +150,12 @@ void InputCard::refresh() {
     m_footnote->setText(extracting ? QStringLiteral("分卷文件请选择第一卷")
                                    : QStringLiteral("支持 ZIP、7z、TAR、TAR.GZ"));
     m_total->setText(m_model.totalInputSize());
-    m_add->setEnabled(!m_model.isBusy());
-    m_clear->setEnabled(!m_model.isBusy());
+}
+
+void InputCard::refreshEnabled() {
+    const bool busy = m_model.job().isBusy();
+    m_add->setEnabled(!busy);
+    m_clear->setEnabled(!busy);
 }
 
 void InputCard::refreshList() {
@@ -159,11 +165,11 @@ void InputCard::refreshList() {
     m_listBody->setVisible(count > 0);
     const qint64 height = std::min<qint64>(listMaximumHeight, qint64(rowHeight) * count);
     m_list->parentWidget()->setFixedHeight(static_cast<int>(std::max<qint64>(height, 0)));
-    refresh();
+    refreshTexts();
 }
 
 void InputCard::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_model.isBusy() || !MimeDropItem::carriesLocalFiles(*event->mimeData())) {
+    if (m_model.job().isBusy() || !MimeDropItem::carriesLocalFiles(*event->mimeData())) {
         event->ignore();
         return;
     }

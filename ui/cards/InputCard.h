@@ -36,7 +36,9 @@ private:
     QWidget* makeHeader();
     QWidget* makeEmptyBody();
     QWidget* makeListBody();
-    void refresh();
+    // The texts follow the mode and the selection; the buttons follow whether a job runs.
+    void refreshTexts();
+    void refreshEnabled();
     void refreshList();
 
     AppModel& m_model;

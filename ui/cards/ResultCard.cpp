@@ -1,6 +1,8 @@
 #include "ui/cards/ResultCard.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
+#include "model/StatusLine.h"
 #include "ui/cards/HistoryCardHeader.h"
 #include "ui/controls/ElidedLabel.h"
 #include "ui/controls/IconTile.h"
@@ -62,11 +64,15 @@ ResultCard::ResultCard(AppModel& model, QWidget* parent)
     layout->addWidget(makeLatest());
     layout->addWidget(m_placeholder);
 
-    for (const auto signal :
-         {&AppModel::queuedFinderRequestsChanged, &AppModel::derivedChanged,
-          &AppModel::statusChanged, &AppModel::failedJobsChanged, &AppModel::isBusyChanged})
-        connect(&m_model, signal, this, &ResultCard::refresh);
+    const JobState& job = m_model.job();
+    connect(&m_model, &AppModel::queuedFinderRequestsChanged, this, &ResultCard::refreshQueue);
+    connect(&m_model, &AppModel::finderSelectionPendingChanged, this, &ResultCard::refreshQueue);
+    connect(&m_model.statusLine(), &StatusLine::textChanged, this, &ResultCard::refreshStatus);
+    connect(&job, &JobState::failedJobsChanged, this, &ResultCard::refreshFailed);
+    connect(&job, &JobState::busyChanged, this, &ResultCard::refreshBusy);
     connect(&m_model, &AppModel::resultsChanged, this, &ResultCard::refreshLatest);
+    refreshQueue();
+    refreshFailed();
     refreshLatest();
 }
 
@@ -102,25 +108,32 @@ QWidget* ResultCard::makeLatest() {
     return m_latest;
 }
 
-void ResultCard::refresh() {
+void ResultCard::refreshQueue() {
     const qsizetype waiting = m_model.queuedFinderRequests().size();
     m_queue->setVisible(waiting > 0);
     m_processNext->setVisible(waiting > 0);
     m_queue->setText(QStringLiteral("文件管理器中还有 %1 个请求等待处理").arg(waiting));
     m_processNext->setEnabled(m_model.canProcessFinderRequest());
+}
 
-    m_status->setText(m_model.status());
-    m_status->setVisible(!m_model.statusIsIdle() || !m_model.results().isEmpty());
+void ResultCard::refreshStatus() {
+    const StatusLine& status = m_model.statusLine();
+    m_status->setText(status.text());
+    m_status->setVisible(!status.isIdle() || !m_model.results().isEmpty());
+}
 
-    const qsizetype failed = m_model.failedJobs().size();
+void ResultCard::refreshFailed() {
+    const qsizetype failed = m_model.job().failedJobs().size();
     m_failed->setVisible(failed > 0);
     m_retry->setVisible(failed > 0);
     m_retry->setText(QStringLiteral("仅重试未完成的 %1 项").arg(failed));
-    m_retry->setEnabled(!m_model.isBusy());
+}
 
-    const bool hasResult = !m_model.results().isEmpty();
-    m_latest->setVisible(hasResult);
-    m_placeholder->setVisible(!hasResult && !m_model.isBusy());
+void ResultCard::refreshBusy() {
+    const bool busy = m_model.job().isBusy();
+    m_processNext->setEnabled(m_model.canProcessFinderRequest());
+    m_retry->setEnabled(!busy);
+    m_placeholder->setVisible(m_model.results().isEmpty() && !busy);
 }
 
 void ResultCard::refreshLatest() {
@@ -130,7 +143,9 @@ void ResultCard::refreshLatest() {
         m_latestDetail->setText(latest.savingsText());
         m_reveal->setAccessibleName(QStringLiteral("在文件管理器中显示 ") + latest.name);
     }
-    refresh();
+    m_latest->setVisible(!m_model.results().isEmpty());
+    refreshStatus();
+    refreshBusy();
 }
 
 void ResultCard::revealLatest() {

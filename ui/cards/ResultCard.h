@@ -23,7 +23,11 @@ public:
 
 private:
     QWidget* makeLatest();
-    void refresh();
+    // Each part follows only what it shows.
+    void refreshQueue();
+    void refreshStatus();
+    void refreshFailed();
+    void refreshBusy();
     void refreshLatest();
     void revealLatest();
 

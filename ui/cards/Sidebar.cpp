@@ -1,6 +1,7 @@
 #include "ui/cards/Sidebar.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
 #include "ui/controls/IconLabel.h"
 #include "ui/controls/Labels.h"
 #include "ui/controls/MascotView.h"
@@ -41,7 +42,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
     layout->addWidget(makeFooter());
 
     connect(&m_model, &AppModel::modeChanged, this, &Sidebar::refresh);
-    connect(&m_model, &AppModel::isBusyChanged, this, &Sidebar::refresh);
+    connect(&m_model.job(), &JobState::busyChanged, this, &Sidebar::refresh);
     refresh();
 }
 
@@ -102,7 +103,7 @@ QWidget* Sidebar::makeFooter() {
 void Sidebar::refresh() {
     for (ModeButton* button : std::as_const(m_buttons)) {
         button->setSelected(button->mode() == m_model.mode());
-        button->setEnabled(!m_model.isBusy());
+        button->setEnabled(!m_model.job().isBusy());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/dialogs/ErrorAlert.h"
 
 #include "model/AppModel.h"
+#include "model/StatusLine.h"
 #include "ui/dialogs/AlertLook.h"
 
 #include <QMessageBox>
@@ -12,12 +13,12 @@ ErrorAlert::ErrorAlert(AppModel& model, QWidget* window)
     : QObject(window)
     , m_model(model)
     , m_window(window) {
-    connect(&m_model, &AppModel::errorMessageChanged, this, &ErrorAlert::refresh);
+    connect(&m_model.statusLine(), &StatusLine::errorMessageChanged, this, &ErrorAlert::refresh);
     refresh();
 }
 
 void ErrorAlert::refresh() {
-    const auto& message = m_model.errorMessage();
+    const auto& message = m_model.statusLine().errorMessage();
     if (message) {
         show(*message);
         return;
@@ -56,7 +57,7 @@ void ErrorAlert::show(const QString& message) {
 void ErrorAlert::dismissedByUser() {
     if (m_closingForModel)
         return;
-    if (m_model.errorMessage())
+    if (m_model.statusLine().errorMessage())
         m_model.dismissError();
 }
 

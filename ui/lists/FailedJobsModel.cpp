@@ -1,6 +1,7 @@
 #include "ui/lists/FailedJobsModel.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -12,20 +13,20 @@ namespace vondle {
 FailedJobsModel::FailedJobsModel(AppModel& model, QObject* parent)
     : QAbstractListModel(parent)
     , m_model(model) {
-    connect(&m_model, &AppModel::failedJobsChanged, this, [this] {
+    connect(&m_model.job(), &JobState::failedJobsChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
 }
 
 int FailedJobsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_model.failedJobs().size());
+    return parent.isValid() ? 0 : static_cast<int>(m_model.job().failedJobs().size());
 }
 
 QVariant FailedJobsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const FailedJob& job = m_model.failedJobs().at(index.row());
+    const FailedJob& job = m_model.job().failedJobs().at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return QFileInfo(job.source).fileName();

@@ -2,6 +2,7 @@
 
 #include "engine/ResourceFolder.h"
 #include "model/AppModel.h"
+#include "model/JobState.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ WindowMenus::WindowMenus(AppModel& model, QMainWindow& window, DocumentOpener op
     , m_resourceFolder(ResourceFolder::path()) {
     buildFileMenu();
     buildHelpMenu();
-    connect(&m_model, &AppModel::isBusyChanged, this, &WindowMenus::refresh);
+    connect(&m_model.job(), &JobState::busyChanged, this, &WindowMenus::refresh);
     refresh();
 }
 
@@ -97,7 +98,7 @@ void WindowMenus::openDocument(const QString& path) const {
 
 void WindowMenus::refresh() {
     for (QAction* command : std::as_const(m_restingWhileBusy))
-        command->setEnabled(!m_model.isBusy());
+        command->setEnabled(!m_model.job().isBusy());
 }
 
 } // namespace vondle
