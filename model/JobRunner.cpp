@@ -269,12 +269,7 @@ Task JobRunner::runExtractionBatch(JobSnapshot snapshot, std::stop_token stop) {
             handle(std::make_exception_ptr(JobCancelled()));
             co_return;
         }
-        m_state.setCurrentFileName(lastComponent(archive));
-        m_state.beginStep();
-        m_state.setBatchPosition(QStringLiteral("%1 / %2").arg(i + 1).arg(count));
-        m_status.say(QStringLiteral("正在读取压缩包…"));
-        m_state.setActivity(std::nullopt);
-        m_state.setProgress(std::nullopt);
+        beginArchive(archive, i, count);
 
         const QString parent = snapshot.outputDirectory.value_or(PathTools::parentPath(archive));
         // Numbered by the engine when taken, as for compression.
@@ -311,11 +306,26 @@ Task JobRunner::runExtractionBatch(JobSnapshot snapshot, std::stop_token stop) {
         ++succeeded;
     }
 
+    endBatch(succeeded, count);
+}
+
+// Each archive of a batch is a step of its own, with its own progress.
+void JobRunner::beginArchive(const QString& archive, qsizetype index, qsizetype count) {
+    m_state.setCurrentFileName(lastComponent(archive));
+    m_state.beginStep();
+    m_state.setBatchPosition(QStringLiteral("%1 / %2").arg(index + 1).arg(count));
+    m_status.say(QStringLiteral("正在读取压缩包…"));
+    m_state.setActivity(std::nullopt);
+    m_state.setProgress(std::nullopt);
+}
+
+// A batch of one that failed shows why as the error; a longer one lists its failed items.
+void JobRunner::endBatch(int succeeded, qsizetype count) {
     const qsizetype failures = m_state.failedJobs().size();
     const QString summary = ProgressTexts::batchSummaryText(succeeded, failures);
     if (failures == 0) {
         succeed(summary);
-        co_return;
+        return;
     }
     m_status.say(summary);
     if (count == 1)

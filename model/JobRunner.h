@@ -54,6 +54,8 @@ private:
     Task runTest(QStringList archives, QString password, std::stop_token stop);
 
     bool refuses(const JobSnapshot& snapshot);
+    void beginArchive(const QString& archive, qsizetype index, qsizetype count);
+    void endBatch(int succeeded, qsizetype count);
     std::stop_token begin(const QString& status);
     void finish();
     void handle(std::exception_ptr failure);
