@@ -10,7 +10,7 @@ struct ChannelAnswer {
     bool taken = false;
     QString message;
 
-    friend bool operator==(const ChannelAnswer&, const ChannelAnswer&) = default;
+    bool operator==(const ChannelAnswer&) const = default;
 };
 
 } // namespace vondle

@@ -11,7 +11,7 @@ struct ButtonLook {
     qreal opacity = 1.0;
     qreal radius = 0;
 
-    friend bool operator==(const ButtonLook&, const ButtonLook&) = default;
+    bool operator==(const ButtonLook&) const = default;
 };
 
 } // namespace vondle
