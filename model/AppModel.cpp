@@ -12,7 +12,6 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ResourceFolder.h"
 #include "engine/files/ArchiveNames.h"
-#include "engine/files/OutputNaming.h"
 #include "records/ByteCount.h"
 
 #include <QCoreApplication>
@@ -29,7 +28,6 @@ namespace vondle {
 
 namespace {
 
-const QString defaultArchiveName = QStringLiteral("归档");
 constexpr auto destructionLimit = std::chrono::seconds(5);
 
 bool itemExists(const QString& path) {
@@ -57,7 +55,6 @@ Task measureSelection(UiPoster poster, QStringList paths, std::stop_token stop,
 AppModel::AppModel(std::optional<QString> executable, std::optional<QString> history,
                    std::shared_ptr<DesktopServices> desktop, QObject* parent)
     : QObject(parent)
-    , m_archiveName(defaultArchiveName)
     , m_previewTitle(QStringLiteral("压缩包内容"))
     , m_selectionRevision(QUuid::createUuid())
     , m_desktop(std::move(desktop))
@@ -82,48 +79,6 @@ AppModel::~AppModel() {
     m_engine->cancel();
 }
 
-void AppModel::setFormat(ArchiveFormat value) {
-    if (m_format == value)
-        return;
-    m_format = value;
-    if (!supportsPassword(value))
-        setPassword(QString());
-    if (!supportsVolumes(value))
-        setVolumeMB(0);
-    Q_EMIT formatChanged(m_format);
-}
-
-void AppModel::setCompressionLevel(qint64 value) {
-    assign(m_compressionLevel, value, &AppModel::compressionLevelChanged);
-}
-
-void AppModel::setPassword(const QString& value) {
-    assign(m_password, value, &AppModel::passwordChanged);
-}
-
-void AppModel::setVolumeMB(qint64 value) {
-    assign(m_volumeMB, value, &AppModel::volumeMBChanged);
-}
-
-void AppModel::setVolumesEnabled(bool on) {
-    if (!on)
-        setVolumeMB(0);
-    else if (m_volumeMB == 0)
-        setVolumeMB(defaultVolumeMB);
-}
-
-void AppModel::setExcludeMacMetadata(bool value) {
-    assign(m_excludeMacMetadata, value, &AppModel::excludeMacMetadataChanged);
-}
-
-void AppModel::setOutputDirectory(const std::optional<QString>& value) {
-    assign(m_outputDirectory, value, &AppModel::outputDirectoryChanged);
-}
-
-void AppModel::setArchiveName(const QString& value) {
-    assign(m_archiveName, value, &AppModel::archiveNameChanged);
-}
-
 void AppModel::setShowingPreview(bool value) {
     assign(m_showingPreview, value, &AppModel::showingPreviewChanged);
 }
@@ -142,8 +97,8 @@ void AppModel::clearFiles() {
         return;
     setInputs({});
     setFinderSelectionPending(false);
-    setArchiveName(defaultArchiveName);
-    setPassword(QString());
+    m_settings.resetArchiveName();
+    m_settings.setPassword(QString());
     setInputBytes(0);
     m_selectionRevision = QUuid::createUuid();
     cancelSizeTask();
@@ -210,8 +165,8 @@ void AppModel::appendInputs(const QStringList& paths) {
         }
     }
     setInputs(inputs);
-    if (m_archiveName == defaultArchiveName && !m_inputs.isEmpty())
-        setArchiveName(OutputNaming::suggestedArchiveName(m_inputs.first()));
+    if (!m_inputs.isEmpty())
+        m_settings.suggestArchiveName(m_inputs.first());
     updateSize();
     m_status.say(QStringLiteral("已添加 %1 个项目").arg(m_inputs.size()));
     m_status.setErrorMessage(std::nullopt);
@@ -267,7 +222,8 @@ void AppModel::chooseOutputDirectory() {
     const auto chosen = m_desktop->runOpenPanel(panel);
     if (!chosen)
         return;
-    setOutputDirectory(chosen->isEmpty() ? std::nullopt : std::optional(chosen->first()));
+    m_settings.setOutputDirectory(chosen->isEmpty() ? std::nullopt
+                                                    : std::optional(chosen->first()));
 }
 
 void AppModel::reveal(const QString& url) {
@@ -319,12 +275,10 @@ JobSnapshot AppModel::snapshot() const {
     JobSnapshot snapshot;
     snapshot.mode = m_mode;
     snapshot.inputs = m_inputs;
-    snapshot.password = m_password;
-    snapshot.outputDirectory = m_outputDirectory;
-    snapshot.archiveName = m_archiveName.trimmed();
-    snapshot.options = ArchiveOptions(
-        m_format, m_compressionLevel, supportsPassword(m_format) ? m_password : QString(),
-        supportsVolumes(m_format) ? m_volumeMB : 0, m_excludeMacMetadata);
+    snapshot.password = m_settings.password();
+    snapshot.outputDirectory = m_settings.outputDirectory();
+    snapshot.archiveName = m_settings.archiveName().trimmed();
+    snapshot.options = m_settings.options();
     return snapshot;
 }
 
@@ -374,12 +328,12 @@ void AppModel::retryFailed() {
 
 void AppModel::previewArchive() {
     if (!busy() && !m_inputs.isEmpty())
-        m_jobs->preview(m_inputs.first(), m_password);
+        m_jobs->preview(m_inputs.first(), m_settings.password());
 }
 
 void AppModel::testArchive() {
     if (!busy() && !m_inputs.isEmpty())
-        m_jobs->test(m_inputs, m_password);
+        m_jobs->test(m_inputs, m_settings.password());
 }
 
 void AppModel::handleFinderRequest(const FinderRequest& request) {
@@ -399,7 +353,7 @@ void AppModel::handleFinderRequest(const FinderRequest& request) {
     if (m_desktop)
         m_desktop->bringToFront();
     clearFiles();
-    setOutputDirectory(std::nullopt);
+    m_settings.setOutputDirectory(std::nullopt);
     assignMode(*mode);
     if (!request.items.isEmpty())
         appendInputs(request.items);
@@ -464,13 +418,6 @@ QString AppModel::totalInputSize() const {
     return formatByteCount(m_inputBytes);
 }
 
-QString AppModel::outputLocationText() const {
-    if (!m_outputDirectory)
-        return QStringLiteral("与原文件相同的位置");
-    QString text = *m_outputDirectory;
-    return text.replace(QDir::homePath(), QStringLiteral("~"));
-}
-
 QString AppModel::selectionSummary() const {
     if (m_inputs.isEmpty())
         return QStringLiteral("支持文件与文件夹");
@@ -509,7 +456,7 @@ void AppModel::resultRecorded(const JobResult& result) {
 }
 
 void AppModel::jobSucceeded() {
-    setPassword(QString());
+    m_settings.setPassword(QString());
 }
 
 void AppModel::previewRead(const QString& title, const QList<ArchiveEntry>& entries) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArchiveSettings.h"
 #include "JobHost.h"
 #include "JobSnapshot.h"
 #include "JobState.h"
@@ -44,16 +45,6 @@ class AppModel final : public QObject, private JobHost {
 
     Q_PROPERTY(vondle::WorkMode mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(QStringList inputs READ inputs NOTIFY inputsChanged)
-    Q_PROPERTY(vondle::ArchiveFormat format READ format WRITE setFormat NOTIFY formatChanged)
-    Q_PROPERTY(qint64 compressionLevel READ compressionLevel WRITE setCompressionLevel NOTIFY
-                   compressionLevelChanged)
-    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
-    Q_PROPERTY(qint64 volumeMB READ volumeMB WRITE setVolumeMB NOTIFY volumeMBChanged)
-    Q_PROPERTY(bool excludeMacMetadata READ excludeMacMetadata WRITE setExcludeMacMetadata NOTIFY
-                   excludeMacMetadataChanged)
-    Q_PROPERTY(std::optional<QString> outputDirectory READ outputDirectory WRITE setOutputDirectory
-                   NOTIFY outputDirectoryChanged)
-    Q_PROPERTY(QString archiveName READ archiveName WRITE setArchiveName NOTIFY archiveNameChanged)
     Q_PROPERTY(QList<vondle::FinderRequest> queuedFinderRequests READ queuedFinderRequests NOTIFY
                    queuedFinderRequestsChanged)
     Q_PROPERTY(
@@ -81,13 +72,6 @@ public:
     // Observable state.
     WorkMode mode() const { return m_mode; }
     const QStringList& inputs() const { return m_inputs; }
-    ArchiveFormat format() const { return m_format; }
-    qint64 compressionLevel() const { return m_compressionLevel; }
-    const QString& password() const { return m_password; }
-    qint64 volumeMB() const { return m_volumeMB; }
-    bool excludeMacMetadata() const { return m_excludeMacMetadata; }
-    const std::optional<QString>& outputDirectory() const { return m_outputDirectory; }
-    const QString& archiveName() const { return m_archiveName; }
     const QList<FinderRequest>& queuedFinderRequests() const { return m_queuedFinderRequests; }
     const QList<JobResult>& clearedHistory() const { return m_clearedHistory; }
     const QList<JobResult>& results() const { return m_results; }
@@ -103,20 +87,11 @@ public:
     const JobState& job() const;
     // What the window last did, and the error it shows.
     const StatusLine& statusLine() const { return m_status; }
+    // How the next archive is made and where it goes; views edit it directly. A job takes what
+    // it holds when it starts.
+    ArchiveSettings& settings() { return m_settings; }
+    const ArchiveSettings& settings() const { return m_settings; }
 
-    // Settings the views edit directly; never validated on assignment. A format that cannot take
-    // a password or volumes clears them (announced after the format is in place, before the
-    // format's own announcement).
-    void setFormat(ArchiveFormat value);
-    void setCompressionLevel(qint64 value);
-    void setPassword(const QString& value);
-    void setVolumeMB(qint64 value);
-    // Splitting off sets no volume size; on keeps a size already set, else takes the default.
-    void setVolumesEnabled(bool on);
-    static constexpr qint64 defaultVolumeMB = 100;
-    void setExcludeMacMetadata(bool value);
-    void setOutputDirectory(const std::optional<QString>& value);
-    void setArchiveName(const QString& value);
     void setShowingPreview(bool value);
 
     // Plain state.
@@ -178,8 +153,6 @@ public:
     // change.
     // inputBytesChanged.
     QString totalInputSize() const;
-    // outputDirectoryChanged.
-    QString outputLocationText() const;
     // inputsChanged, inputBytesChanged.
     QString selectionSummary() const;
     // modeChanged.
@@ -194,13 +167,6 @@ public:
 Q_SIGNALS:
     void modeChanged(vondle::WorkMode mode);
     void inputsChanged(const QStringList& inputs);
-    void formatChanged(vondle::ArchiveFormat format);
-    void compressionLevelChanged(qint64 level);
-    void passwordChanged(const QString& password);
-    void volumeMBChanged(qint64 volumeMB);
-    void excludeMacMetadataChanged(bool exclude);
-    void outputDirectoryChanged(const std::optional<QString>& directory);
-    void archiveNameChanged(const QString& name);
     void queuedFinderRequestsChanged(const QList<vondle::FinderRequest>& queue);
     void clearedHistoryChanged(const QList<vondle::JobResult>& cleared);
     void resultsChanged(const QList<vondle::JobResult>& results);
@@ -257,13 +223,6 @@ private:
     // Observable.
     WorkMode m_mode = WorkMode::Compress;
     QStringList m_inputs;
-    ArchiveFormat m_format = ArchiveFormat::Zip;
-    qint64 m_compressionLevel = 5;
-    QString m_password;
-    qint64 m_volumeMB = 0;
-    bool m_excludeMacMetadata = true;
-    std::optional<QString> m_outputDirectory;
-    QString m_archiveName;
     QList<FinderRequest> m_queuedFinderRequests;
     QList<JobResult> m_clearedHistory;
     QList<JobResult> m_results;
@@ -275,6 +234,7 @@ private:
     bool m_finderSelectionPending = false;
     bool m_holdingFinderRequests = false;
     StatusLine m_status;
+    ArchiveSettings m_settings;
 
     // Plain.
     std::optional<std::stop_source> m_sizeTask;

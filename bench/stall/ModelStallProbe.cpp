@@ -62,10 +62,10 @@ int main(int argc, char** argv) {
     QTemporaryDir state;
     AppModel model(std::nullopt, state.filePath(QStringLiteral("history.json")));
     model.addFiles(inputs, false);
-    model.setFormat(format);
+    model.settings().setFormat(format);
     if (level)
-        model.setCompressionLevel(*level);
-    model.setOutputDirectory(out.path());
+        model.settings().setCompressionLevel(*level);
+    model.settings().setOutputDirectory(out.path());
     std::unique_ptr<MainWindow> window;
     if (withWindow) {
         LightAppearance::apply(app);

@@ -73,13 +73,13 @@ private Q_SLOTS:
 
     void constructionDefaults() {
         QCOMPARE(m_model->mode(), WorkMode::Compress);
-        QCOMPARE(m_model->archiveName(), QStringLiteral("归档"));
+        QCOMPARE(m_model->settings().archiveName(), QStringLiteral("归档"));
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("准备就绪"));
         QCOMPARE(m_model->previewTitle(), QStringLiteral("压缩包内容"));
         QVERIFY(m_model->engineAvailable());
         QVERIFY(m_model->results().isEmpty());
         QCOMPARE(m_model->selectionSummary(), QStringLiteral("支持文件与文件夹"));
-        QCOMPARE(m_model->outputLocationText(), QStringLiteral("与原文件相同的位置"));
+        QCOMPARE(m_model->settings().outputLocationText(), QStringLiteral("与原文件相同的位置"));
         QVERIFY(!m_model->canRun());
 
         AppModel missing(m_dir.filePath(QStringLiteral("no-7zz")),
@@ -125,7 +125,7 @@ private Q_SLOTS:
         m_model->addFiles({file(QStringLiteral("a.zip"))}, true);
         QCOMPARE(m_model->mode(), WorkMode::Compress);
         QCOMPARE(m_model->inputs().size(), 2);
-        QCOMPARE(m_model->archiveName(), QStringLiteral("素材"));
+        QCOMPARE(m_model->settings().archiveName(), QStringLiteral("素材"));
 
         m_model->setMode(WorkMode::Extract);
         QVERIFY(m_model->inputs().isEmpty());
@@ -152,11 +152,11 @@ private Q_SLOTS:
         m_model->addFiles({spelledOtherwise, path}, false);
         QCOMPARE(m_model->inputs(), QStringList{path});
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("已添加 1 个项目"));
-        QCOMPARE(m_model->archiveName(), QStringLiteral("report.final"));
+        QCOMPARE(m_model->settings().archiveName(), QStringLiteral("report.final"));
 
-        m_model->setArchiveName(QStringLiteral("周报"));
+        m_model->settings().setArchiveName(QStringLiteral("周报"));
         m_model->addFiles({file(QStringLiteral("other.txt"))}, false);
-        QCOMPARE(m_model->archiveName(), QStringLiteral("周报"));
+        QCOMPARE(m_model->settings().archiveName(), QStringLiteral("周报"));
     }
 
     void missingOrRelativeLocationsChangeNothing() {
@@ -203,27 +203,27 @@ private Q_SLOTS:
 
     void modeSwitchesClearOnlyBetweenCompressAndExtract() {
         m_model->addFiles({file(QStringLiteral("a.txt"))}, false);
-        m_model->setPassword(QStringLiteral("secret"));
+        m_model->settings().setPassword(QStringLiteral("secret"));
         m_model->setMode(WorkMode::History);
         m_model->setMode(WorkMode::Compress);
         QCOMPARE(m_model->inputs().size(), 1);
-        QCOMPARE(m_model->password(), QStringLiteral("secret"));
+        QCOMPARE(m_model->settings().password(), QStringLiteral("secret"));
 
         m_model->setMode(WorkMode::Extract);
         QVERIFY(m_model->inputs().isEmpty());
-        QVERIFY(m_model->password().isEmpty());
-        QCOMPARE(m_model->archiveName(), QStringLiteral("归档"));
+        QVERIFY(m_model->settings().password().isEmpty());
+        QCOMPARE(m_model->settings().archiveName(), QStringLiteral("归档"));
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("准备就绪"));
     }
 
     // A view hears of a value that changed, with the value; an assignment of the value already
     // held is not a change.
     void onlyChangesAreAnnounced() {
-        QSignalSpy format(m_model.get(), &AppModel::formatChanged);
+        QSignalSpy format(&m_model->settings(), &ArchiveSettings::formatChanged);
         QSignalSpy error(&m_model->statusLine(), &StatusLine::errorMessageChanged);
-        m_model->setFormat(ArchiveFormat::Zip);
-        m_model->setFormat(ArchiveFormat::SevenZip);
-        m_model->setFormat(ArchiveFormat::SevenZip);
+        m_model->settings().setFormat(ArchiveFormat::Zip);
+        m_model->settings().setFormat(ArchiveFormat::SevenZip);
+        m_model->settings().setFormat(ArchiveFormat::SevenZip);
         m_model->dismissError();
         QCOMPARE(format.count(), 1);
         QCOMPARE(format.first().first().value<ArchiveFormat>(), ArchiveFormat::SevenZip);
@@ -255,29 +255,30 @@ private Q_SLOTS:
             std::find_if(allArchiveFormats.begin(), allArchiveFormats.end(),
                          [&](ArchiveFormat other) { return other != format && keepsBoth(other); });
         QVERIFY(from != allArchiveFormats.end());
-        m_model->setFormat(*from);
-        m_model->setPassword(QStringLiteral("secret"));
-        m_model->setVolumeMB(500);
+        m_model->settings().setFormat(*from);
+        m_model->settings().setPassword(QStringLiteral("secret"));
+        m_model->settings().setVolumeMB(500);
         std::optional<std::pair<QString, qint64>> seen;
-        connect(m_model.get(), &AppModel::formatChanged, this,
-                [&] { seen.emplace(m_model->password(), m_model->volumeMB()); });
-        m_model->setFormat(format);
-        QCOMPARE(m_model->format(), format);
+        connect(&m_model->settings(), &ArchiveSettings::formatChanged, this, [&] {
+            seen.emplace(m_model->settings().password(), m_model->settings().volumeMB());
+        });
+        m_model->settings().setFormat(format);
+        QCOMPARE(m_model->settings().format(), format);
         const auto kept = std::pair(supportsPassword(format) ? QStringLiteral("secret") : QString(),
                                     supportsVolumes(format) ? qint64(500) : qint64(0));
-        QCOMPARE(std::pair(m_model->password(), m_model->volumeMB()), kept);
+        QCOMPARE(std::pair(m_model->settings().password(), m_model->settings().volumeMB()), kept);
         QCOMPARE(seen, std::optional(kept));
     }
 
     // Turning splitting on takes the default size only when none is set.
     void volumesEnabledKeepsAChosenSize() {
-        m_model->setVolumesEnabled(true);
-        QCOMPARE(m_model->volumeMB(), AppModel::defaultVolumeMB);
-        m_model->setVolumeMB(1024);
-        m_model->setVolumesEnabled(true);
-        QCOMPARE(m_model->volumeMB(), qint64(1024));
-        m_model->setVolumesEnabled(false);
-        QCOMPARE(m_model->volumeMB(), qint64(0));
+        m_model->settings().setVolumesEnabled(true);
+        QCOMPARE(m_model->settings().volumeMB(), ArchiveSettings::defaultVolumeMB);
+        m_model->settings().setVolumeMB(1024);
+        m_model->settings().setVolumesEnabled(true);
+        QCOMPARE(m_model->settings().volumeMB(), qint64(1024));
+        m_model->settings().setVolumesEnabled(false);
+        QCOMPARE(m_model->settings().volumeMB(), qint64(0));
     }
 
     // The idle flag follows what the status says, not its words: a notice that happens to read
@@ -360,8 +361,8 @@ private Q_SLOTS:
     }
 
     void outputLocationUsesTilde() {
-        m_model->setOutputDirectory(QDir::homePath() + QStringLiteral("/Desktop/out"));
-        QCOMPARE(m_model->outputLocationText(), QStringLiteral("~/Desktop/out"));
+        m_model->settings().setOutputDirectory(QDir::homePath() + QStringLiteral("/Desktop/out"));
+        QCOMPARE(m_model->settings().outputLocationText(), QStringLiteral("~/Desktop/out"));
     }
 
     void panelsAskWhatTheModeNeeds() {
@@ -380,7 +381,7 @@ private Q_SLOTS:
 
         m_model->chooseOutputDirectory();
         QCOMPARE(m_desktop->panels.last().confirmText, QStringLiteral("保存到这里"));
-        QCOMPARE(m_model->outputDirectory(), std::optional(m_dir.path()));
+        QCOMPARE(m_model->settings().outputDirectory(), std::optional(m_dir.path()));
 
         m_model->reveal(picked);
         QCOMPARE(m_desktop->revealed, QStringList{picked});

@@ -64,6 +64,11 @@ Q_DECLARE_METATYPE(Reading)
 class TestAppModelSignals final : public QObject, private test::ModelFixture {
     Q_OBJECT
 
+    // The model and every object of its own that announces changes.
+    QList<const QObject*> announcers() const {
+        return {m_model.get(), &m_model->job(), &m_model->statusLine(), &m_model->settings()};
+    }
+
 private Q_SLOTS:
     void init() {
         QVERIFY(m_dir.isValid());
@@ -163,8 +168,8 @@ private Q_SLOTS:
             << nothing << Step([this] { m_model->setMode(WorkMode::Extract); }) << true;
         QTest::newRow("outputLocationText <- outputDirectory")
             << QByteArray("outputDirectoryChanged")
-            << Reading([this] { return m_model->outputLocationText(); }) << nothing
-            << Step([this] { m_model->setOutputDirectory(m_dir.path()); }) << true;
+            << Reading([this] { return m_model->settings().outputLocationText(); }) << nothing
+            << Step([this] { m_model->settings().setOutputDirectory(m_dir.path()); }) << true;
         // A whole job: its snapshots may be too few to give a speed, so the texts may stay.
         const Step job = [this, start] {
             start();
@@ -198,8 +203,7 @@ private Q_SLOTS:
         prepare();
         // A view connected to the field the value reads re-reads the value on every change of
         // the field, among everything else announced: the announcement comes after the change.
-        const QList<const QObject*> sources{m_model.get(), &m_model->job(), &m_model->statusLine()};
-        SignalLog log(sources);
+        SignalLog log(announcers());
         QStringList readings;
         log.heard = [&](const QByteArray& name) {
             if (name == field)
@@ -220,12 +224,23 @@ private Q_SLOTS:
     void repeatingAnActAnnouncesNothing_data() {
         QTest::addColumn<Step>("act");
         QTest::newRow("the same output folder")
-            << Step([this] { m_model->setOutputDirectory(m_dir.path()); });
+            << Step([this] { m_model->settings().setOutputDirectory(m_dir.path()); });
         QTest::newRow("the same format")
-            << Step([this] { m_model->setFormat(ArchiveFormat::SevenZip); });
-        QTest::newRow("the same level") << Step([this] { m_model->setCompressionLevel(9); });
+            << Step([this] { m_model->settings().setFormat(ArchiveFormat::SevenZip); });
+        QTest::newRow("the same level")
+            << Step([this] { m_model->settings().setCompressionLevel(9); });
         QTest::newRow("the same password")
-            << Step([this] { m_model->setPassword(QStringLiteral("secret")); });
+            << Step([this] { m_model->settings().setPassword(QStringLiteral("secret")); });
+        QTest::newRow("the same volume size")
+            << Step([this] { m_model->settings().setVolumeMB(700); });
+        QTest::newRow("volumes enabled with a size set") << Step([this] {
+            m_model->settings().setVolumeMB(700);
+            m_model->settings().setVolumesEnabled(true);
+        });
+        QTest::newRow("the same archive name")
+            << Step([this] { m_model->settings().setArchiveName(QStringLiteral("周报")); });
+        QTest::newRow("metadata kept twice")
+            << Step([this] { m_model->settings().setExcludeMacMetadata(false); });
         QTest::newRow("the same mode") << Step([this] { m_model->setMode(WorkMode::Extract); });
         QTest::newRow("the same file added")
             << Step([this] { m_model->addFiles({path(QStringLiteral("a.txt"))}, false); });
@@ -240,7 +255,7 @@ private Q_SLOTS:
         QFETCH(Step, act);
         file(QStringLiteral("a.txt"));
         act();
-        SignalLog log({m_model.get(), &m_model->job(), &m_model->statusLine()});
+        SignalLog log(announcers());
         act();
         QVERIFY2(log.names.isEmpty(), log.names.join(' ').constData());
     }
@@ -255,12 +270,12 @@ private Q_SLOTS:
             contents[i] = char((i * 7919) % 251);
         const QString input = file(QStringLiteral("large.bin"), contents);
         m_model->addFiles({input}, false);
-        m_model->setFormat(ArchiveFormat::SevenZip);
-        m_model->setCompressionLevel(9);
-        m_model->setOutputDirectory(m_dir.path());
+        m_model->settings().setFormat(ArchiveFormat::SevenZip);
+        m_model->settings().setCompressionLevel(9);
+        m_model->settings().setOutputDirectory(m_dir.path());
         QTRY_COMPARE(m_model->inputBytes(), qint64(contents.size()));
 
-        SignalLog log({m_model.get(), &m_model->job(), &m_model->statusLine()});
+        SignalLog log(announcers());
         m_model->start();
         QVERIFY(m_model->job().isBusy());
         waitIdle();

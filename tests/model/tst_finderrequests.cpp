@@ -22,10 +22,10 @@ private Q_SLOTS:
         const QString first = file(QStringLiteral("first.txt"), "1");
         const QString second = file(QStringLiteral("second.txt"), "2");
         m_model->addFiles({file(QStringLiteral("mine.txt"), "m")}, false);
-        m_model->setOutputDirectory(path(QStringLiteral("elsewhere")));
+        m_model->settings().setOutputDirectory(path(QStringLiteral("elsewhere")));
         m_model->handleFinderRequest({FinderRequest::Kind::Compress, {first}});
         QCOMPARE(m_model->inputs(), QStringList{first});
-        QCOMPARE(m_model->outputDirectory(), std::optional<QString>());
+        QCOMPARE(m_model->settings().outputDirectory(), std::optional<QString>());
         QVERIFY(m_model->finderSelectionPending());
         QCOMPARE(m_desktop->broughtToFront, 1);
 
@@ -54,7 +54,7 @@ private Q_SLOTS:
         const QString good = archive(QStringLiteral("good.zip"));
         const QString bad = file(QStringLiteral("bad.zip"), "garbage");
         const QString later = archive(QStringLiteral("later.7z"));
-        m_model->setOutputDirectory(path(QStringLiteral("chosen")));
+        m_model->settings().setOutputDirectory(path(QStringLiteral("chosen")));
         QDir().mkpath(path(QStringLiteral("chosen")));
         m_model->addFiles({good, bad}, true);
         m_model->start();

@@ -139,17 +139,17 @@ private Q_SLOTS:
                 file(QStringLiteral("in/") + name, "taken");
         }
         m_model->addFiles({source}, false);
-        m_model->setArchiveName(typed);
-        m_model->setFormat(format);
-        m_model->setVolumeMB(volumeMB);
-        m_model->setPassword(QStringLiteral("pw"));
+        m_model->settings().setArchiveName(typed);
+        m_model->settings().setFormat(format);
+        m_model->settings().setVolumeMB(volumeMB);
+        m_model->settings().setPassword(QStringLiteral("pw"));
         m_model->start();
         QVERIFY(m_model->job().isBusy());
         waitIdle();
         QCOMPARE(m_model->statusLine().errorMessage(), std::optional<QString>());
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("压缩完成 · 原文件已保留"));
         QCOMPARE(m_model->job().progress(), std::optional(1.0));
-        QVERIFY(m_model->password().isEmpty());
+        QVERIFY(m_model->settings().password().isEmpty());
         const QString output = path(QStringLiteral("in/") + published);
         QVERIFY2(QFileInfo::exists(output), qPrintable(output));
         QCOMPARE(m_model->results().size(), 1);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         makeModel(slowCompressor());
         const QString source = file(QStringLiteral("in/report.txt"), QByteArray(3000, 'r'));
         m_model->addFiles({source}, false);
-        m_model->setArchiveName(QStringLiteral("report"));
+        m_model->settings().setArchiveName(QStringLiteral("report"));
         m_model->start();
         // Staged, so the name is chosen; the slow compressor has not packed yet.
         QTRY_VERIFY_WITH_TIMEOUT(!stagingLeftovers(path(QStringLiteral("in"))).isEmpty(), 10000);
@@ -206,7 +206,7 @@ private Q_SLOTS:
     void invalidNamesNeverStart() {
         QFETCH(QString, name);
         m_model->addFiles({file(QStringLiteral("a.txt"), "a")}, false);
-        m_model->setArchiveName(name);
+        m_model->settings().setArchiveName(name);
         m_model->start();
         QVERIFY(!m_model->job().isBusy());
         QCOMPARE(m_model->statusLine().errorMessage(),
@@ -232,8 +232,8 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(bool, refused);
         m_model->addFiles({file(QStringLiteral("in/a.txt"), "a")}, false);
-        m_model->setFormat(format);
-        m_model->setPassword(password);
+        m_model->settings().setFormat(format);
+        m_model->settings().setPassword(password);
         m_model->start();
         if (refused) {
             QVERIFY(!m_model->job().isBusy());
@@ -252,7 +252,7 @@ private Q_SLOTS:
 
     void aStemThatReducesToNothingEndsAtOnce() {
         m_model->addFiles({file(QStringLiteral("a.txt"), "a")}, false);
-        m_model->setArchiveName(QStringLiteral(".zip"));
+        m_model->settings().setArchiveName(QStringLiteral(".zip"));
         m_model->start();
         QVERIFY(!m_model->job().isBusy());
         QVERIFY(m_model->statusLine().errorMessage());
@@ -359,7 +359,7 @@ private Q_SLOTS:
                                       archive(QStringLiteral("c.7z"))};
         m_model->addFiles(archives, true);
         QCOMPARE(m_model->mode(), WorkMode::Extract);
-        m_model->setPassword(QStringLiteral("kept for the retry"));
+        m_model->settings().setPassword(QStringLiteral("kept for the retry"));
         m_model->start();
         waitIdle();
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("已完成 2 项，1 项未完成"));
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->job().failedJobs().first().message,
                  QStringLiteral("压缩包已损坏，或不是支持的格式。"));
         QCOMPARE(m_model->statusLine().errorMessage(), std::optional<QString>());
-        QCOMPARE(m_model->password(), QStringLiteral("kept for the retry"));
+        QCOMPARE(m_model->settings().password(), QStringLiteral("kept for the retry"));
         QVERIFY(QFileInfo(path(QStringLiteral("a 已解压/inside.txt"))).isFile());
         QVERIFY(QFileInfo(path(QStringLiteral("c 已解压/inside.txt"))).isFile());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("b 已解压"))));
@@ -391,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->statusLine().text(),
                  QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
         QVERIFY(QFileInfo(path(QStringLiteral("a 已解压 (2)/inside.txt"))).isFile());
-        QVERIFY(m_model->password().isEmpty());
+        QVERIFY(m_model->settings().password().isEmpty());
     }
 
     // An extraction folder has no extension: a dot in the archive's stem stays part of the name.

@@ -69,15 +69,15 @@ private Q_SLOTS:
         const int notches = position->value() < position->maximum() ? 3 : -3;
         const int scrolledFrom = position->value();
         const QVariant before = valueOf(target);
-        const qint64 volume = harness.model->volumeMB();
-        const qint64 level = harness.model->compressionLevel();
+        const qint64 volume = harness.model->settings().volumeMB();
+        const qint64 level = harness.model->settings().compressionLevel();
         const QPoint pointer = Pointer::centreIn(*harness.window, *target);
 
         Pointer::turnWheel(*harness.window, pointer, notches);
         QVERIFY(!target->hasFocus());
         QCOMPARE(valueOf(target), before);
-        QCOMPARE(harness.model->volumeMB(), volume);
-        QCOMPARE(harness.model->compressionLevel(), level);
+        QCOMPARE(harness.model->settings().volumeMB(), volume);
+        QCOMPARE(harness.model->settings().compressionLevel(), level);
         QVERIFY2(position->value() != scrolledFrom, "the work area did not scroll");
 
         // With the focus (from the keyboard) the turn is meant for the control.
@@ -88,9 +88,9 @@ private Q_SLOTS:
                            notches > 0 ? 1 : -1);
         QCOMPARE(valueOf(target) != before, turnsWithFocus);
         if (control == QStringLiteral("volumeMenu"))
-            QCOMPARE(harness.model->volumeMB() != volume, turnsWithFocus);
+            QCOMPARE(harness.model->settings().volumeMB() != volume, turnsWithFocus);
         if (control == QStringLiteral("levelSlider"))
-            QCOMPARE(harness.model->compressionLevel() != level, turnsWithFocus);
+            QCOMPARE(harness.model->settings().compressionLevel() != level, turnsWithFocus);
     }
 
     // The first click of a double click on "清除历史" clears the history; the button that takes

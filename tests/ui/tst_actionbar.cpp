@@ -64,9 +64,9 @@ private Q_SLOTS:
                                          ? harness.archive(QStringLiteral("a.zip"))
                                          : harness.file(QStringLiteral("a.txt"))},
                                     false);
-        harness.model->setFormat(format);
+        harness.model->settings().setFormat(format);
         harness.content().flags().setPasswordEnabled(passwordSwitch);
-        harness.model->setPassword(password);
+        harness.model->settings().setPassword(password);
         QCOMPARE(TestActionBar::hint(harness), hint);
         QCOMPARE(primary(harness)->isEnabled(), enabled);
     }
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QTest::mouseClick(location, Qt::LeftButton);
         QCOMPARE(harness.desktop->panels.last().title, QStringLiteral("选择保存位置"));
         QCOMPARE(location->text(), QFileInfo(chosen).fileName());
-        QCOMPARE(location->toolTip(), harness.model->outputLocationText());
+        QCOMPARE(location->toolTip(), harness.model->settings().outputLocationText());
         // Too long to fit: shortened in the middle, both ends kept.
         QTRY_COMPARE(location->width(), 280);
         QVERIFY(location->shownText().contains(QChar(0x2026)));

@@ -28,7 +28,7 @@ void openEverything(WindowHarness& harness) {
         inputs << harness.file(QStringLiteral("file-%1.txt").arg(i));
     harness.model->addFiles(inputs, false);
     harness.find<OptionToggle>(QStringLiteral("passwordToggle"))->toggle()->click();
-    harness.model->setPassword(QStringLiteral("secret"));
+    harness.model->settings().setPassword(QStringLiteral("secret"));
     harness.find<OptionToggle>(QStringLiteral("volumeToggle"))->toggle()->click();
     harness.find<DisclosureGroup>(QStringLiteral("advancedGroup"))->header()->click();
     QTRY_COMPARE(harness.find<QWidget>(QStringLiteral("inputList"))->height(), 265);

@@ -46,7 +46,7 @@ private Q_SLOTS:
         WindowHarness harness;
         for (const ArchiveFormat format : allArchiveFormats) {
             chooseFormat(harness, format);
-            QCOMPARE(harness.model->format(), format);
+            QCOMPARE(harness.model->settings().format(), format);
             for (const ArchiveFormat other : allArchiveFormats)
                 QCOMPARE(harness.find<FormatTile>(QStringLiteral("formatTile-") + rawValue(other))
                              ->isSelected(),
@@ -90,18 +90,19 @@ private Q_SLOTS:
         QVERIFY(edit->isVisible());
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
         QTest::keyClicks(edit, QStringLiteral("s3cret"));
-        QCOMPARE(harness.model->password(), QStringLiteral("s3cret"));
+        QCOMPARE(harness.model->settings().password(), QStringLiteral("s3cret"));
         QTest::mouseClick(volumeToggle(harness)->toggle(), Qt::LeftButton);
-        QCOMPARE(harness.model->volumeMB(), 100);
+        QCOMPARE(harness.model->settings().volumeMB(), 100);
 
         chooseFormat(harness, to);
-        QCOMPARE(harness.model->password(), passwordKept ? QStringLiteral("s3cret") : QString());
+        QCOMPARE(harness.model->settings().password(),
+                 passwordKept ? QStringLiteral("s3cret") : QString());
         QCOMPARE(harness.content().flags().passwordEnabled(), passwordKept);
         QCOMPARE(passwordToggle(harness)->isOn(), passwordKept);
         QCOMPARE(passwordToggle(harness)->toggle()->isEnabled(), passwordKept);
         QCOMPARE(unsupportedLine(passwordToggle(harness)),
                  passwordKept ? QString() : QStringLiteral("此格式不支持密码保护。"));
-        QCOMPARE(harness.model->volumeMB(), volumesKept ? 100 : 0);
+        QCOMPARE(harness.model->settings().volumeMB(), volumesKept ? 100 : 0);
         QCOMPARE(volumeToggle(harness)->isOn(), volumesKept);
         QCOMPARE(unsupportedLine(volumeToggle(harness)),
                  volumesKept ? QString() : QStringLiteral("此格式不支持分卷压缩。"));
@@ -113,33 +114,33 @@ private Q_SLOTS:
         WindowHarness harness;
         auto* volumes = volumeToggle(harness);
         QTest::mouseClick(volumes->toggle(), Qt::LeftButton);
-        QCOMPARE(harness.model->volumeMB(), 100);
+        QCOMPARE(harness.model->settings().volumeMB(), 100);
         auto* menu = harness.find<VolumeMenu>(QStringLiteral("volumeMenu"));
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->currentText(), QStringLiteral("100 MB"));
         QCOMPARE(menu->accessibleName(), QStringLiteral("分卷大小"));
         menu->setCurrentIndex(menu->findData(500));
         Q_EMIT menu->activated(menu->currentIndex());
-        QCOMPARE(harness.model->volumeMB(), 500);
+        QCOMPARE(harness.model->settings().volumeMB(), 500);
         QTest::mouseClick(volumes->toggle(), Qt::LeftButton);
-        QCOMPARE(harness.model->volumeMB(), 0);
+        QCOMPARE(harness.model->settings().volumeMB(), 0);
         QVERIFY(!menu->isVisible());
 
         // A ZIP password switched off is gone from the model at once.
         QTest::mouseClick(passwordToggle(harness)->toggle(), Qt::LeftButton);
         QTest::keyClicks(harness.find<QLineEdit>(QStringLiteral("passwordEdit")),
                          QStringLiteral("x"));
-        QCOMPARE(harness.model->password(), QStringLiteral("x"));
+        QCOMPARE(harness.model->settings().password(), QStringLiteral("x"));
         QTest::mouseClick(passwordToggle(harness)->toggle(), Qt::LeftButton);
-        QCOMPARE(harness.model->password(), QString());
+        QCOMPARE(harness.model->settings().password(), QString());
     }
 
     // A model that already holds a password or volumes shows the switches on.
     void switchesFollowTheModelWhenShown() {
         WindowHarness harness;
         harness.model->setMode(WorkMode::History);
-        harness.model->setPassword(QStringLiteral("kept"));
-        harness.model->setVolumeMB(10);
+        harness.model->settings().setPassword(QStringLiteral("kept"));
+        harness.model->settings().setVolumeMB(10);
         harness.model->setMode(WorkMode::Compress);
         QVERIFY(passwordToggle(harness)->isOn());
         QVERIFY(harness.content().flags().passwordEnabled());
@@ -173,7 +174,7 @@ private Q_SLOTS:
         QInputMethodEvent typing;
         typing.setCommitString(typed);
         QApplication::sendEvent(field->edit(), &typing);
-        QCOMPARE(harness.model->archiveName(), typed);
+        QCOMPARE(harness.model->settings().archiveName(), typed);
         QCOMPARE(field->hint(), hint);
         QCOMPARE(field->edit()->accessibleName(), QStringLiteral("归档文件名"));
     }
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(slider->isVisible());
         QCOMPARE(slider->value(), 5);
         slider->setValue(7);
-        QCOMPARE(harness.model->compressionLevel(), 7);
+        QCOMPARE(harness.model->settings().compressionLevel(), 7);
         QCOMPARE(harness.find<QLabel>(QStringLiteral("levelSliderValue"))->text(),
                  QStringLiteral("7"));
         for (const char* level : {"1", "5", "9"})
@@ -201,7 +202,7 @@ private Q_SLOTS:
         auto* metadata = harness.find<PaintedButton>(QStringLiteral("excludeMetadataCheck"));
         QVERIFY(metadata->isChecked());
         QTest::mouseClick(metadata, Qt::LeftButton);
-        QVERIFY(!harness.model->excludeMacMetadata());
+        QVERIFY(!harness.model->settings().excludeMacMetadata());
         chooseFormat(harness, ArchiveFormat::Tar);
         QVERIFY(!slider->isVisible());
     }

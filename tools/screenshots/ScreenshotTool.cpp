@@ -227,13 +227,13 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
     scene.open(QStringLiteral("/nonexistent/7zz"), size);
     scene.shoot(QStringLiteral("engine-missing") + suffix);
 
-    AppModel& settings = scene.open(bundled, size);
-    settings.addFiles({inputs[0], inputs[1]}, false);
+    AppModel& configured = scene.open(bundled, size);
+    configured.addFiles({inputs[0], inputs[1]}, false);
     scene.window().findChild<OptionToggle*>(QStringLiteral("passwordToggle"))->toggle()->click();
-    settings.setPassword(QStringLiteral("vondle-2026"));
+    configured.settings().setPassword(QStringLiteral("vondle-2026"));
     scene.window().findChild<OptionToggle*>(QStringLiteral("volumeToggle"))->toggle()->click();
     scene.window().findChild<DisclosureGroup*>(QStringLiteral("advancedGroup"))->header()->click();
-    waitFor([&] { return settings.inputBytes() > 0; });
+    waitFor([&] { return configured.inputBytes() > 0; });
     scene.shoot(QStringLiteral("compress-settings") + suffix);
 
     AppModel& failures = scene.open(bundled, size);
@@ -258,7 +258,7 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
     const auto run = [&](const QStringList& items, WorkMode mode, ArchiveFormat format) {
         working.clearFiles();
         working.setMode(mode);
-        working.setFormat(format);
+        working.settings().setFormat(format);
         working.addFiles(items, false);
         working.start();
         waitFor([&] { return !working.job().isBusy(); });

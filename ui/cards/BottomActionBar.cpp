@@ -69,15 +69,16 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
         connect(shortcut, &QShortcut::activated, this, &BottomActionBar::startFromKeyboard);
     }
 
-    connect(&m_model, &AppModel::outputDirectoryChanged, this, &BottomActionBar::refreshLocation);
+    connect(&m_model.settings(), &ArchiveSettings::outputDirectoryChanged, this,
+            &BottomActionBar::refreshLocation);
     connect(&m_model.statusLine(), &StatusLine::textChanged, this, &BottomActionBar::refreshHint);
     connect(&m_model, &AppModel::engineAvailableChanged, this, &BottomActionBar::refreshPrimary);
     // What decides whether a job can start, and what to ask for first.
     for (const auto refresh : {&BottomActionBar::refreshHint, &BottomActionBar::refreshPrimary}) {
         connect(&m_model, &AppModel::inputsChanged, this, refresh);
-        connect(&m_model, &AppModel::passwordChanged, this, refresh);
+        connect(&m_model.settings(), &ArchiveSettings::passwordChanged, this, refresh);
         connect(&m_model, &AppModel::modeChanged, this, refresh);
-        connect(&m_model, &AppModel::formatChanged, this, refresh);
+        connect(&m_model.settings(), &ArchiveSettings::formatChanged, this, refresh);
         connect(&m_flags, &ViewFlags::passwordEnabledChanged, this, refresh);
     }
     for (const auto refresh : {&BottomActionBar::refreshLocation, &BottomActionBar::refreshHint,
@@ -90,7 +91,7 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
 
 bool BottomActionBar::needsPassword(const AppModel& model, bool passwordEnabled) {
     return model.mode() == WorkMode::Compress && passwordEnabled &&
-           supportsPassword(model.format()) && model.password().isEmpty();
+           supportsPassword(model.settings().format()) && model.settings().password().isEmpty();
 }
 
 QString BottomActionBar::hintText(const AppModel& model, bool passwordEnabled) {
@@ -108,11 +109,11 @@ bool BottomActionBar::canStart(const AppModel& model, bool passwordEnabled) {
 }
 
 void BottomActionBar::refreshLocation() {
-    const auto& folder = m_model.outputDirectory();
+    const auto& folder = m_model.settings().outputDirectory();
     m_location->setText(folder ? QFileInfo(*folder).fileName() : QStringLiteral("与原文件相同"));
-    m_location->setToolTip(m_model.outputLocationText());
+    m_location->setToolTip(m_model.settings().outputLocationText());
     m_location->setAccessibleName(QStringLiteral("选择保存位置，当前") +
-                                  m_model.outputLocationText());
+                                  m_model.settings().outputLocationText());
     m_location->setEnabled(!m_model.job().isBusy());
     m_location->updateGeometry();
 }

@@ -93,10 +93,14 @@ CompressSettings::CompressSettings(AppModel& model, ViewFlags& flags, QWidget* p
     connect(m_password, &OptionToggle::switched, this, &CompressSettings::passwordSwitched);
     connect(m_volumes, &OptionToggle::switched, this, &CompressSettings::volumeSwitched);
     connect(&m_flags, &ViewFlags::passwordEnabledChanged, this, &CompressSettings::refresh);
-    connect(&m_model, &AppModel::formatChanged, this, &CompressSettings::formatChanged);
-    connect(&m_model, &AppModel::compressionLevelChanged, this, &CompressSettings::refresh);
-    connect(&m_model, &AppModel::volumeMBChanged, this, &CompressSettings::refresh);
-    connect(&m_model, &AppModel::excludeMacMetadataChanged, this, &CompressSettings::refresh);
+    connect(&m_model.settings(), &ArchiveSettings::formatChanged, this,
+            &CompressSettings::formatChanged);
+    connect(&m_model.settings(), &ArchiveSettings::compressionLevelChanged, this,
+            &CompressSettings::refresh);
+    connect(&m_model.settings(), &ArchiveSettings::volumeMBChanged, this,
+            &CompressSettings::refresh);
+    connect(&m_model.settings(), &ArchiveSettings::excludeMacMetadataChanged, this,
+            &CompressSettings::refresh);
     setCompact(false);
     deriveSwitches();
 }
@@ -122,7 +126,7 @@ QWidget* CompressSettings::makeFormatGrid() {
         auto* tile = new FormatTile(entry.format, QString::fromUtf16(entry.subtitle),
                                     TileStyle::format(), grid);
         connect(tile, &FormatTile::clicked, this,
-                [this, format = entry.format] { m_model.setFormat(format); });
+                [this, format = entry.format] { m_model.settings().setFormat(format); });
         layout->addWidget(tile, index / 2, index % 2);
         m_formats << tile;
         ++index;
@@ -141,7 +145,7 @@ QWidget* CompressSettings::makeLevelRow() {
         auto* tile =
             new LevelTile(QString::fromUtf16(entry.title), entry.level, TileStyle::level(), row);
         connect(tile, &LevelTile::clicked, this,
-                [this, level = entry.level] { m_model.setCompressionLevel(level); });
+                [this, level = entry.level] { m_model.settings().setCompressionLevel(level); });
         layout->addWidget(tile);
         m_levelTiles << tile;
     }
@@ -170,7 +174,8 @@ QWidget* CompressSettings::makeAdvancedContent() {
     layout->setSpacing(advancedSpacing);
     m_metadata = new CheckBox(QStringLiteral("排除 macOS 元数据"), CheckBoxStyle(), content);
     m_metadata->setObjectName(QStringLiteral("excludeMetadataCheck"));
-    connect(m_metadata, &CheckBox::clicked, &m_model, &AppModel::setExcludeMacMetadata);
+    connect(m_metadata, &CheckBox::clicked, &m_model.settings(),
+            &ArchiveSettings::setExcludeMacMetadata);
     layout->addWidget(m_metadata);
 
     m_sliderRow = new QWidget(content);
@@ -186,8 +191,8 @@ QWidget* CompressSettings::makeAdvancedContent() {
     m_slider->setPageStep(1);
     connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
         const qint64 level = levelForSliderValue(value);
-        if (level != m_model.compressionLevel())
-            m_model.setCompressionLevel(level);
+        if (level != m_model.settings().compressionLevel())
+            m_model.settings().setCompressionLevel(level);
     });
     row->addWidget(m_slider, 1);
     m_sliderValue =
@@ -217,14 +222,14 @@ void CompressSettings::showEvent(QShowEvent* event) {
 }
 
 void CompressSettings::deriveSwitches() {
-    m_flags.setPasswordEnabled(!m_model.password().isEmpty());
-    m_volumes->setOn(m_model.volumeMB() > 0);
+    m_flags.setPasswordEnabled(!m_model.settings().password().isEmpty());
+    m_volumes->setOn(m_model.settings().volumeMB() > 0);
     refresh();
 }
 
 // The model has already dropped what the format cannot take; the switches follow.
 void CompressSettings::formatChanged() {
-    const ArchiveFormat format = m_model.format();
+    const ArchiveFormat format = m_model.settings().format();
     if (!supportsPassword(format))
         m_flags.setPasswordEnabled(false);
     if (!supportsVolumes(format))
@@ -235,16 +240,16 @@ void CompressSettings::formatChanged() {
 void CompressSettings::passwordSwitched(bool on) {
     m_flags.setPasswordEnabled(on);
     if (!on)
-        m_model.setPassword(QString());
+        m_model.settings().setPassword(QString());
 }
 
 void CompressSettings::volumeSwitched(bool on) {
-    m_model.setVolumesEnabled(on);
+    m_model.settings().setVolumesEnabled(on);
     refresh();
 }
 
 void CompressSettings::refresh() {
-    const ArchiveFormat format = m_model.format();
+    const ArchiveFormat format = m_model.settings().format();
     for (FormatTile* tile : std::as_const(m_formats))
         tile->setSelected(tile->format() == format);
     const bool levels = supportsLevels(format);
@@ -253,21 +258,22 @@ void CompressSettings::refresh() {
     m_levelNote->setText(format == ArchiveFormat::Tar ? QStringLiteral("仅打包，不压缩体积。")
                                                       : QStringLiteral("使用标准 GZIP 压缩。"));
     for (LevelTile* tile : std::as_const(m_levelTiles))
-        tile->setSelected(tile->level() == m_model.compressionLevel());
+        tile->setSelected(tile->level() == m_model.settings().compressionLevel());
 
     m_password->setSupported(supportsPassword(format));
     m_password->setOn(m_flags.passwordEnabled());
     m_zipWarning->setVisible(format == ArchiveFormat::Zip);
     m_volumes->setSupported(supportsVolumes(format));
 
-    m_metadata->setChecked(m_model.excludeMacMetadata());
+    m_metadata->setChecked(m_model.settings().excludeMacMetadata());
     m_sliderRow->setVisible(levels);
-    const int level = static_cast<int>(std::clamp<qint64>(m_model.compressionLevel(), 0, 9));
+    const int level =
+        static_cast<int>(std::clamp<qint64>(m_model.settings().compressionLevel(), 0, 9));
     if (m_slider->value() != level) {
         const QSignalBlocker quiet(m_slider);
         m_slider->setValue(level);
     }
-    m_sliderValue->setText(QString::number(m_model.compressionLevel()));
+    m_sliderValue->setText(QString::number(m_model.settings().compressionLevel()));
 }
 
 } // namespace vondle

@@ -39,9 +39,10 @@ ArchiveNameField::ArchiveNameField(AppModel& model, const TextFieldStyle& style,
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_hint);
 
-    connect(m_edit, &QLineEdit::textEdited, &m_model, &AppModel::setArchiveName);
-    connect(&m_model, &AppModel::archiveNameChanged, this, &ArchiveNameField::refresh);
-    connect(&m_model, &AppModel::formatChanged, this, &ArchiveNameField::refresh);
+    connect(m_edit, &QLineEdit::textEdited, &m_model.settings(), &ArchiveSettings::setArchiveName);
+    connect(&m_model.settings(), &ArchiveSettings::archiveNameChanged, this,
+            &ArchiveNameField::refresh);
+    connect(&m_model.settings(), &ArchiveSettings::formatChanged, this, &ArchiveNameField::refresh);
     refresh();
 }
 
@@ -55,9 +56,10 @@ QString ArchiveNameField::hint() const {
 }
 
 void ArchiveNameField::refresh() {
-    if (m_edit->text() != m_model.archiveName())
-        m_edit->setText(m_model.archiveName());
-    m_hint->setText(extensionHint(m_model.archiveName(), fileExtension(m_model.format())));
+    if (m_edit->text() != m_model.settings().archiveName())
+        m_edit->setText(m_model.settings().archiveName());
+    m_hint->setText(extensionHint(m_model.settings().archiveName(),
+                                  fileExtension(m_model.settings().format())));
 }
 
 void ArchiveNameField::paintEvent(QPaintEvent*) {

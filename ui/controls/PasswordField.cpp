@@ -30,14 +30,14 @@ PasswordField::PasswordField(AppModel& model, const TextFieldStyle& style, QWidg
                                    Theme::color.muted, this));
     layout->addWidget(m_edit);
 
-    connect(m_edit, &QLineEdit::textEdited, &m_model, &AppModel::setPassword);
-    connect(&m_model, &AppModel::passwordChanged, this, &PasswordField::refresh);
+    connect(m_edit, &QLineEdit::textEdited, &m_model.settings(), &ArchiveSettings::setPassword);
+    connect(&m_model.settings(), &ArchiveSettings::passwordChanged, this, &PasswordField::refresh);
     refresh();
 }
 
 void PasswordField::refresh() {
-    if (m_edit->text() != m_model.password())
-        m_edit->setText(m_model.password());
+    if (m_edit->text() != m_model.settings().password())
+        m_edit->setText(m_model.settings().password());
 }
 
 } // namespace vondle

@@ -28,8 +28,8 @@ VolumeMenu::VolumeMenu(AppModel& model, const MenuButtonStyle& style, QWidget* p
     for (const qint64 size : {10, 100, 500, 1024})
         addItem(QString::number(size) + QStringLiteral(" MB"), size);
     connect(this, &QComboBox::activated, this,
-            [this](int index) { m_model.setVolumeMB(itemData(index).toLongLong()); });
-    connect(&m_model, &AppModel::volumeMBChanged, this, &VolumeMenu::refresh);
+            [this](int index) { m_model.settings().setVolumeMB(itemData(index).toLongLong()); });
+    connect(&m_model.settings(), &ArchiveSettings::volumeMBChanged, this, &VolumeMenu::refresh);
     refresh();
 }
 
@@ -48,7 +48,7 @@ QSize VolumeMenu::minimumSizeHint() const {
 void VolumeMenu::showEvent(QShowEvent* event) {
     QComboBox::showEvent(event);
     // A menu on screen always names a size.
-    m_model.setVolumesEnabled(true);
+    m_model.settings().setVolumesEnabled(true);
 }
 
 void VolumeMenu::paintEvent(QPaintEvent*) {
@@ -70,7 +70,7 @@ void VolumeMenu::paintEvent(QPaintEvent*) {
 }
 
 void VolumeMenu::refresh() {
-    const int index = findData(m_model.volumeMB());
+    const int index = findData(m_model.settings().volumeMB());
     if (index >= 0)
         setCurrentIndex(index);
 }
