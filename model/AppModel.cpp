@@ -4,7 +4,6 @@
 #include "DropCollector.h"
 #include "DropItem.h"
 #include "HistoryStore.h"
-#include "HistoryWriter.h"
 #include "JobRunner.h"
 #include "JobState.h"
 #include "SizeMeasure.h"
@@ -58,7 +57,6 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     , m_previewTitle(QStringLiteral("压缩包内容"))
     , m_selectionRevision(QUuid::createUuid())
     , m_desktop(std::move(desktop))
-    , m_historyWriter(std::make_unique<HistoryWriter>())
     , m_poster(this) {
     const QString compressor = executable.value_or(ResourceFolder::bundledCompressor());
     m_engine = std::make_shared<ArchiveEngine>(compressor);
@@ -66,8 +64,8 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
         std::make_unique<JobRunner>(static_cast<JobHost&>(*this), m_status, m_engine, m_poster);
     const QFileInfo compressorInfo(compressor);
     m_engineAvailable = compressorInfo.exists() && compressorInfo.isExecutable();
-    m_historyURL = history.value_or(HistoryStore::defaultLocation());
-    m_results = HistoryStore::load(m_historyURL).value_or(QList<JobResult>());
+    m_history = std::make_unique<JobHistory>(history.value_or(HistoryStore::defaultLocation()),
+                                             m_jobs->state(), m_status);
 }
 
 AppModel::~AppModel() {
@@ -382,38 +380,6 @@ void AppModel::releaseFinderRequests() {
         processNextFinderRequest();
 }
 
-void AppModel::clearHistory() {
-    if (busy() || m_results.isEmpty())
-        return;
-    if (const auto failure = m_historyWriter->saveNow(m_historyURL, {})) {
-        m_status.setErrorMessage(QStringLiteral("无法清除任务记录：") + *failure);
-        return;
-    }
-    setClearedHistory(m_results);
-    setResults({});
-    m_status.say(QStringLiteral("已清除历史记录 · 输出文件已保留"));
-}
-
-void AppModel::restoreHistory() {
-    if (busy() || m_clearedHistory.isEmpty())
-        return;
-    const QList<JobResult> merged = HistoryStore::mergeRestored(m_results, m_clearedHistory);
-    if (const auto failure = m_historyWriter->saveNow(m_historyURL, merged)) {
-        m_status.setErrorMessage(QStringLiteral("无法恢复任务记录：") + *failure);
-        return;
-    }
-    setResults(merged);
-    setClearedHistory({});
-    m_status.say(QStringLiteral("历史记录已恢复"));
-}
-
-void AppModel::permanentlyClearHistory() {
-    if (busy() || m_clearedHistory.isEmpty())
-        return;
-    setClearedHistory({});
-    m_status.say(QStringLiteral("历史记录已永久清除 · 无法恢复，输出文件已保留"));
-}
-
 QString AppModel::totalInputSize() const {
     return formatByteCount(m_inputBytes);
 }
@@ -446,13 +412,7 @@ void AppModel::inputsMeasured(qint64 bytes) {
 }
 
 void AppModel::resultRecorded(const JobResult& result) {
-    QList<JobResult> results = m_results;
-    results.prepend(result);
-    if (results.size() > HistoryStore::capacity)
-        results.resize(HistoryStore::capacity);
-    setResults(results);
-    // The window shows the result even when the file cannot take it.
-    m_historyWriter->saveLater(m_historyURL, m_results);
+    m_history->record(result);
 }
 
 void AppModel::jobSucceeded() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveSettings.h"
+#include "JobHistory.h"
 #include "JobHost.h"
 #include "JobSnapshot.h"
 #include "JobState.h"
@@ -28,7 +29,6 @@ namespace vondle {
 class ArchiveEngine;
 class DesktopServices;
 class DropItem;
-class HistoryWriter;
 class JobRunner;
 
 // The one state object of the window, and the only thing views reach. Every observable field
@@ -47,9 +47,6 @@ class AppModel final : public QObject, private JobHost {
     Q_PROPERTY(QStringList inputs READ inputs NOTIFY inputsChanged)
     Q_PROPERTY(QList<vondle::FinderRequest> queuedFinderRequests READ queuedFinderRequests NOTIFY
                    queuedFinderRequestsChanged)
-    Q_PROPERTY(
-        QList<vondle::JobResult> clearedHistory READ clearedHistory NOTIFY clearedHistoryChanged)
-    Q_PROPERTY(QList<vondle::JobResult> results READ results NOTIFY resultsChanged)
     Q_PROPERTY(
         QList<vondle::ArchiveEntry> previewEntries READ previewEntries NOTIFY previewEntriesChanged)
     Q_PROPERTY(bool showingPreview READ showingPreview WRITE setShowingPreview NOTIFY
@@ -73,8 +70,6 @@ public:
     WorkMode mode() const { return m_mode; }
     const QStringList& inputs() const { return m_inputs; }
     const QList<FinderRequest>& queuedFinderRequests() const { return m_queuedFinderRequests; }
-    const QList<JobResult>& clearedHistory() const { return m_clearedHistory; }
-    const QList<JobResult>& results() const { return m_results; }
     const QList<ArchiveEntry>& previewEntries() const { return m_previewEntries; }
     bool showingPreview() const { return m_showingPreview; }
     const QString& previewTitle() const { return m_previewTitle; }
@@ -91,11 +86,11 @@ public:
     // it holds when it starts.
     ArchiveSettings& settings() { return m_settings; }
     const ArchiveSettings& settings() const { return m_settings; }
+    // The results of finished jobs and the list last cleared, kept in the history file.
+    JobHistory& history() { return *m_history; }
+    const JobHistory& history() const { return *m_history; }
 
     void setShowingPreview(bool value);
-
-    // Plain state.
-    const QString& historyURL() const { return m_historyURL; }
 
     // Selection and modes.
     void setMode(WorkMode requested);
@@ -144,11 +139,6 @@ public:
     // Takes the queued requests in their order, as long as each leaves the model free.
     void releaseFinderRequests();
 
-    // History.
-    void clearHistory();
-    void restoreHistory();
-    void permanentlyClearHistory();
-
     // Derived texts and flags, computed on each read; each names the signals that announce its
     // change.
     // inputBytesChanged.
@@ -168,8 +158,6 @@ Q_SIGNALS:
     void modeChanged(vondle::WorkMode mode);
     void inputsChanged(const QStringList& inputs);
     void queuedFinderRequestsChanged(const QList<vondle::FinderRequest>& queue);
-    void clearedHistoryChanged(const QList<vondle::JobResult>& cleared);
-    void resultsChanged(const QList<vondle::JobResult>& results);
     void previewEntriesChanged(const QList<vondle::ArchiveEntry>& entries);
     void showingPreviewChanged(bool showing);
     void previewTitleChanged(const QString& title);
@@ -191,12 +179,6 @@ private:
     void setInputs(const QStringList& value) { assign(m_inputs, value, &AppModel::inputsChanged); }
     void setQueuedFinderRequests(const QList<FinderRequest>& value) {
         assign(m_queuedFinderRequests, value, &AppModel::queuedFinderRequestsChanged);
-    }
-    void setClearedHistory(const QList<JobResult>& value) {
-        assign(m_clearedHistory, value, &AppModel::clearedHistoryChanged);
-    }
-    void setResults(const QList<JobResult>& value) {
-        assign(m_results, value, &AppModel::resultsChanged);
     }
     void setInputBytes(qint64 value) { assign(m_inputBytes, value, &AppModel::inputBytesChanged); }
     void setFinderSelectionPending(bool value) {
@@ -224,8 +206,6 @@ private:
     WorkMode m_mode = WorkMode::Compress;
     QStringList m_inputs;
     QList<FinderRequest> m_queuedFinderRequests;
-    QList<JobResult> m_clearedHistory;
-    QList<JobResult> m_results;
     QList<ArchiveEntry> m_previewEntries;
     bool m_showingPreview = false;
     QString m_previewTitle;
@@ -240,11 +220,11 @@ private:
     std::optional<std::stop_source> m_sizeTask;
     QUuid m_selectionRevision;
     std::shared_ptr<ArchiveEngine> m_engine;
-    QString m_historyURL;
     std::shared_ptr<DesktopServices> m_desktop;
-    std::unique_ptr<HistoryWriter> m_historyWriter;
     UiPoster m_poster;
     std::unique_ptr<JobRunner> m_jobs;
+    // Holds on to the runner's job state: declared after the runner, so it ends first.
+    std::unique_ptr<JobHistory> m_history;
 };
 
 } // namespace vondle

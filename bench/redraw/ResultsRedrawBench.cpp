@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     auto* historyView = window.findChild<HistoryView*>(QStringLiteral("historyView"));
     const Timing historyTiming = timeRedraws(*historyView, rounds);
     std::printf("history view, %lld results, %dx%d: first %.1f ms, median %.1f ms\n",
-                static_cast<long long>(model.results().size()), historyView->width(),
+                static_cast<long long>(model.history().results().size()), historyView->width(),
                 historyView->height(), historyTiming.first, historyTiming.median);
 
     model.setMode(WorkMode::Extract);

@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("准备就绪"));
         QCOMPARE(m_model->previewTitle(), QStringLiteral("压缩包内容"));
         QVERIFY(m_model->engineAvailable());
-        QVERIFY(m_model->results().isEmpty());
+        QVERIFY(m_model->history().results().isEmpty());
         QCOMPARE(m_model->selectionSummary(), QStringLiteral("支持文件与文件夹"));
         QCOMPARE(m_model->settings().outputLocationText(), QStringLiteral("与原文件相同的位置"));
         QVERIFY(!m_model->canRun());

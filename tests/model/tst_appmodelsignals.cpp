@@ -66,7 +66,8 @@ class TestAppModelSignals final : public QObject, private test::ModelFixture {
 
     // The model and every object of its own that announces changes.
     QList<const QObject*> announcers() const {
-        return {m_model.get(), &m_model->job(), &m_model->statusLine(), &m_model->settings()};
+        return {m_model.get(), &m_model->job(), &m_model->statusLine(), &m_model->settings(),
+                &m_model->history()};
     }
 
 private Q_SLOTS:
@@ -279,7 +280,7 @@ private Q_SLOTS:
         m_model->start();
         QVERIFY(m_model->job().isBusy());
         waitIdle();
-        QCOMPARE(m_model->results().size(), 1);
+        QCOMPARE(m_model->history().results().size(), 1);
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("压缩完成 · 原文件已保留"));
 
         const auto count = [&](const char* name) {

@@ -180,7 +180,7 @@ private Q_SLOTS:
         test::writeFile(historyPath(), contents);
         QVERIFY(!HistoryStore::load(historyPath()));
         AppModel model(test::bundled7zz(), historyPath());
-        QVERIFY(model.results().isEmpty());
+        QVERIFY(model.history().results().isEmpty());
     }
 
     void fortyEntriesLoadTheFirstThirtyInFileOrder() {
@@ -188,31 +188,31 @@ private Q_SLOTS:
         std::swap(results[0], results[1]); // file order, not date order
         QVERIFY(!HistoryStore::save(historyPath(), results));
         const auto model = modelWith({});
-        QCOMPARE(model->results(), results.mid(0, 30));
+        QCOMPARE(model->history().results(), results.mid(0, 30));
     }
 
     void clearRestoreAndPermanentClear() {
         const QList<JobResult> five = makeResults(5);
         const auto model = modelWith(five);
-        model->clearHistory();
-        QVERIFY(model->results().isEmpty());
-        QCOMPARE(model->clearedHistory(), five);
+        model->history().clear();
+        QVERIFY(model->history().results().isEmpty());
+        QCOMPARE(model->history().cleared(), five);
         QCOMPARE(test::readFile(historyPath()), QByteArray("[]"));
         QCOMPARE(model->statusLine().text(), QStringLiteral("已清除历史记录 · 输出文件已保留"));
 
-        model->restoreHistory();
-        QCOMPARE(model->results(), five);
-        QVERIFY(model->clearedHistory().isEmpty());
+        model->history().restore();
+        QCOMPARE(model->history().results(), five);
+        QVERIFY(model->history().cleared().isEmpty());
         QCOMPARE(model->statusLine().text(), QStringLiteral("历史记录已恢复"));
         QCOMPARE(HistoryStore::load(historyPath()), std::optional(five));
 
-        model->clearHistory();
-        model->permanentlyClearHistory();
+        model->history().clear();
+        model->history().permanentlyClear();
         QCOMPARE(model->statusLine().text(),
                  QStringLiteral("历史记录已永久清除 · 无法恢复，输出文件已保留"));
-        QVERIFY(model->clearedHistory().isEmpty());
-        model->restoreHistory();
-        QVERIFY(model->results().isEmpty());
+        QVERIFY(model->history().cleared().isEmpty());
+        model->history().restore();
+        QVERIFY(model->history().results().isEmpty());
         QCOMPARE(test::readFile(historyPath()), QByteArray("[]"));
     }
 
@@ -235,9 +235,9 @@ private Q_SLOTS:
         QDir(m_dir.filePath(QStringLiteral("Varnholt"))).removeRecursively();
         // A file where the folder should be makes the folder impossible to create.
         test::writeFile(m_dir.filePath(QStringLiteral("Varnholt")), "in the way");
-        model->clearHistory();
-        QCOMPARE(model->results(), five);
-        QVERIFY(model->clearedHistory().isEmpty());
+        model->history().clear();
+        QCOMPARE(model->history().results(), five);
+        QVERIFY(model->history().cleared().isEmpty());
         QVERIFY(model->statusLine().errorMessage());
         QVERIFY(
             model->statusLine().errorMessage()->startsWith(QStringLiteral("无法清除任务记录：")));
@@ -296,21 +296,21 @@ private Q_SLOTS:
         const auto model = modelWith(makeResults(3));
         QVERIFY(QFile::remove(historyPath()));
         QVERIFY(QDir().mkpath(historyPath()));
-        model->clearHistory();
+        model->history().clear();
         QCOMPARE(model->statusLine().errorMessage().value_or(QString()),
                  QStringLiteral("无法清除任务记录：这是一个文件夹：") + historyPath());
-        QCOMPARE(model->results().size(), 3);
+        QCOMPARE(model->history().results().size(), 3);
 
         QVERIFY(QDir(historyPath()).removeRecursively());
-        model->clearHistory();
-        QVERIFY(model->results().isEmpty());
+        model->history().clear();
+        QVERIFY(model->history().results().isEmpty());
         QVERIFY(QFile::remove(historyPath()));
         QVERIFY(QDir().mkpath(historyPath()));
-        model->restoreHistory();
+        model->history().restore();
         QCOMPARE(model->statusLine().errorMessage().value_or(QString()),
                  QStringLiteral("无法恢复任务记录：这是一个文件夹：") + historyPath());
-        QVERIFY(model->results().isEmpty());
-        QCOMPARE(model->clearedHistory().size(), 3);
+        QVERIFY(model->history().results().isEmpty());
+        QCOMPARE(model->history().cleared().size(), 3);
     }
 
     void theFileEndsWithTheNewestList() {

@@ -152,14 +152,15 @@ private Q_SLOTS:
         QVERIFY(m_model->settings().password().isEmpty());
         const QString output = path(QStringLiteral("in/") + published);
         QVERIFY2(QFileInfo::exists(output), qPrintable(output));
-        QCOMPARE(m_model->results().size(), 1);
-        const JobResult& result = m_model->results().first();
+        QCOMPARE(m_model->history().results().size(), 1);
+        const JobResult& result = m_model->history().results().first();
         QCOMPARE(result.kind, JobKind::Compress);
         QCOMPARE(result.outputURL, output);
         QCOMPARE(result.inputBytes, qint64(3000));
         QVERIFY(result.outputBytes > 0);
-        QTRY_COMPARE(HistoryStore::load(m_model->historyURL()).value_or(QList<JobResult>()).size(),
-                     1);
+        QTRY_COMPARE(
+            HistoryStore::load(m_model->history().location()).value_or(QList<JobResult>()).size(),
+            1);
         QVERIFY(stagingLeftovers(path(QStringLiteral("in"))).isEmpty());
     }
 
@@ -176,8 +177,9 @@ private Q_SLOTS:
         file(QStringLiteral("in/report.zip"), "taken");
         waitIdle();
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("压缩完成 · 原文件已保留"));
-        QCOMPARE(m_model->results().first().name, QStringLiteral("report (2).zip"));
-        QCOMPARE(m_model->results().first().outputURL, path(QStringLiteral("in/report (2).zip")));
+        QCOMPARE(m_model->history().results().first().name, QStringLiteral("report (2).zip"));
+        QCOMPARE(m_model->history().results().first().outputURL,
+                 path(QStringLiteral("in/report (2).zip")));
         QCOMPARE(test::readFile(path(QStringLiteral("in/report.zip"))), QByteArray("taken"));
 
         const QString zip = archive(QStringLiteral("a.zip"));
@@ -189,7 +191,8 @@ private Q_SLOTS:
         waitIdle();
         QCOMPARE(m_model->statusLine().text(),
                  QStringLiteral("解压完成 · 1 个压缩包，原文件已保留"));
-        QCOMPARE(m_model->results().first().outputURL, path(QStringLiteral("a 已解压 (2)")));
+        QCOMPARE(m_model->history().results().first().outputURL,
+                 path(QStringLiteral("a 已解压 (2)")));
         QVERIFY(QFileInfo(path(QStringLiteral("a 已解压 (2)/inside.txt"))).isFile());
         QCOMPARE(test::folderNames(path(QStringLiteral("a 已解压"))), QStringList());
         QVERIFY(stagingLeftovers(m_dir.path()).isEmpty());
@@ -242,12 +245,12 @@ private Q_SLOTS:
                          "ZIP 密码只能使用英文字母、数字和符号；中文密码请选择 7z 格式。")));
             QCOMPARE(test::folderNames(path(QStringLiteral("in"))),
                      QStringList{QStringLiteral("a.txt")});
-            QVERIFY(m_model->results().isEmpty());
+            QVERIFY(m_model->history().results().isEmpty());
             return;
         }
         waitIdle();
         QCOMPARE(m_model->statusLine().errorMessage(), std::optional<QString>());
-        QCOMPARE(m_model->results().size(), 1);
+        QCOMPARE(m_model->history().results().size(), 1);
     }
 
     void aStemThatReducesToNothingEndsAtOnce() {
@@ -257,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(!m_model->job().isBusy());
         QVERIFY(m_model->statusLine().errorMessage());
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("未完成，请检查提示后重试"));
-        QVERIFY(m_model->results().isEmpty());
+        QVERIFY(m_model->history().results().isEmpty());
     }
 
     void cancellingACompressionPublishesNothing() {
@@ -274,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->statusLine().errorMessage(), std::optional<QString>());
         QCOMPARE(test::folderNames(path(QStringLiteral("in"))),
                  QStringList{QStringLiteral("data.bin")});
-        QVERIFY(m_model->results().isEmpty());
+        QVERIFY(m_model->history().results().isEmpty());
     }
 
     void cancellingWhileMeasuringKeepsTheSelectionsSize() {
@@ -311,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(stagingLeftovers(path(QStringLiteral("in"))), QStringList());
         QVERIFY(!groupAlive(*group));
         QCOMPARE(test::folderNames(path(QStringLiteral("in"))), QStringList{QStringLiteral("big")});
-        QVERIFY(m_model->results().isEmpty());
+        QVERIFY(m_model->history().results().isEmpty());
         QVERIFY(m_model->shutdown(std::chrono::milliseconds(0))); // idle: nothing to wait for
     }
 
@@ -363,7 +366,7 @@ private Q_SLOTS:
         m_model->start();
         waitIdle();
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("已完成 2 项，1 项未完成"));
-        QCOMPARE(m_model->results().size(), 2);
+        QCOMPARE(m_model->history().results().size(), 2);
         QCOMPARE(m_model->job().failedJobs().size(), 1);
         QCOMPARE(m_model->job().failedJobs().first().source, archives[1]);
         QCOMPARE(m_model->job().failedJobs().first().message,
@@ -381,7 +384,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->job().batchPosition(), QStringLiteral("1 / 1"));
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("已完成 0 项，1 项未完成"));
         QVERIFY(m_model->statusLine().errorMessage());
-        QCOMPARE(m_model->results().size(), 2);
+        QCOMPARE(m_model->history().results().size(), 2);
 
         // Extracting an archive again never touches the first folder.
         m_model->setMode(WorkMode::Compress);
@@ -429,7 +432,8 @@ private Q_SLOTS:
         }
         for (const QString& tag : {QString(), QStringLiteral(" (2)"), QStringLiteral(" (3)")})
             QVERIFY2(QFileInfo(path(folder + tag)).isDir(), qPrintable(folder + tag));
-        QCOMPARE(m_model->results().first().outputURL, path(folder + QStringLiteral(" (3)")));
+        QCOMPARE(m_model->history().results().first().outputURL,
+                 path(folder + QStringLiteral(" (3)")));
     }
 
     void cancellingDuringTheFirstArchiveFailsTheWholeBatch() {
@@ -454,7 +458,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->job().failedJobs().size(), 3);
         for (const FailedJob& job : m_model->job().failedJobs())
             QCOMPARE(job.message, QStringLiteral("任务取消，尚未完成"));
-        QVERIFY(m_model->results().isEmpty());
+        QVERIFY(m_model->history().results().isEmpty());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("a 已解压"))));
         QVERIFY(stagingLeftovers(m_dir.path()).isEmpty());
     }
@@ -491,7 +495,7 @@ private Q_SLOTS:
         m_model->testArchive();
         waitIdle();
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("未完成，请检查提示后重试"));
-        QVERIFY(m_model->results().isEmpty());
+        QVERIFY(m_model->history().results().isEmpty());
     }
 
     void resultsAreCappedAtThirtyNewestFirst() {
@@ -507,33 +511,35 @@ private Q_SLOTS:
         }
         QVERIFY(!HistoryStore::save(path(QStringLiteral("state/history.json")), old));
         makeModel();
-        QCOMPARE(m_model->results().size(), 30);
+        QCOMPARE(m_model->history().results().size(), 30);
         m_model->addFiles({file(QStringLiteral("x.txt"), "x")}, false);
         m_model->start();
         waitIdle();
-        QCOMPARE(m_model->results().size(), 30);
-        QCOMPARE(m_model->results().first().name, QStringLiteral("x.zip"));
-        QCOMPARE(m_model->results().last().name, QStringLiteral("old 28"));
-        QTRY_COMPARE(HistoryStore::load(m_model->historyURL()).value_or(QList<JobResult>()).size(),
-                     30);
+        QCOMPARE(m_model->history().results().size(), 30);
+        QCOMPARE(m_model->history().results().first().name, QStringLiteral("x.zip"));
+        QCOMPARE(m_model->history().results().last().name, QStringLiteral("old 28"));
+        QTRY_COMPARE(
+            HistoryStore::load(m_model->history().location()).value_or(QList<JobResult>()).size(),
+            30);
     }
 
     void clearingAndRestoringAroundNewJobs() {
         m_model->addFiles({file(QStringLiteral("one.txt"), "1")}, false);
         m_model->start();
         waitIdle();
-        m_model->clearHistory();
-        QVERIFY(m_model->results().isEmpty());
+        m_model->history().clear();
+        QVERIFY(m_model->history().results().isEmpty());
         m_model->clearFiles();
         m_model->addFiles({file(QStringLiteral("two.txt"), "2")}, false);
         m_model->start();
         waitIdle();
-        QCOMPARE(m_model->results().size(), 1);
-        m_model->restoreHistory();
-        QCOMPARE(m_model->results().size(), 2);
-        QCOMPARE(m_model->results().first().name, QStringLiteral("two.zip"));
-        QTRY_COMPARE(HistoryStore::load(m_model->historyURL()).value_or(QList<JobResult>()).size(),
-                     2);
+        QCOMPARE(m_model->history().results().size(), 1);
+        m_model->history().restore();
+        QCOMPARE(m_model->history().results().size(), 2);
+        QCOMPARE(m_model->history().results().first().name, QStringLiteral("two.zip"));
+        QTRY_COMPARE(
+            HistoryStore::load(m_model->history().location()).value_or(QList<JobResult>()).size(),
+            2);
     }
 };
 

@@ -101,8 +101,8 @@ private Q_SLOTS:
         harness.model->addFiles({harness.file(QStringLiteral("notes.txt"))}, false);
         harness.model->start();
         QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 60000);
-        const QString history = harness.model->historyURL();
-        const QList<JobResult> results = harness.model->results();
+        const QString history = harness.model->history().location();
+        const QList<JobResult> results = harness.model->history().results();
         QCOMPARE(results.size(), 1);
         QTRY_COMPARE(HistoryStore::load(history).value_or(QList<JobResult>()), results);
 
@@ -119,13 +119,13 @@ private Q_SLOTS:
         QVERIFY(forget->isVisible());
         QVERIFY(forget->geometry().contains(
             forget->parentWidget()->mapFrom(harness.window.get(), pointer)));
-        QCOMPARE(harness.model->clearedHistory(), results);
+        QCOMPARE(harness.model->history().cleared(), results);
         QVERIFY(restore->isVisible());
 
         // Restoring brings back the history, on disk too.
         QTRY_VERIFY(restore->acceptsClicks());
         Pointer::click(*harness.window, Pointer::centreIn(*harness.window, *restore));
-        QCOMPARE(harness.model->results(), results);
+        QCOMPARE(harness.model->history().results(), results);
         QCOMPARE(HistoryStore::load(history).value_or(QList<JobResult>()), results);
 
         // Once the interval has passed, each button takes a click as any button does.
@@ -135,8 +135,8 @@ private Q_SLOTS:
         QVERIFY(forget->isVisible());
         QTRY_VERIFY(forget->acceptsClicks());
         Pointer::click(*harness.window, pointer);
-        QVERIFY(harness.model->clearedHistory().isEmpty());
-        QVERIFY(harness.model->results().isEmpty());
+        QVERIFY(harness.model->history().cleared().isEmpty());
+        QVERIFY(harness.model->history().results().isEmpty());
     }
 };
 

@@ -66,7 +66,7 @@ void compressThenExtract(WindowHarness& harness) {
     harness.model->clearFiles();
     harness.model->addFiles({harness.archive(QStringLiteral("photos.zip"))}, true);
     runToEnd(harness);
-    QCOMPARE(harness.model->results().size(), 2);
+    QCOMPARE(harness.model->history().results().size(), 2);
 }
 
 // A widget drawn on transparency, without whatever lies behind it.
@@ -133,7 +133,7 @@ private Q_SLOTS:
             runToEnd(harness);
         }
         if (clearHistory)
-            harness.model->clearHistory();
+            harness.model->history().clear();
         if (clearFiles)
             harness.model->clearFiles();
 
@@ -160,7 +160,7 @@ private Q_SLOTS:
         harness.model->setMode(WorkMode::Compress);
         harness.model->addFiles({harness.file(QStringLiteral("报告 2026.txt"), "report")}, false);
         runToEnd(harness);
-        const JobResult latest = harness.model->results().first();
+        const JobResult latest = harness.model->history().results().first();
         QCOMPARE(latest.name, QStringLiteral("报告 2026.zip"));
 
         QCOMPARE(cards.inCard<ElidedLabel>(QStringLiteral("latestName"))->text(),
@@ -369,7 +369,7 @@ private Q_SLOTS:
                 QTest::mouseClick(button, Qt::LeftButton);
             }
             const QString at = step.press ? QString::fromLatin1(step.press) : QStringLiteral("-");
-            QVERIFY2(harness.model->results().size() == step.results, qPrintable(at));
+            QVERIFY2(harness.model->history().results().size() == step.results, qPrintable(at));
             auto* clear = cards.inHistory<StyledButton>(QStringLiteral("clearHistoryButton"));
             auto* restore = cards.inHistory<StyledButton>(QStringLiteral("restoreHistoryButton"));
             auto* forget =
@@ -423,7 +423,7 @@ private Q_SLOTS:
         compressThenExtract(harness);
         harness.model->setMode(WorkMode::History);
         QVERIFY(!empty->isVisible());
-        const QList<JobResult>& results = harness.model->results();
+        const QList<JobResult>& results = harness.model->history().results();
         const QList<QWidget*> rows = cards.historyRows();
         QCOMPARE(rows.size(), 2);
 
@@ -482,14 +482,16 @@ private Q_SLOTS:
         const Cards cards{harness};
         harness.model->addFiles({harness.file(QStringLiteral("notes.txt"))}, false);
         runToEnd(harness);
-        QTRY_COMPARE(
-            HistoryStore::load(harness.model->historyURL()).value_or(QList<JobResult>()).size(), 1);
+        QTRY_COMPARE(HistoryStore::load(harness.model->history().location())
+                         .value_or(QList<JobResult>())
+                         .size(),
+                     1);
         harness.recreateWithSlowCompressor();
-        QCOMPARE(harness.model->results().size(), 1);
+        QCOMPARE(harness.model->history().results().size(), 1);
         if (clearFirst)
-            harness.model->clearHistory();
-        const QList<JobResult> results = harness.model->results();
-        const QList<JobResult> cleared = harness.model->clearedHistory();
+            harness.model->history().clear();
+        const QList<JobResult> results = harness.model->history().results();
+        const QList<JobResult> cleared = harness.model->history().cleared();
 
         harness.model->addFiles({harness.file(QStringLiteral("more.txt"))}, false);
         harness.model->start();
@@ -499,8 +501,8 @@ private Q_SLOTS:
         QVERIFY(!pressed->isEnabled());
         QVERIFY(!cards.inHistory<StyledButton>(button)->isEnabled());
         QTest::mouseClick(pressed, Qt::LeftButton);
-        QCOMPARE(harness.model->results(), results);
-        QCOMPARE(harness.model->clearedHistory(), cleared);
+        QCOMPARE(harness.model->history().results(), results);
+        QCOMPARE(harness.model->history().cleared(), cleared);
         harness.model->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
         QVERIFY(pressed->isEnabled());

@@ -22,10 +22,10 @@ HistoryControls::HistoryControls(AppModel& model, QWidget* parent)
     m_permanentlyClear->setAccessibleName(QStringLiteral("永久清除已移除的历史记录，无法恢复"));
     m_clear->setToolTip(QStringLiteral("仅清除历史记录，压缩包和解压文件会保留"));
     m_clear->setAccessibleName(QStringLiteral("清除历史任务结果，保留输出文件"));
-    connect(m_restore, &StyledButton::clicked, &m_model, &AppModel::restoreHistory);
-    connect(m_permanentlyClear, &StyledButton::clicked, &m_model,
-            &AppModel::permanentlyClearHistory);
-    connect(m_clear, &StyledButton::clicked, &m_model, &AppModel::clearHistory);
+    connect(m_restore, &StyledButton::clicked, &m_model.history(), &JobHistory::restore);
+    connect(m_permanentlyClear, &StyledButton::clicked, &m_model.history(),
+            &JobHistory::permanentlyClear);
+    connect(m_clear, &StyledButton::clicked, &m_model.history(), &JobHistory::clear);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -34,8 +34,8 @@ HistoryControls::HistoryControls(AppModel& model, QWidget* parent)
     layout->addWidget(m_permanentlyClear);
     layout->addWidget(m_clear);
 
-    connect(&m_model, &AppModel::clearedHistoryChanged, this, &HistoryControls::refresh);
-    connect(&m_model, &AppModel::resultsChanged, this, &HistoryControls::refresh);
+    connect(&m_model.history(), &JobHistory::clearedChanged, this, &HistoryControls::refresh);
+    connect(&m_model.history(), &JobHistory::resultsChanged, this, &HistoryControls::refresh);
     connect(&m_model.job(), &JobState::busyChanged, this, &HistoryControls::refresh);
     refresh();
 }
@@ -49,14 +49,14 @@ StyledButton* HistoryControls::makeButton(const QString& name, const QString& te
 }
 
 void HistoryControls::refresh() {
-    const bool restorable = !m_model.clearedHistory().isEmpty();
+    const bool restorable = !m_model.history().cleared().isEmpty();
     const bool busy = m_model.job().isBusy();
     m_restore->setVisible(restorable);
     m_permanentlyClear->setVisible(restorable);
     m_clear->setVisible(!restorable);
     m_restore->setEnabled(!busy);
     m_permanentlyClear->setEnabled(!busy);
-    m_clear->setEnabled(!busy && !m_model.results().isEmpty());
+    m_clear->setEnabled(!busy && !m_model.history().results().isEmpty());
 }
 
 } // namespace vondle

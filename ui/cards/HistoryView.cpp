@@ -35,7 +35,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     layout->addWidget(makeEmptyState());
     layout->addWidget(m_rows);
 
-    connect(&m_model, &AppModel::resultsChanged, this, &HistoryView::rebuildRows);
+    connect(&m_model.history(), &JobHistory::resultsChanged, this, &HistoryView::rebuildRows);
     rebuildRows();
 }
 
@@ -126,7 +126,7 @@ void HistoryView::rebuildRows() {
         m_rowsLayout->removeWidget(widget);
         delete widget;
     }
-    const QList<JobResult>& results = m_model.results();
+    const QList<JobResult>& results = m_model.history().results();
     for (qsizetype i = 0; i < results.size(); ++i) {
         if (i > 0) {
             auto* divider = new Divider(m_rows);

@@ -70,7 +70,7 @@ ResultCard::ResultCard(AppModel& model, QWidget* parent)
     connect(&m_model.statusLine(), &StatusLine::textChanged, this, &ResultCard::refreshStatus);
     connect(&job, &JobState::failedJobsChanged, this, &ResultCard::refreshFailed);
     connect(&job, &JobState::busyChanged, this, &ResultCard::refreshBusy);
-    connect(&m_model, &AppModel::resultsChanged, this, &ResultCard::refreshLatest);
+    connect(&m_model.history(), &JobHistory::resultsChanged, this, &ResultCard::refreshLatest);
     refreshQueue();
     refreshFailed();
     refreshLatest();
@@ -119,7 +119,7 @@ void ResultCard::refreshQueue() {
 void ResultCard::refreshStatus() {
     const StatusLine& status = m_model.statusLine();
     m_status->setText(status.text());
-    m_status->setVisible(!status.isIdle() || !m_model.results().isEmpty());
+    m_status->setVisible(!status.isIdle() || !m_model.history().results().isEmpty());
 }
 
 void ResultCard::refreshFailed() {
@@ -133,24 +133,24 @@ void ResultCard::refreshBusy() {
     const bool busy = m_model.job().isBusy();
     m_processNext->setEnabled(m_model.canProcessFinderRequest());
     m_retry->setEnabled(!busy);
-    m_placeholder->setVisible(m_model.results().isEmpty() && !busy);
+    m_placeholder->setVisible(m_model.history().results().isEmpty() && !busy);
 }
 
 void ResultCard::refreshLatest() {
-    if (!m_model.results().isEmpty()) {
-        const JobResult& latest = m_model.results().first();
+    if (!m_model.history().results().isEmpty()) {
+        const JobResult& latest = m_model.history().results().first();
         m_latestName->setText(QStringLiteral("上次完成 · ") + latest.name);
         m_latestDetail->setText(latest.savingsText());
         m_reveal->setAccessibleName(QStringLiteral("在文件管理器中显示 ") + latest.name);
     }
-    m_latest->setVisible(!m_model.results().isEmpty());
+    m_latest->setVisible(!m_model.history().results().isEmpty());
     refreshStatus();
     refreshBusy();
 }
 
 void ResultCard::revealLatest() {
-    if (!m_model.results().isEmpty())
-        m_model.reveal(m_model.results().first().outputURL);
+    if (!m_model.history().results().isEmpty())
+        m_model.reveal(m_model.history().results().first().outputURL);
 }
 
 } // namespace vondle
