@@ -54,7 +54,6 @@ Task measureSelection(UiPoster poster, QStringList paths, std::stop_token stop,
 AppModel::AppModel(std::optional<QString> executable, std::optional<QString> history,
                    std::shared_ptr<DesktopServices> desktop, QObject* parent)
     : QObject(parent)
-    , m_previewTitle(QStringLiteral("压缩包内容"))
     , m_selectionRevision(QUuid::createUuid())
     , m_desktop(std::move(desktop))
     , m_poster(this) {
@@ -75,10 +74,6 @@ AppModel::~AppModel() {
     m_poster.detach();
     cancelSizeTask();
     m_engine->cancel();
-}
-
-void AppModel::setShowingPreview(bool value) {
-    assign(m_showingPreview, value, &AppModel::showingPreviewChanged);
 }
 
 void AppModel::setMode(WorkMode requested) {
@@ -420,9 +415,7 @@ void AppModel::jobSucceeded() {
 }
 
 void AppModel::previewRead(const QString& title, const QList<ArchiveEntry>& entries) {
-    assign(m_previewEntries, entries, &AppModel::previewEntriesChanged);
-    assign(m_previewTitle, title, &AppModel::previewTitleChanged);
-    setShowingPreview(true);
+    m_preview.show(title, entries);
 }
 
 // A file-manager request that waited for this job is taken next, unless the job failed or was

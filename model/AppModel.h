@@ -5,6 +5,7 @@
 #include "JobHost.h"
 #include "JobSnapshot.h"
 #include "JobState.h"
+#include "PreviewState.h"
 #include "StatusLine.h"
 #include "UiPoster.h"
 #include "records/ArchiveEntry.h"
@@ -47,11 +48,6 @@ class AppModel final : public QObject, private JobHost {
     Q_PROPERTY(QStringList inputs READ inputs NOTIFY inputsChanged)
     Q_PROPERTY(QList<vondle::FinderRequest> queuedFinderRequests READ queuedFinderRequests NOTIFY
                    queuedFinderRequestsChanged)
-    Q_PROPERTY(
-        QList<vondle::ArchiveEntry> previewEntries READ previewEntries NOTIFY previewEntriesChanged)
-    Q_PROPERTY(bool showingPreview READ showingPreview WRITE setShowingPreview NOTIFY
-                   showingPreviewChanged)
-    Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY previewTitleChanged)
     Q_PROPERTY(qint64 inputBytes READ inputBytes NOTIFY inputBytesChanged)
     Q_PROPERTY(bool engineAvailable READ engineAvailable NOTIFY engineAvailableChanged)
     Q_PROPERTY(bool finderSelectionPending READ finderSelectionPending NOTIFY
@@ -70,9 +66,6 @@ public:
     WorkMode mode() const { return m_mode; }
     const QStringList& inputs() const { return m_inputs; }
     const QList<FinderRequest>& queuedFinderRequests() const { return m_queuedFinderRequests; }
-    const QList<ArchiveEntry>& previewEntries() const { return m_previewEntries; }
-    bool showingPreview() const { return m_showingPreview; }
-    const QString& previewTitle() const { return m_previewTitle; }
     qint64 inputBytes() const { return m_inputBytes; }
     bool engineAvailable() const { return m_engineAvailable; }
     // The selection came from a file-manager compress request and waits for the user to start or
@@ -89,8 +82,9 @@ public:
     // The results of finished jobs and the list last cleared, kept in the history file.
     JobHistory& history() { return *m_history; }
     const JobHistory& history() const { return *m_history; }
-
-    void setShowingPreview(bool value);
+    // The listing previewArchive() read last, and whether the preview sheet shows it.
+    PreviewState& preview() { return m_preview; }
+    const PreviewState& preview() const { return m_preview; }
 
     // Selection and modes.
     void setMode(WorkMode requested);
@@ -158,9 +152,6 @@ Q_SIGNALS:
     void modeChanged(vondle::WorkMode mode);
     void inputsChanged(const QStringList& inputs);
     void queuedFinderRequestsChanged(const QList<vondle::FinderRequest>& queue);
-    void previewEntriesChanged(const QList<vondle::ArchiveEntry>& entries);
-    void showingPreviewChanged(bool showing);
-    void previewTitleChanged(const QString& title);
     void inputBytesChanged(qint64 bytes);
     void engineAvailableChanged(bool available);
     void finderSelectionPendingChanged(bool pending);
@@ -206,15 +197,13 @@ private:
     WorkMode m_mode = WorkMode::Compress;
     QStringList m_inputs;
     QList<FinderRequest> m_queuedFinderRequests;
-    QList<ArchiveEntry> m_previewEntries;
-    bool m_showingPreview = false;
-    QString m_previewTitle;
     qint64 m_inputBytes = 0;
     bool m_engineAvailable = false;
     bool m_finderSelectionPending = false;
     bool m_holdingFinderRequests = false;
     StatusLine m_status;
     ArchiveSettings m_settings;
+    PreviewState m_preview;
 
     // Plain.
     std::optional<std::stop_source> m_sizeTask;

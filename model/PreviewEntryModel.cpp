@@ -8,26 +8,26 @@ namespace vondle {
 PreviewEntryModel::PreviewEntryModel(AppModel& model, QObject* parent)
     : QAbstractListModel(parent)
     , m_model(model) {
-    connect(&m_model, &AppModel::previewEntriesChanged, this, [this] {
+    connect(&m_model.preview(), &PreviewState::entriesChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
 }
 
 QModelIndex PreviewEntryModel::index(int row, int column, const QModelIndex& parent) const {
-    if (parent.isValid() || column != 0 || row < 0 || row >= m_model.previewEntries().size())
+    if (parent.isValid() || column != 0 || row < 0 || row >= m_model.preview().entries().size())
         return {};
     return createIndex(row, column);
 }
 
 int PreviewEntryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_model.previewEntries().size());
+    return parent.isValid() ? 0 : static_cast<int>(m_model.preview().entries().size());
 }
 
 QVariant PreviewEntryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ArchiveEntry& entry = m_model.previewEntries().at(index.row());
+    const ArchiveEntry& entry = m_model.preview().entries().at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

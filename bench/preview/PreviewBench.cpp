@@ -142,13 +142,13 @@ public:
         : m_model(model) {
         m_clock.start();
         // Connected before the window exists, so these run before the sheet's own reactions.
-        connect(&model, &AppModel::previewEntriesChanged, this, [this] {
+        connect(&model.preview(), &PreviewState::entriesChanged, this, [this] {
             m_entriesAt = m_clock.nsecsElapsed();
             if (onEntries)
                 onEntries();
         });
-        connect(&model, &AppModel::showingPreviewChanged, this, [this] {
-            if (!m_model.showingPreview())
+        connect(&model.preview(), &PreviewState::showingChanged, this, [this] {
+            if (!m_model.preview().isShowing())
                 return;
             m_showingAt = m_clock.nsecsElapsed();
             m_showingCpu = threadCpuNs();
@@ -228,7 +228,7 @@ void open(AppModel& model, Watch& watch, const QString& archive) {
 }
 
 void close(AppModel& model) {
-    model.setShowingPreview(false);
+    model.preview().setShowing(false);
     settle(100);
 }
 
@@ -345,14 +345,14 @@ int main(int argc, char** argv) {
     };
     open(model, watch, large);
     watch.onEntries = nullptr;
-    if (model.previewEntries().size() != options->entries)
+    if (model.preview().entries().size() != options->entries)
         qFatal("the listing holds %lld entries",
-               static_cast<long long>(model.previewEntries().size()));
+               static_cast<long long>(model.preview().entries().size()));
     const Stalls stalls = scrollThrough(*window.previewSheet()->list());
     malloc_trim(0);
     const qint64 heapOpen = heapInUse();
     const qint64 residentOpen = residentBytes();
-    const qint64 footprint = entriesFootprint(model.previewEntries());
+    const qint64 footprint = entriesFootprint(model.preview().entries());
     close(model);
 
     // Time to the first frame, in alternating rounds after one untimed round of each.

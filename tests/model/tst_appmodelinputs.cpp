@@ -75,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(m_model->mode(), WorkMode::Compress);
         QCOMPARE(m_model->settings().archiveName(), QStringLiteral("归档"));
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("准备就绪"));
-        QCOMPARE(m_model->previewTitle(), QStringLiteral("压缩包内容"));
+        QCOMPARE(m_model->preview().title(), QStringLiteral("压缩包内容"));
         QVERIFY(m_model->engineAvailable());
         QVERIFY(m_model->history().results().isEmpty());
         QCOMPARE(m_model->selectionSummary(), QStringLiteral("支持文件与文件夹"));

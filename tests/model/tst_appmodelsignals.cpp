@@ -66,8 +66,8 @@ class TestAppModelSignals final : public QObject, private test::ModelFixture {
 
     // The model and every object of its own that announces changes.
     QList<const QObject*> announcers() const {
-        return {m_model.get(), &m_model->job(), &m_model->statusLine(), &m_model->settings(),
-                &m_model->history()};
+        return {m_model.get(),        &m_model->job(),     &m_model->statusLine(),
+                &m_model->settings(), &m_model->history(), &m_model->preview()};
     }
 
 private Q_SLOTS:

@@ -469,9 +469,9 @@ private Q_SLOTS:
         m_model->addFiles({good}, true);
         m_model->previewArchive();
         waitIdle();
-        QVERIFY(m_model->showingPreview());
-        QCOMPARE(m_model->previewTitle(), QStringLiteral("good.zip"));
-        QCOMPARE(m_model->previewEntries().size(), 1);
+        QVERIFY(m_model->preview().isShowing());
+        QCOMPARE(m_model->preview().title(), QStringLiteral("good.zip"));
+        QCOMPARE(m_model->preview().entries().size(), 1);
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("已读取 1 个条目"));
 
         m_model->addFiles({archive(QStringLiteral("second.7z"))}, true);
@@ -481,13 +481,13 @@ private Q_SLOTS:
         QCOMPARE(m_model->job().progress(), std::optional(1.0));
         QVERIFY(m_model->job().currentFileName().isEmpty());
 
-        m_model->setShowingPreview(false);
+        m_model->preview().setShowing(false);
         m_model->clearFiles();
         m_model->addFiles({bad}, true);
         m_model->previewArchive();
         waitIdle();
-        QVERIFY(!m_model->showingPreview());
-        QCOMPARE(m_model->previewEntries().size(), 1); // the earlier listing stays
+        QVERIFY(!m_model->preview().isShowing());
+        QCOMPARE(m_model->preview().entries().size(), 1); // the earlier listing stays
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("未完成，请检查提示后重试"));
         QCOMPARE(*m_model->statusLine().errorMessage(),
                  QStringLiteral("压缩包已损坏，或不是支持的格式。"));

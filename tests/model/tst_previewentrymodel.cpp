@@ -53,7 +53,7 @@ private Q_SLOTS:
 
         QVERIFY(preview(model, archive(QStringLiteral("three.7z"), 3)));
         QCOMPARE(resets.count(), 1);
-        const QList<ArchiveEntry>& entries = model.previewEntries();
+        const QList<ArchiveEntry>& entries = model.preview().entries();
         QCOMPARE(rows.rowCount(), 4);
         for (int row = 0; row < rows.rowCount(); ++row) {
             const QModelIndex index = rows.index(row);

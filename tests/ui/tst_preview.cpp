@@ -112,7 +112,7 @@ class TestPreview final : public QObject {
         harness.model->previewArchive();
         if (!QTest::qWaitFor([&] { return !harness.model->job().isBusy(); }, 20000))
             return false;
-        return harness.model->showingPreview() &&
+        return harness.model->preview().isShowing() &&
                QTest::qWaitFor([&] { return sheet(harness)->isVisible(); }, 5000);
     }
 
@@ -202,8 +202,8 @@ private Q_SLOTS:
         WindowHarness harness;
         const QString archive = mixedArchive(harness);
         QVERIFY(preview(harness, archive));
-        const QList<ArchiveEntry> entries = harness.model->previewEntries();
-        QSignalSpy changes(harness.model.get(), &AppModel::showingPreviewChanged);
+        const QList<ArchiveEntry> entries = harness.model->preview().entries();
+        QSignalSpy changes(&harness.model->preview(), &PreviewState::showingChanged);
 
         ArchivePreviewSheet* shown = sheet(harness);
         if (how == QStringLiteral("done")) {
@@ -217,12 +217,12 @@ private Q_SLOTS:
             QVERIFY(shown->close());
         }
         QTRY_VERIFY(!shown->isVisible());
-        QVERIFY(!harness.model->showingPreview());
+        QVERIFY(!harness.model->preview().isShowing());
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(harness.model->previewEntries(), entries);
-        QCOMPARE(harness.model->previewTitle(), QStringLiteral("内容.7z"));
+        QCOMPARE(harness.model->preview().entries(), entries);
+        QCOMPARE(harness.model->preview().title(), QStringLiteral("内容.7z"));
 
-        harness.model->setShowingPreview(true);
+        harness.model->preview().setShowing(true);
         QTRY_VERIFY(shown->isVisible());
         QCOMPARE(shown->list()->model()->rowCount(), entries.size());
     }
@@ -231,14 +231,14 @@ private Q_SLOTS:
     void modelEndingThePreviewClosesTheSheet() {
         WindowHarness harness;
         QVERIFY(preview(harness, mixedArchive(harness)));
-        QSignalSpy changes(harness.model.get(), &AppModel::showingPreviewChanged);
-        harness.model->setShowingPreview(false);
+        QSignalSpy changes(&harness.model->preview(), &PreviewState::showingChanged);
+        harness.model->preview().setShowing(false);
         QTRY_VERIFY(!sheet(harness)->isVisible());
         // Anything the sheet's closing left for later has run.
         QCoreApplication::sendPostedEvents();
         QCOMPARE(changes.count(), 1);
-        QVERIFY(!harness.model->showingPreview());
-        QCOMPARE(harness.model->previewEntries().size(), 6);
+        QVERIFY(!harness.model->preview().isShowing());
+        QCOMPARE(harness.model->preview().entries().size(), 6);
     }
 
     // An archive that holds nothing shows the placeholder and no list; a later listing replaces

@@ -284,7 +284,7 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
     previewing.addFiles({bundle}, false);
     waitFor([&] { return previewing.inputBytes() > 0; });
     previewing.previewArchive();
-    waitFor([&] { return previewing.showingPreview(); });
+    waitFor([&] { return previewing.preview().isShowing(); });
     scene.shoot(QStringLiteral("preview") + suffix);
 }
 

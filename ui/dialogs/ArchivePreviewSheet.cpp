@@ -52,12 +52,14 @@ ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
     m_layout->addWidget(makePlaceholder(), 1);
     m_layout->addWidget(makeList(), 1);
 
-    connect(&m_model, &AppModel::previewTitleChanged, this,
-            [this] { m_title->setText(m_model.previewTitle()); });
-    connect(&m_model, &AppModel::previewEntriesChanged, this, &ArchivePreviewSheet::refreshEntries);
-    connect(&m_model, &AppModel::showingPreviewChanged, this, &ArchivePreviewSheet::refreshShowing);
+    connect(&m_model.preview(), &PreviewState::titleChanged, this,
+            [this] { m_title->setText(m_model.preview().title()); });
+    connect(&m_model.preview(), &PreviewState::entriesChanged, this,
+            &ArchivePreviewSheet::refreshEntries);
+    connect(&m_model.preview(), &PreviewState::showingChanged, this,
+            &ArchivePreviewSheet::refreshShowing);
     connect(this, &QDialog::finished, this, &ArchivePreviewSheet::closedByUser);
-    m_title->setText(m_model.previewTitle());
+    m_title->setText(m_model.preview().title());
     refreshEntries();
     refreshShowing();
 }
@@ -129,13 +131,13 @@ QListView* ArchivePreviewSheet::makeList() {
 }
 
 void ArchivePreviewSheet::refreshEntries() {
-    const bool empty = m_model.previewEntries().isEmpty();
+    const bool empty = m_model.preview().entries().isEmpty();
     m_placeholder->setVisible(empty);
     m_list->setVisible(!empty);
 }
 
 void ArchivePreviewSheet::refreshShowing() {
-    if (m_model.showingPreview()) {
+    if (m_model.preview().isShowing()) {
         if (isVisible())
             return;
         // Each showing starts at the top of the listing, as a freshly presented sheet does.
@@ -153,8 +155,8 @@ void ArchivePreviewSheet::refreshShowing() {
 void ArchivePreviewSheet::closedByUser() {
     if (m_closingForModel)
         return;
-    if (m_model.showingPreview())
-        m_model.setShowingPreview(false);
+    if (m_model.preview().isShowing())
+        m_model.preview().setShowing(false);
 }
 
 } // namespace vondle

@@ -11,9 +11,9 @@ class AppModel;
 class ElidedLabel;
 class PreviewEntryModel;
 
-// The table of contents of one archive, over the main window for as long as the model's
-// showingPreview holds: it opens when that becomes true and closes when it becomes false.
-// "完成", Escape or the title bar's close button end showingPreview through the model; the
+// The table of contents of one archive, over the main window for as long as the model's preview
+// is showing: it opens when that becomes true and closes when it becomes false. "完成", Escape
+// or the title bar's close button end the showing through the model's preview; the
 // listing itself stays in the model. The sheet only reads: it keeps no state of its own.
 class ArchivePreviewSheet final : public QDialog {
     Q_OBJECT

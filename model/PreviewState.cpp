@@ -1,0 +1,28 @@
+#include "PreviewState.h"
+
+namespace vondle {
+
+PreviewState::PreviewState(QObject* parent)
+    : QObject(parent)
+    , m_title(QStringLiteral("压缩包内容")) {}
+
+void PreviewState::setShowing(bool showing) {
+    if (m_showing == showing)
+        return;
+    m_showing = showing;
+    Q_EMIT showingChanged(m_showing);
+}
+
+void PreviewState::show(const QString& title, const QList<ArchiveEntry>& entries) {
+    if (m_entries != entries) {
+        m_entries = entries;
+        Q_EMIT entriesChanged(m_entries);
+    }
+    if (m_title != title) {
+        m_title = title;
+        Q_EMIT titleChanged(m_title);
+    }
+    setShowing(true);
+}
+
+} // namespace vondle
