@@ -11,7 +11,6 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ResourceFolder.h"
 #include "engine/files/ArchiveNames.h"
-#include "records/ByteCount.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,20 +78,21 @@ AppModel::~AppModel() {
 void AppModel::setMode(WorkMode requested) {
     if (busy())
         return;
-    if (requested != WorkMode::History && requested != m_mode && m_mode != WorkMode::History)
+    if (requested != WorkMode::History && requested != m_selection.mode() &&
+        m_selection.mode() != WorkMode::History)
         clearFiles();
-    assignMode(requested);
+    m_selection.setMode(requested);
     m_status.setErrorMessage(std::nullopt);
 }
 
 void AppModel::clearFiles() {
     if (busy())
         return;
-    setInputs({});
-    setFinderSelectionPending(false);
+    m_selection.setInputs({});
+    m_selection.setFinderSelectionPending(false);
     m_settings.resetArchiveName();
     m_settings.setPassword(QString());
-    setInputBytes(0);
+    m_selection.setInputBytes(0);
     m_selectionRevision = QUuid::createUuid();
     cancelSizeTask();
     m_status.showIdle();
@@ -103,7 +103,7 @@ void AppModel::clearFiles() {
 void AppModel::chooseFiles() {
     if (busy() || !m_desktop)
         return;
-    const bool extracting = m_mode == WorkMode::Extract;
+    const bool extracting = m_selection.mode() == WorkMode::Extract;
     DesktopServices::OpenPanel panel;
     panel.title =
         extracting ? QStringLiteral("选择压缩包") : QStringLiteral("选择要压缩的文件或文件夹");
@@ -128,16 +128,16 @@ void AppModel::addFiles(const QStringList& urls, bool autoDetect) {
 void AppModel::addExistingFiles(const QStringList& paths, bool autoDetect) {
     if (busy())
         return;
-    if (m_mode == WorkMode::History)
-        assignMode(WorkMode::Compress);
+    if (m_selection.mode() == WorkMode::History)
+        m_selection.setMode(WorkMode::Compress);
     if (paths.isEmpty())
         return;
 
     // By the names as given: a trailing slash names a folder, never an archive.
     const bool allArchives = std::all_of(paths.begin(), paths.end(), &AppModel::isArchive);
-    if (autoDetect && m_inputs.isEmpty() && allArchives)
-        assignMode(WorkMode::Extract);
-    if (m_mode == WorkMode::Extract && !allArchives) {
+    if (autoDetect && m_selection.inputs().isEmpty() && allArchives)
+        m_selection.setMode(WorkMode::Extract);
+    if (m_selection.mode() == WorkMode::Extract && !allArchives) {
         m_status.setErrorMessage(
             QStringLiteral("请选择 ZIP、7z、RAR、TAR 等压缩包；分卷文件请选择第一卷。"));
         return;
@@ -148,7 +148,7 @@ void AppModel::addExistingFiles(const QStringList& paths, bool autoDetect) {
 void AppModel::appendInputs(const QStringList& paths) {
     // The window's own paths may hold "." or a trailing slash; admitted requests' come clean.
     // A set answers "already selected?" at once; a drop of thousands of items stays quick.
-    QStringList inputs = m_inputs;
+    QStringList inputs = m_selection.inputs();
     QSet<QString> present(inputs.begin(), inputs.end());
     for (const QString& path : paths) {
         const QString standard = QDir::cleanPath(path);
@@ -157,11 +157,11 @@ void AppModel::appendInputs(const QStringList& paths) {
             inputs << standard;
         }
     }
-    setInputs(inputs);
-    if (!m_inputs.isEmpty())
-        m_settings.suggestArchiveName(m_inputs.first());
+    m_selection.setInputs(inputs);
+    if (!m_selection.inputs().isEmpty())
+        m_settings.suggestArchiveName(m_selection.inputs().first());
     updateSize();
-    m_status.say(QStringLiteral("已添加 %1 个项目").arg(m_inputs.size()));
+    m_status.say(QStringLiteral("已添加 %1 个项目").arg(m_selection.inputs().size()));
     m_status.setErrorMessage(std::nullopt);
 }
 
@@ -193,13 +193,13 @@ void AppModel::removeFiles(const QStringList& urls) {
         return;
     const QSet<QString> removed(urls.cbegin(), urls.cend());
     QStringList inputs;
-    for (const QString& input : std::as_const(m_inputs)) {
+    for (const QString& input : m_selection.inputs()) {
         if (!removed.contains(input))
             inputs << input;
     }
-    setInputs(inputs);
-    if (m_inputs.isEmpty())
-        setFinderSelectionPending(false);
+    m_selection.setInputs(inputs);
+    if (m_selection.inputs().isEmpty())
+        m_selection.setFinderSelectionPending(false);
     updateSize();
 }
 
@@ -239,10 +239,11 @@ void AppModel::updateSize() {
     m_selectionRevision = revision;
     std::stop_source stop;
     m_sizeTask = stop;
-    measureSelection(m_poster, m_inputs, stop.get_token(), [this, revision](qint64 total) {
-        if (m_selectionRevision == revision)
-            setInputBytes(total);
-    });
+    measureSelection(m_poster, m_selection.inputs(), stop.get_token(),
+                     [this, revision](qint64 total) {
+                         if (m_selectionRevision == revision)
+                             m_selection.setInputBytes(total);
+                     });
 }
 
 void AppModel::cancelSizeTask() {
@@ -266,8 +267,8 @@ void AppModel::start() {
 
 JobSnapshot AppModel::snapshot() const {
     JobSnapshot snapshot;
-    snapshot.mode = m_mode;
-    snapshot.inputs = m_inputs;
+    snapshot.mode = m_selection.mode();
+    snapshot.inputs = m_selection.inputs();
     snapshot.password = m_settings.password();
     snapshot.outputDirectory = m_settings.outputDirectory();
     snapshot.archiveName = m_settings.archiveName().trimmed();
@@ -313,20 +314,20 @@ void AppModel::retryFailed() {
     QStringList sources;
     for (const FailedJob& failed : job().failedJobs())
         sources << failed.source;
-    setInputs(sources);
-    assignMode(WorkMode::Extract);
+    m_selection.setInputs(sources);
+    m_selection.setMode(WorkMode::Extract);
     updateSize();
     start();
 }
 
 void AppModel::previewArchive() {
-    if (!busy() && !m_inputs.isEmpty())
-        m_jobs->preview(m_inputs.first(), m_settings.password());
+    if (!busy() && !m_selection.inputs().isEmpty())
+        m_jobs->preview(m_selection.inputs().first(), m_settings.password());
 }
 
 void AppModel::testArchive() {
-    if (!busy() && !m_inputs.isEmpty())
-        m_jobs->test(m_inputs, m_settings.password());
+    if (!busy() && !m_selection.inputs().isEmpty())
+        m_jobs->test(m_selection.inputs(), m_settings.password());
 }
 
 void AppModel::handleFinderRequest(const FinderRequest& request) {
@@ -335,7 +336,7 @@ void AppModel::handleFinderRequest(const FinderRequest& request) {
         addExistingFiles(request.items, true);
         return;
     }
-    if (m_holdingFinderRequests || busy() || m_finderSelectionPending) {
+    if (m_holdingFinderRequests || busy() || m_selection.finderSelectionPending()) {
         if (!m_holdingFinderRequests && m_desktop)
             m_desktop->bringToFront();
         QList<FinderRequest> queue = m_queuedFinderRequests;
@@ -347,10 +348,11 @@ void AppModel::handleFinderRequest(const FinderRequest& request) {
         m_desktop->bringToFront();
     clearFiles();
     m_settings.setOutputDirectory(std::nullopt);
-    assignMode(*mode);
+    m_selection.setMode(*mode);
     if (!request.items.isEmpty())
         appendInputs(request.items);
-    setFinderSelectionPending(*mode == WorkMode::Compress && !m_inputs.isEmpty());
+    m_selection.setFinderSelectionPending(*mode == WorkMode::Compress &&
+                                          !m_selection.inputs().isEmpty());
     if (*mode == WorkMode::Extract && !m_status.errorMessage())
         start();
 }
@@ -365,7 +367,7 @@ void AppModel::processNextFinderRequest() {
 }
 
 bool AppModel::canProcessFinderRequest() const {
-    return !m_holdingFinderRequests && !busy() && !m_finderSelectionPending &&
+    return !m_holdingFinderRequests && !busy() && !m_selection.finderSelectionPending() &&
            !m_queuedFinderRequests.isEmpty();
 }
 
@@ -375,22 +377,9 @@ void AppModel::releaseFinderRequests() {
         processNextFinderRequest();
 }
 
-QString AppModel::totalInputSize() const {
-    return formatByteCount(m_inputBytes);
-}
-
-QString AppModel::selectionSummary() const {
-    if (m_inputs.isEmpty())
-        return QStringLiteral("支持文件与文件夹");
-    return QStringLiteral("%1 个项目 · %2").arg(m_inputs.size()).arg(totalInputSize());
-}
-
-QString AppModel::primaryTitle() const {
-    return m_mode == WorkMode::Extract ? QStringLiteral("开始解压") : QStringLiteral("开始压缩");
-}
-
 bool AppModel::canRun() const {
-    return !busy() && m_engineAvailable && !m_inputs.isEmpty() && m_mode != WorkMode::History;
+    return !busy() && m_engineAvailable && !m_selection.inputs().isEmpty() &&
+           m_selection.mode() != WorkMode::History;
 }
 
 bool AppModel::isArchive(const QString& url) {
@@ -398,12 +387,12 @@ bool AppModel::isArchive(const QString& url) {
 }
 
 void AppModel::jobStarting() {
-    setFinderSelectionPending(false);
+    m_selection.setFinderSelectionPending(false);
     cancelSizeTask();
 }
 
 void AppModel::inputsMeasured(qint64 bytes) {
-    setInputBytes(bytes);
+    m_selection.setInputBytes(bytes);
 }
 
 void AppModel::resultRecorded(const JobResult& result) {

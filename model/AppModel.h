@@ -6,6 +6,7 @@
 #include "JobSnapshot.h"
 #include "JobState.h"
 #include "PreviewState.h"
+#include "SelectionState.h"
 #include "StatusLine.h"
 #include "UiPoster.h"
 #include "records/ArchiveEntry.h"
@@ -34,24 +35,20 @@ class JobRunner;
 
 // The one state object of the window, and the only thing views reach. Every observable field
 // announces a change only, right after it and carrying the new value, through its own signal;
-// assigning the value a field already holds announces nothing. The running job's state and the
-// status line are objects of their own that the model hands out read-only; each derived value
-// names the signals that announce its change. All members belong to the thread that created the
-// model (the user-interface thread); work runs on workers and comes back there. Operations that
-// would change the selection, the output folder, the history or start a job do nothing while a
-// job runs.
+// assigning the value a field already holds announces nothing. The selection, the running job's
+// state and the status line are objects of their own that the model hands out read-only; the
+// archive settings, the history and the preview are objects the views act on directly. Each
+// derived value names the signals that announce its change. All members belong to the thread that
+// created the model (the user-interface thread); work runs on workers and comes back there.
+// Operations that would change the selection, the output folder, the history or start a job do
+// nothing while a job runs.
 class AppModel final : public QObject, private JobHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppModel)
 
-    Q_PROPERTY(vondle::WorkMode mode READ mode NOTIFY modeChanged)
-    Q_PROPERTY(QStringList inputs READ inputs NOTIFY inputsChanged)
     Q_PROPERTY(QList<vondle::FinderRequest> queuedFinderRequests READ queuedFinderRequests NOTIFY
                    queuedFinderRequestsChanged)
-    Q_PROPERTY(qint64 inputBytes READ inputBytes NOTIFY inputBytesChanged)
     Q_PROPERTY(bool engineAvailable READ engineAvailable NOTIFY engineAvailableChanged)
-    Q_PROPERTY(bool finderSelectionPending READ finderSelectionPending NOTIFY
-                   finderSelectionPendingChanged)
 
 public:
     // `executable`: the compressor, by default 7zz in the resource folder. `history`: the history
@@ -63,14 +60,11 @@ public:
     ~AppModel() override;
 
     // Observable state.
-    WorkMode mode() const { return m_mode; }
-    const QStringList& inputs() const { return m_inputs; }
     const QList<FinderRequest>& queuedFinderRequests() const { return m_queuedFinderRequests; }
-    qint64 inputBytes() const { return m_inputBytes; }
     bool engineAvailable() const { return m_engineAvailable; }
-    // The selection came from a file-manager compress request and waits for the user to start or
-    // discard it.
-    bool finderSelectionPending() const { return m_finderSelectionPending; }
+    // The mode, the selected items and their size, whether a file-manager compress request
+    // waits for the user to start or discard it.
+    const SelectionState& selection() const { return m_selection; }
     // The running job: busy, progress, current file, failed items.
     const JobState& job() const;
     // What the window last did, and the error it shows.
@@ -125,7 +119,8 @@ public:
     // is taken at once when the model is free and no request is held, else queued.
     void handleFinderRequest(const FinderRequest& request);
     void processNextFinderRequest();
-    // Changes with job().busyChanged, queuedFinderRequestsChanged, finderSelectionPendingChanged.
+    // Changes with job().busyChanged, queuedFinderRequestsChanged,
+    // selection().finderSelectionPendingChanged.
     bool canProcessFinderRequest() const;
     // Until released, every compress or extract request is queued: nothing is brought to the
     // front or started before the window has shown. Meant for before any request comes.
@@ -135,13 +130,7 @@ public:
 
     // Derived texts and flags, computed on each read; each names the signals that announce its
     // change.
-    // inputBytesChanged.
-    QString totalInputSize() const;
-    // inputsChanged, inputBytesChanged.
-    QString selectionSummary() const;
-    // modeChanged.
-    QString primaryTitle() const;
-    // job().busyChanged, engineAvailableChanged, inputsChanged, modeChanged.
+    // job().busyChanged, engineAvailableChanged, selection().inputsChanged, modeChanged.
     bool canRun() const;
 
     // Whether a name carries one of the archive extensions the program unpacks; by spelling only,
@@ -149,12 +138,8 @@ public:
     static bool isArchive(const QString& url);
 
 Q_SIGNALS:
-    void modeChanged(vondle::WorkMode mode);
-    void inputsChanged(const QStringList& inputs);
     void queuedFinderRequestsChanged(const QList<vondle::FinderRequest>& queue);
-    void inputBytesChanged(qint64 bytes);
     void engineAvailableChanged(bool available);
-    void finderSelectionPendingChanged(bool pending);
 
 private:
     // Stores `value` and announces it through `changed` when that changed the field.
@@ -166,14 +151,8 @@ private:
         Q_EMIT(this->*changed)(field);
     }
 
-    void assignMode(WorkMode value) { assign(m_mode, value, &AppModel::modeChanged); }
-    void setInputs(const QStringList& value) { assign(m_inputs, value, &AppModel::inputsChanged); }
     void setQueuedFinderRequests(const QList<FinderRequest>& value) {
         assign(m_queuedFinderRequests, value, &AppModel::queuedFinderRequestsChanged);
-    }
-    void setInputBytes(qint64 value) { assign(m_inputBytes, value, &AppModel::inputBytesChanged); }
-    void setFinderSelectionPending(bool value) {
-        assign(m_finderSelectionPending, value, &AppModel::finderSelectionPendingChanged);
     }
     bool busy() const;
 
@@ -194,14 +173,11 @@ private:
     void jobEnded(bool proceed) override;
 
     // Observable.
-    WorkMode m_mode = WorkMode::Compress;
-    QStringList m_inputs;
     QList<FinderRequest> m_queuedFinderRequests;
-    qint64 m_inputBytes = 0;
     bool m_engineAvailable = false;
-    bool m_finderSelectionPending = false;
     bool m_holdingFinderRequests = false;
     StatusLine m_status;
+    SelectionState m_selection;
     ArchiveSettings m_settings;
     PreviewState m_preview;
 

@@ -320,13 +320,13 @@ private Q_SLOTS:
             });
         QVERIFY(driven);
         QCOMPARE(confirmText, QStringLiteral("添加"));
-        QStringList inputs = app->model().inputs();
+        QStringList inputs = app->model().selection().inputs();
         inputs.sort();
         QStringList expected{pick + QStringLiteral("/a.txt"), pick + QStringLiteral("/b.txt"),
                              pick + QStringLiteral("/素材")};
         expected.sort();
         QCOMPARE(inputs, expected);
-        QCOMPARE(app->model().mode(), WorkMode::Compress);
+        QCOMPARE(app->model().selection().mode(), WorkMode::Compress);
     }
 
     // Opening a folder still works as in any file dialog: by double-clicking it, and by typing
@@ -362,7 +362,7 @@ private Q_SLOTS:
                 QVERIFY(dialog->isVisible());
             });
         QVERIFY(driven);
-        QVERIFY(app->model().inputs().isEmpty());
+        QVERIFY(app->model().selection().inputs().isEmpty());
     }
 
     // The dialog's list shows sizes as the window does and dates in Chinese.

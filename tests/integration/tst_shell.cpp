@@ -191,17 +191,17 @@ private Q_SLOTS:
         QVERIFY(!app.serve({Kind::Compress, {first}}));
         QVERIFY(!app.serve({Kind::Compress, {second}}));
         QCOMPARE(app.model().queuedFinderRequests().size(), 2);
-        QVERIFY(app.model().inputs().isEmpty());
+        QVERIFY(app.model().selection().inputs().isEmpty());
         QVERIFY(!app.window().isVisible());
 
         app.showWindow();
         // The first became the selection; the second waits for the user.
-        QCOMPARE(app.model().inputs(), QStringList{first});
+        QCOMPARE(app.model().selection().inputs(), QStringList{first});
         QCOMPARE(app.model().queuedFinderRequests(),
                  QList<FinderRequest>{(FinderRequest{Kind::Compress, {second}})});
         app.window().hide();
         app.showWindow();
-        QCOMPARE(app.model().inputs(), QStringList{first});
+        QCOMPARE(app.model().selection().inputs(), QStringList{first});
         QCOMPARE(app.model().queuedFinderRequests().size(), 1);
     }
 
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(help[1]->text(), QStringLiteral("第三方许可"));
 
         file[4]->trigger();
-        QCOMPARE(model->mode(), WorkMode::History);
+        QCOMPARE(model->selection().mode(), WorkMode::History);
         file[2]->trigger();
         model->addFiles({this->file(QStringLiteral("a.txt"))}, false);
         model->start();
@@ -289,12 +289,12 @@ private Q_SLOTS:
             file(QString::fromUtf8(name));
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
         VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
-        QSignalSpy changes(&app.model(), &AppModel::inputsChanged);
+        QSignalSpy changes(&app.model().selection(), &SelectionState::inputsChanged);
         QCOMPARE(FinderServices::admit({Kind::Open, items}).refusal.value_or(QString()), refusal);
         QCOMPARE(app.serve({Kind::Open, items}).value_or(QString()), refusal);
-        QCOMPARE(app.model().inputs(), inputs);
+        QCOMPARE(app.model().selection().inputs(), inputs);
         QCOMPARE(changes.count(), inputs.isEmpty() ? 0 : 1);
-        QCOMPARE(app.model().mode(), mode);
+        QCOMPARE(app.model().selection().mode(), mode);
     }
 
     // `vondle IMG_*.jpg` with ten thousand photos: one call adds them all, and the window is
@@ -310,7 +310,7 @@ private Q_SLOTS:
         }
         qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
         VarnholtApp app(*static_cast<QApplication*>(QApplication::instance()));
-        QSignalSpy changes(&app.model(), &AppModel::inputsChanged);
+        QSignalSpy changes(&app.model().selection(), &SelectionState::inputsChanged);
         QSignalSpy statuses(&app.model().statusLine(), &StatusLine::textChanged);
         QElapsedTimer clock;
         clock.start();
@@ -318,10 +318,10 @@ private Q_SLOTS:
         qInfo("10,000 opened files added in %lld ms", clock.elapsed());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(statuses.count(), 1);
-        QCOMPARE(app.model().inputs(), photos);
+        QCOMPARE(app.model().selection().inputs(), photos);
         QCOMPARE(app.model().statusLine().text(), QStringLiteral("已添加 10000 个项目"));
         // One measurement of the whole selection, not one per file.
-        QTRY_COMPARE(app.model().inputBytes(), qint64(photos.size()));
+        QTRY_COMPARE(app.model().selection().inputBytes(), qint64(photos.size()));
     }
 
     // A later launch is answered at once and nothing is done before it confirms; the request
@@ -334,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(FinderServices::admit({Kind::Extract, {notes}}).refusal,
                  std::optional(FinderServices::notArchivesText()));
         QCOMPARE(FinderServices::admit({Kind::Compress, {notes}}).refusal, std::nullopt);
-        QVERIFY(app.model().inputs().isEmpty());
+        QVERIFY(app.model().selection().inputs().isEmpty());
 
         const ChannelLocation location = ChannelLocation::inFolder(folder(QStringLiteral("run")));
         std::optional<ChannelClaim> claim = ChannelClaim::take(location);
@@ -352,8 +352,8 @@ private Q_SLOTS:
         auto taken = sent(Kind::Compress, {notes});
         QTRY_VERIFY(taken.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         QCOMPARE(taken.get(), std::optional(ChannelAnswer{true, {}}));
-        QTRY_COMPARE(app.model().inputs(), QStringList{notes});
-        QCOMPARE(app.model().mode(), WorkMode::Compress);
+        QTRY_COMPARE(app.model().selection().inputs(), QStringList{notes});
+        QCOMPARE(app.model().selection().mode(), WorkMode::Compress);
         QVERIFY(!app.model().statusLine().errorMessage());
 
         // The next one waits behind the selection in the form it was admitted in.
@@ -393,7 +393,7 @@ private Q_SLOTS:
         app.model().addFiles({mine}, false);
         QSignalSpy queue(&app.model(), &AppModel::queuedFinderRequestsChanged);
         QCOMPARE(app.serve(request), std::optional(refusal));
-        QCOMPARE(app.model().inputs(), QStringList{mine});
+        QCOMPARE(app.model().selection().inputs(), QStringList{mine});
         QCOMPARE(queue.count(), 0);
         QVERIFY(!app.model().job().isBusy());
         QVERIFY(!app.model().statusLine().errorMessage());

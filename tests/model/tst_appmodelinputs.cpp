@@ -72,13 +72,13 @@ private Q_SLOTS:
     void cleanup() { finishTest(); }
 
     void constructionDefaults() {
-        QCOMPARE(m_model->mode(), WorkMode::Compress);
+        QCOMPARE(m_model->selection().mode(), WorkMode::Compress);
         QCOMPARE(m_model->settings().archiveName(), QStringLiteral("归档"));
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("准备就绪"));
         QCOMPARE(m_model->preview().title(), QStringLiteral("压缩包内容"));
         QVERIFY(m_model->engineAvailable());
         QVERIFY(m_model->history().results().isEmpty());
-        QCOMPARE(m_model->selectionSummary(), QStringLiteral("支持文件与文件夹"));
+        QCOMPARE(m_model->selection().summary(), QStringLiteral("支持文件与文件夹"));
         QCOMPARE(m_model->settings().outputLocationText(), QStringLiteral("与原文件相同的位置"));
         QVERIFY(!m_model->canRun());
 
@@ -112,10 +112,10 @@ private Q_SLOTS:
         const QStringList archives = {file(QStringLiteral("a.zip")), file(QStringLiteral("b.7z")),
                                       file(QStringLiteral("c.tar.gz"))};
         m_model->addFiles(archives, true);
-        QCOMPARE(m_model->mode(), WorkMode::Extract);
-        QCOMPARE(m_model->inputs(), archives);
+        QCOMPARE(m_model->selection().mode(), WorkMode::Extract);
+        QCOMPARE(m_model->selection().inputs(), archives);
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("已添加 3 个项目"));
-        QCOMPARE(m_model->primaryTitle(), QStringLiteral("开始解压"));
+        QCOMPARE(m_model->selection().primaryTitle(), QStringLiteral("开始解压"));
     }
 
     void archivesOntoACompressSelectionAreJustAdded() {
@@ -123,15 +123,15 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         m_model->addFiles({folder}, true);
         m_model->addFiles({file(QStringLiteral("a.zip"))}, true);
-        QCOMPARE(m_model->mode(), WorkMode::Compress);
-        QCOMPARE(m_model->inputs().size(), 2);
+        QCOMPARE(m_model->selection().mode(), WorkMode::Compress);
+        QCOMPARE(m_model->selection().inputs().size(), 2);
         QCOMPARE(m_model->settings().archiveName(), QStringLiteral("素材"));
 
         m_model->setMode(WorkMode::Extract);
-        QVERIFY(m_model->inputs().isEmpty());
+        QVERIFY(m_model->selection().inputs().isEmpty());
         m_model->addFiles({file(QStringLiteral("a.zip")), file(QStringLiteral("notes.txt"))},
                           false);
-        QVERIFY(m_model->inputs().isEmpty());
+        QVERIFY(m_model->selection().inputs().isEmpty());
         QCOMPARE(m_model->statusLine().errorMessage(),
                  std::optional(
                      QStringLiteral("请选择 ZIP、7z、RAR、TAR 等压缩包；分卷文件请选择第一卷。")));
@@ -139,8 +139,8 @@ private Q_SLOTS:
 
     void mixedDropStaysInCompressMode() {
         m_model->addFiles({file(QStringLiteral("a.zip")), file(QStringLiteral("notes.txt"))}, true);
-        QCOMPARE(m_model->mode(), WorkMode::Compress);
-        QCOMPARE(m_model->inputs().size(), 2);
+        QCOMPARE(m_model->selection().mode(), WorkMode::Compress);
+        QCOMPARE(m_model->selection().inputs().size(), 2);
     }
 
     void duplicatesAndStandardisedPaths() {
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QDir().mkpath(m_dir.filePath(QStringLiteral("sub")));
         m_model->addFiles({path}, false);
         m_model->addFiles({spelledOtherwise, path}, false);
-        QCOMPARE(m_model->inputs(), QStringList{path});
+        QCOMPARE(m_model->selection().inputs(), QStringList{path});
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("已添加 1 个项目"));
         QCOMPARE(m_model->settings().archiveName(), QStringLiteral("report.final"));
 
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QSignalSpy status(&m_model->statusLine(), &StatusLine::textChanged);
         m_model->addFiles(
             {m_dir.filePath(QStringLiteral("gone.txt")), QStringLiteral("relative.txt")}, false);
-        QVERIFY(m_model->inputs().isEmpty());
+        QVERIFY(m_model->selection().inputs().isEmpty());
         QCOMPARE(status.count(), 0);
     }
 
@@ -192,13 +192,13 @@ private Q_SLOTS:
         const QStringList expected =
             stored.isEmpty() ? QStringList() : QStringList{stored.arg(m_dir.path())};
         m_model->addFiles({location}, true);
-        QCOMPARE(m_model->inputs(), expected);
+        QCOMPARE(m_model->selection().inputs(), expected);
     }
 
     void historyModeSwitchesBackToCompressEvenWhenNothingIsAdded() {
         m_model->setMode(WorkMode::History);
         m_model->addFiles({m_dir.filePath(QStringLiteral("gone.txt"))}, true);
-        QCOMPARE(m_model->mode(), WorkMode::Compress);
+        QCOMPARE(m_model->selection().mode(), WorkMode::Compress);
     }
 
     void modeSwitchesClearOnlyBetweenCompressAndExtract() {
@@ -206,11 +206,11 @@ private Q_SLOTS:
         m_model->settings().setPassword(QStringLiteral("secret"));
         m_model->setMode(WorkMode::History);
         m_model->setMode(WorkMode::Compress);
-        QCOMPARE(m_model->inputs().size(), 1);
+        QCOMPARE(m_model->selection().inputs().size(), 1);
         QCOMPARE(m_model->settings().password(), QStringLiteral("secret"));
 
         m_model->setMode(WorkMode::Extract);
-        QVERIFY(m_model->inputs().isEmpty());
+        QVERIFY(m_model->selection().inputs().isEmpty());
         QVERIFY(m_model->settings().password().isEmpty());
         QCOMPARE(m_model->settings().archiveName(), QStringLiteral("归档"));
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("准备就绪"));
@@ -303,11 +303,11 @@ private Q_SLOTS:
         const QString b = file(QStringLiteral("b.bin"), QByteArray(2000, 'b'));
         const QString c = file(QStringLiteral("c.bin"), QByteArray(3000, 'c'));
         m_model->addFiles({a, b, c}, false);
-        QTRY_COMPARE(m_model->inputBytes(), qint64(6000));
-        QCOMPARE(m_model->selectionSummary(), QStringLiteral("3 个项目 · 6 KB"));
+        QTRY_COMPARE(m_model->selection().inputBytes(), qint64(6000));
+        QCOMPARE(m_model->selection().summary(), QStringLiteral("3 个项目 · 6 KB"));
         m_model->removeFile(b);
-        QCOMPARE(m_model->inputs(), (QStringList{a, c}));
-        QTRY_COMPARE(m_model->inputBytes(), qint64(4000));
+        QCOMPARE(m_model->selection().inputs(), (QStringList{a, c}));
+        QTRY_COMPARE(m_model->selection().inputBytes(), qint64(4000));
     }
 
     // Several items leave in one change of the selection (one announcement, one measurement),
@@ -318,12 +318,12 @@ private Q_SLOTS:
         const QString c = file(QStringLiteral("c.bin"), QByteArray(3000, 'c'));
         const QString d = file(QStringLiteral("d.bin"), QByteArray(4000, 'd'));
         m_model->addFiles({a, b, c, d}, false);
-        QTRY_COMPARE(m_model->inputBytes(), qint64(10000));
-        QSignalSpy changes(m_model.get(), &AppModel::inputsChanged);
+        QTRY_COMPARE(m_model->selection().inputBytes(), qint64(10000));
+        QSignalSpy changes(&m_model->selection(), &SelectionState::inputsChanged);
         m_model->removeFiles({d, b, path(QStringLiteral("elsewhere.bin"))});
-        QCOMPARE(m_model->inputs(), (QStringList{a, c}));
+        QCOMPARE(m_model->selection().inputs(), (QStringList{a, c}));
         QCOMPARE(changes.count(), 1);
-        QTRY_COMPARE(m_model->inputBytes(), qint64(4000));
+        QTRY_COMPARE(m_model->selection().inputBytes(), qint64(4000));
     }
 
     void symbolicLinksMeasureZero() {
@@ -345,19 +345,19 @@ private Q_SLOTS:
             test::writeFile(QStringLiteral("%1/d%2/f%3").arg(many).arg(i % 30).arg(i), "12345");
         const QString small = file(QStringLiteral("small.bin"), QByteArray(7, 's'));
         QList<qint64> seen;
-        connect(m_model.get(), &AppModel::inputBytesChanged, this,
-                [&] { seen << m_model->inputBytes(); });
+        connect(&m_model->selection(), &SelectionState::inputBytesChanged, this,
+                [&] { seen << m_model->selection().inputBytes(); });
         m_model->addFiles({many}, false);
         m_model->clearFiles();
         m_model->addFiles({small}, false);
-        QTRY_COMPARE(m_model->inputBytes(), qint64(7));
+        QTRY_COMPARE(m_model->selection().inputBytes(), qint64(7));
         // Whatever the first measurement came to, whole or cut short, it has landed by now.
         QVERIFY(workersEnded());
         // Only the later selections' totals showed: the cleared one's and the small file's.
         for (const qint64 shown : std::as_const(seen))
             QVERIFY2(shown == 0 || shown == 7, qPrintable(QString::number(shown)));
         QCOMPARE(seen.last(), qint64(7));
-        QCOMPARE(m_model->inputBytes(), qint64(7));
+        QCOMPARE(m_model->selection().inputBytes(), qint64(7));
     }
 
     void outputLocationUsesTilde() {
@@ -369,7 +369,7 @@ private Q_SLOTS:
         const QString picked = file(QStringLiteral("picked.txt"));
         m_desktop->answers = {QStringList{picked}, std::nullopt, QStringList{m_dir.path()}};
         m_model->chooseFiles();
-        QCOMPARE(m_model->inputs(), QStringList{picked});
+        QCOMPARE(m_model->selection().inputs(), QStringList{picked});
         QCOMPARE(m_desktop->panels.last().title, QStringLiteral("选择要压缩的文件或文件夹"));
         QVERIFY(m_desktop->panels.last().chooseFolders);
 
@@ -377,7 +377,7 @@ private Q_SLOTS:
         m_model->chooseFiles(); // dismissed
         QCOMPARE(m_desktop->panels.last().title, QStringLiteral("选择压缩包"));
         QVERIFY(!m_desktop->panels.last().chooseFolders);
-        QVERIFY(m_model->inputs().isEmpty());
+        QVERIFY(m_model->selection().inputs().isEmpty());
 
         m_model->chooseOutputDirectory();
         QCOMPARE(m_desktop->panels.last().confirmText, QStringLiteral("保存到这里"));
@@ -398,9 +398,10 @@ private Q_SLOTS:
              std::make_shared<ThreadedDropItem>(false, file(QStringLiteral("ignored.txt"))),
              std::make_shared<ThreadedDropItem>(true, b)});
         QVERIFY(accepted);
-        QTRY_COMPARE(m_model->inputs().size(), 2);
-        QVERIFY(m_model->inputs().contains(a) && m_model->inputs().contains(b));
-        QCOMPARE(m_model->mode(), WorkMode::Extract);
+        QTRY_COMPARE(m_model->selection().inputs().size(), 2);
+        QVERIFY(m_model->selection().inputs().contains(a) &&
+                m_model->selection().inputs().contains(b));
+        QCOMPARE(m_model->selection().mode(), WorkMode::Extract);
     }
 
     void aDropWhereEveryItemFailsShowsNothing() {
@@ -412,7 +413,7 @@ private Q_SLOTS:
         // Both answers are in; what the model makes of them has been posted to this thread.
         QTRY_COMPARE(answered->load(), 2);
         QCoreApplication::sendPostedEvents();
-        QVERIFY(m_model->inputs().isEmpty());
+        QVERIFY(m_model->selection().inputs().isEmpty());
         QCOMPARE(status.count(), 0);
     }
 };

@@ -66,8 +66,9 @@ class TestAppModelSignals final : public QObject, private test::ModelFixture {
 
     // The model and every object of its own that announces changes.
     QList<const QObject*> announcers() const {
-        return {m_model.get(),        &m_model->job(),     &m_model->statusLine(),
-                &m_model->settings(), &m_model->history(), &m_model->preview()};
+        return {m_model.get(),         &m_model->job(),      &m_model->statusLine(),
+                &m_model->selection(), &m_model->settings(), &m_model->history(),
+                &m_model->preview()};
     }
 
 private Q_SLOTS:
@@ -80,9 +81,9 @@ private Q_SLOTS:
     void finderSelectionPendingAnnouncesEachChange() {
         QList<bool> seen;
         const QObject listener; // ends the connections with the locals they use
-        connect(m_model.get(), &AppModel::finderSelectionPendingChanged, &listener,
+        connect(&m_model->selection(), &SelectionState::finderSelectionPendingChanged, &listener,
                 [&](bool pending) {
-                    QCOMPARE(pending, m_model->finderSelectionPending());
+                    QCOMPARE(pending, m_model->selection().finderSelectionPending());
                     seen << pending;
                 });
         const QString a = file(QStringLiteral("a.txt"));
@@ -123,7 +124,7 @@ private Q_SLOTS:
         };
         const Step measured = [this] {
             m_model->addFiles({file(QStringLiteral("five.bin"), QByteArray(5000, 'f'))}, false);
-            QTRY_COMPARE(m_model->inputBytes(), qint64(5000));
+            QTRY_COMPARE(m_model->selection().inputBytes(), qint64(5000));
         };
         const Step start = [this] {
             m_model->start();
@@ -137,7 +138,7 @@ private Q_SLOTS:
         };
         const Step queuedAndFree = [this, pendingAndQueued] {
             pendingAndQueued();
-            m_model->removeFile(m_model->inputs().first());
+            m_model->removeFile(m_model->selection().inputs().first());
         };
         const Reading canRun = [this] {
             return text(m_model->canRun());
@@ -146,7 +147,7 @@ private Q_SLOTS:
             return text(m_model->canProcessFinderRequest());
         };
         const Reading summary = [this] {
-            return m_model->selectionSummary();
+            return m_model->selection().summary();
         };
 
         QTest::newRow("canRun <- inputs")
@@ -162,11 +163,12 @@ private Q_SLOTS:
             << QByteArray("inputBytesChanged") << summary << nothing << measured << true;
         QTest::newRow("totalInputSize <- inputBytes")
             << QByteArray("inputBytesChanged")
-            << Reading([this] { return m_model->totalInputSize(); }) << measured
+            << Reading([this] { return m_model->selection().totalInputSize(); }) << measured
             << Step([this] { m_model->clearFiles(); }) << true;
         QTest::newRow("primaryTitle <- mode")
-            << QByteArray("modeChanged") << Reading([this] { return m_model->primaryTitle(); })
-            << nothing << Step([this] { m_model->setMode(WorkMode::Extract); }) << true;
+            << QByteArray("modeChanged")
+            << Reading([this] { return m_model->selection().primaryTitle(); }) << nothing
+            << Step([this] { m_model->setMode(WorkMode::Extract); }) << true;
         QTest::newRow("outputLocationText <- outputDirectory")
             << QByteArray("outputDirectoryChanged")
             << Reading([this] { return m_model->settings().outputLocationText(); }) << nothing
@@ -193,7 +195,7 @@ private Q_SLOTS:
             << Step([this] { m_model->processNextFinderRequest(); }) << true;
         QTest::newRow("canProcessFinderRequest <- finderSelectionPending")
             << QByteArray("finderSelectionPendingChanged") << canProcess << pendingAndQueued
-            << Step([this] { m_model->removeFile(m_model->inputs().first()); }) << true;
+            << Step([this] { m_model->removeFile(m_model->selection().inputs().first()); }) << true;
     }
     void derivedValuesAnnounceTheirDependencies() {
         QFETCH(QByteArray, field);
@@ -274,7 +276,7 @@ private Q_SLOTS:
         m_model->settings().setFormat(ArchiveFormat::SevenZip);
         m_model->settings().setCompressionLevel(9);
         m_model->settings().setOutputDirectory(m_dir.path());
-        QTRY_COMPARE(m_model->inputBytes(), qint64(contents.size()));
+        QTRY_COMPARE(m_model->selection().inputBytes(), qint64(contents.size()));
 
         SignalLog log(announcers());
         m_model->start();

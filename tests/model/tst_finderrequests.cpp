@@ -24,9 +24,9 @@ private Q_SLOTS:
         m_model->addFiles({file(QStringLiteral("mine.txt"), "m")}, false);
         m_model->settings().setOutputDirectory(path(QStringLiteral("elsewhere")));
         m_model->handleFinderRequest({FinderRequest::Kind::Compress, {first}});
-        QCOMPARE(m_model->inputs(), QStringList{first});
+        QCOMPARE(m_model->selection().inputs(), QStringList{first});
         QCOMPARE(m_model->settings().outputDirectory(), std::optional<QString>());
-        QVERIFY(m_model->finderSelectionPending());
+        QVERIFY(m_model->selection().finderSelectionPending());
         QCOMPARE(m_desktop->broughtToFront, 1);
 
         m_model->handleFinderRequest({FinderRequest::Kind::Compress, {second}});
@@ -34,20 +34,20 @@ private Q_SLOTS:
         QVERIFY(!m_model->canProcessFinderRequest());
 
         m_model->start();
-        QVERIFY(!m_model->finderSelectionPending());
+        QVERIFY(!m_model->selection().finderSelectionPending());
         waitIdle();
-        QTRY_COMPARE(m_model->inputs(), QStringList{second});
+        QTRY_COMPARE(m_model->selection().inputs(), QStringList{second});
         QVERIFY(m_model->queuedFinderRequests().isEmpty());
-        QVERIFY(m_model->finderSelectionPending());
+        QVERIFY(m_model->selection().finderSelectionPending());
         QVERIFY(QFileInfo::exists(path(QStringLiteral("first.zip"))));
 
         // Discarding the pending selection lets the next request wait for the user.
         m_model->handleFinderRequest({FinderRequest::Kind::Compress, {first}});
         m_model->removeFile(second);
         QVERIFY(m_model->canProcessFinderRequest());
-        QCOMPARE(m_model->inputs(), QStringList());
+        QCOMPARE(m_model->selection().inputs(), QStringList());
         m_model->processNextFinderRequest();
-        QCOMPARE(m_model->inputs(), QStringList{first});
+        QCOMPARE(m_model->selection().inputs(), QStringList{first});
     }
 
     void anExtractRequestDuringABatchWithFailuresWaits() {
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QVERIFY(m_model->canProcessFinderRequest());
 
         m_model->processNextFinderRequest();
-        QCOMPARE(m_model->mode(), WorkMode::Extract);
+        QCOMPARE(m_model->selection().mode(), WorkMode::Extract);
         QVERIFY(m_model->job().isBusy());
         waitIdle();
         // Taken requests unpack next to their archives, whatever folder was chosen before.
@@ -89,19 +89,19 @@ private Q_SLOTS:
                                        {FinderRequest::Kind::Compress, {second}}}));
         QVERIFY(!m_model->canProcessFinderRequest());
         m_model->processNextFinderRequest();
-        QVERIFY(m_model->inputs().isEmpty());
+        QVERIFY(m_model->selection().inputs().isEmpty());
         QVERIFY(!m_model->job().isBusy());
         QCOMPARE(m_desktop->broughtToFront, 0);
 
         m_model->releaseFinderRequests();
         QVERIFY(m_model->job().isBusy());
-        QCOMPARE(m_model->inputs(), QStringList{first});
+        QCOMPARE(m_model->selection().inputs(), QStringList{first});
         QCOMPARE(m_model->queuedFinderRequests().size(), 1);
         QCOMPARE(m_desktop->broughtToFront, 1);
         waitIdle();
         QVERIFY(QFileInfo(path(QStringLiteral("first 已解压/inside.txt"))).isFile());
-        QTRY_COMPARE(m_model->inputs(), QStringList{second});
-        QVERIFY(m_model->finderSelectionPending());
+        QTRY_COMPARE(m_model->selection().inputs(), QStringList{second});
+        QVERIFY(m_model->selection().finderSelectionPending());
     }
 
     // An open request adds to the selection with detection, never queued or held.
@@ -111,9 +111,9 @@ private Q_SLOTS:
         m_model->holdFinderRequests();
         m_model->addFiles({mine}, false);
         m_model->handleFinderRequest({FinderRequest::Kind::Open, {opened}});
-        QCOMPARE(m_model->inputs(), (QStringList{mine, opened}));
+        QCOMPARE(m_model->selection().inputs(), (QStringList{mine, opened}));
         QVERIFY(m_model->queuedFinderRequests().isEmpty());
-        QVERIFY(!m_model->finderSelectionPending());
+        QVERIFY(!m_model->selection().finderSelectionPending());
     }
 };
 

@@ -286,13 +286,13 @@ private Q_SLOTS:
         for (int i = 0; i < 3000; ++i)
             test::writeFile(QStringLiteral("%1/d%2/f%3").arg(many).arg(i % 30).arg(i), "12345");
         m_model->addFiles({many}, false);
-        QTRY_COMPARE(m_model->inputBytes(), qint64(15000));
+        QTRY_COMPARE(m_model->selection().inputBytes(), qint64(15000));
         m_model->start();
         m_model->cancel();
         waitIdle();
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("已取消 · 原文件未改动"));
-        QCOMPARE(m_model->inputBytes(), qint64(15000));
-        QCOMPARE(m_model->selectionSummary(), QStringLiteral("1 个项目 · 15 KB"));
+        QCOMPARE(m_model->selection().inputBytes(), qint64(15000));
+        QCOMPARE(m_model->selection().summary(), QStringLiteral("1 个项目 · 15 KB"));
     }
 
     void shutdownEndsARunningCompressionAndItsWorkers() {
@@ -361,7 +361,7 @@ private Q_SLOTS:
                                       file(QStringLiteral("b.zip"), "this is not an archive"),
                                       archive(QStringLiteral("c.7z"))};
         m_model->addFiles(archives, true);
-        QCOMPARE(m_model->mode(), WorkMode::Extract);
+        QCOMPARE(m_model->selection().mode(), WorkMode::Extract);
         m_model->settings().setPassword(QStringLiteral("kept for the retry"));
         m_model->start();
         waitIdle();
@@ -380,7 +380,7 @@ private Q_SLOTS:
         QSignalSpy positions(&m_model->job(), &JobState::batchPositionChanged);
         m_model->retryFailed();
         waitIdle();
-        QCOMPARE(m_model->inputs(), QStringList{archives[1]});
+        QCOMPARE(m_model->selection().inputs(), QStringList{archives[1]});
         QCOMPARE(m_model->job().batchPosition(), QStringLiteral("1 / 1"));
         QCOMPARE(m_model->statusLine().text(), QStringLiteral("已完成 0 项，1 项未完成"));
         QVERIFY(m_model->statusLine().errorMessage());

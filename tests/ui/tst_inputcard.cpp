@@ -77,7 +77,7 @@ private Q_SLOTS:
         QListView* view = list(harness);
         QTRY_COMPARE(view->height(), height);
         QCOMPARE(view->model()->rowCount(), count);
-        QTRY_COMPARE(subtitle(harness), harness.model->selectionSummary());
+        QTRY_COMPARE(subtitle(harness), harness.model->selection().summary());
         QCOMPARE(view->verticalScrollBar()->isVisible(), count > 5);
 
         view->scrollToBottom();
@@ -108,7 +108,7 @@ private Q_SLOTS:
         const QRect second = view->visualRect(rows->index(1, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           InputRowDelegate::removeButtonRect(second).center());
-        QCOMPARE(harness.model->inputs(), QStringList{folder});
+        QCOMPARE(harness.model->selection().inputs(), QStringList{folder});
     }
 
     void dropsTakeLocalFilesOnly() {
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(!refusedDrop.isAccepted());
         // A drop's files reach the selection through this thread's queue: nothing is on it.
         QCoreApplication::sendPostedEvents();
-        QVERIFY(harness.model->inputs().isEmpty());
+        QVERIFY(harness.model->selection().inputs().isEmpty());
         QCOMPARE(harness.model->statusLine().text(), QStringLiteral("准备就绪"));
 
         // Files and a web link: the hover shows, the drop takes the files.
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QApplication::sendEvent(card, &drop);
         QVERIFY(drop.isAccepted());
         QVERIFY(!harness.content().flags().dropTargeted());
-        QTRY_COMPARE(harness.model->inputs(), (QStringList{first, second}));
+        QTRY_COMPARE(harness.model->selection().inputs(), (QStringList{first, second}));
     }
 
     void controlsRestWhileBusyAndCtrlOChooses() {
@@ -177,12 +177,12 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents();
         QCOMPARE(harness.desktop->panels.size(), 2);
         QTest::mouseClick(clear, Qt::LeftButton);
-        QCOMPARE(harness.model->inputs().size(), 1);
+        QCOMPARE(harness.model->selection().inputs().size(), 1);
         harness.model->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
         QVERIFY(add->isEnabled());
         QTest::mouseClick(clear, Qt::LeftButton);
-        QVERIFY(harness.model->inputs().isEmpty());
+        QVERIFY(harness.model->selection().inputs().isEmpty());
     }
 
     // The list works as a file manager's: click, Ctrl+click and Shift+click select rows (or the
@@ -242,10 +242,10 @@ private Q_SLOTS:
             return paths;
         };
         QTest::keyClick(view, Qt::Key(key));
-        QCOMPARE(harness.model->inputs(), remaining(kept));
+        QCOMPARE(harness.model->selection().inputs(), remaining(kept));
         QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
         QTest::keyClick(view, Qt::Key(key));
-        QCOMPARE(harness.model->inputs(), remaining(keptAfterSecond));
+        QCOMPARE(harness.model->selection().inputs(), remaining(keptAfterSecond));
     }
 
     // Rows scrolled to the list's edge stay inside its rounded corners.

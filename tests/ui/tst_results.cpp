@@ -196,7 +196,7 @@ private Q_SLOTS:
         } else {
             harness.model->handleFinderRequest(
                 {FinderRequest::Kind::Compress, {harness.file(QStringLiteral("first.txt"))}});
-            QVERIFY(harness.model->finderSelectionPending());
+            QVERIFY(harness.model->selection().finderSelectionPending());
         }
         QVERIFY(!cards.shown(QStringLiteral("finderQueueText")));
         QStringList requested;
@@ -227,7 +227,7 @@ private Q_SLOTS:
         // could no longer reach it by mistake.
         QTRY_VERIFY(next->acceptsClicks());
         QTest::mouseClick(next, Qt::LeftButton);
-        QCOMPARE(harness.model->inputs(), QStringList{requested.first()});
+        QCOMPARE(harness.model->selection().inputs(), QStringList{requested.first()});
         QCOMPARE(cards.text(QStringLiteral("finderQueueText")),
                  QStringLiteral("文件管理器中还有 2 个请求等待处理"));
         // The taken compress request now waits for the user in turn.
@@ -243,7 +243,7 @@ private Q_SLOTS:
                                       harness.file(QStringLiteral("b.zip"), "nor this one"),
                                       harness.archive(QStringLiteral("c.zip"))};
         harness.model->addFiles(archives, true);
-        QCOMPARE(harness.model->mode(), WorkMode::Extract);
+        QCOMPARE(harness.model->selection().mode(), WorkMode::Extract);
         harness.model->start();
         // The damaged two fail at their listing; the slow compressor then holds the third.
         QTRY_COMPARE_WITH_TIMEOUT(harness.model->job().failedJobs().size(), 2, 20000);
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QTRY_VERIFY(retry->acceptsClicks());
         QTest::mouseClick(retry, Qt::LeftButton);
         QVERIFY(harness.model->job().isBusy());
-        QCOMPARE(harness.model->inputs(), archives);
+        QCOMPARE(harness.model->selection().inputs(), archives);
         // A new run starts with a clean slate.
         QVERIFY(!list->isVisible());
         QVERIFY(!retry->isVisible());

@@ -160,14 +160,14 @@ private Q_SLOTS:
                                             QString::fromLatin1(mode));
         };
         QTest::mouseClick(button("extract"), Qt::LeftButton);
-        QCOMPARE(harness.model->mode(), WorkMode::Extract);
+        QCOMPARE(harness.model->selection().mode(), WorkMode::Extract);
         QVERIFY(button("extract")->isSelected());
         QVERIFY(!button("compress")->isSelected());
         QCOMPARE(button("history")->accessibleName(), QStringLiteral("任务记录"));
         QTest::mouseClick(button("history"), Qt::LeftButton);
-        QCOMPARE(harness.model->mode(), WorkMode::History);
+        QCOMPARE(harness.model->selection().mode(), WorkMode::History);
         QTest::mouseClick(button("compress"), Qt::LeftButton);
-        QCOMPARE(harness.model->mode(), WorkMode::Compress);
+        QCOMPARE(harness.model->selection().mode(), WorkMode::Compress);
 
         harness.model->addFiles({harness.file(QStringLiteral("a.txt"))}, false);
         harness.model->start();
@@ -179,7 +179,7 @@ private Q_SLOTS:
         // The selected one keeps its look while it rests.
         QVERIFY(button("compress")->isSelected());
         QTest::mouseClick(button("history"), Qt::LeftButton);
-        QCOMPARE(harness.model->mode(), WorkMode::Compress);
+        QCOMPARE(harness.model->selection().mode(), WorkMode::Compress);
         harness.model->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
         QCOMPARE(button("history")->paintOpacity(), 1.0);

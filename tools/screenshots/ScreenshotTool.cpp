@@ -199,7 +199,7 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
     writeFile(inputs[3], 86'000);
     writeFile(inputs[4], 41'000);
     five.addFiles(inputs, false);
-    waitFor([&] { return five.inputBytes() > 0; });
+    waitFor([&] { return five.selection().inputBytes() > 0; });
     scene.shoot(QStringLiteral("compress-five-inputs") + suffix);
 
     AppModel& extract = scene.open(bundled, size);
@@ -208,7 +208,7 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
                       makeArchive(scene, QStringLiteral("照片备份.7z")),
                       makeArchive(scene, QStringLiteral("source.tar"))},
                      false);
-    waitFor([&] { return extract.inputBytes() > 0; });
+    waitFor([&] { return extract.selection().inputBytes() > 0; });
     scene.shoot(QStringLiteral("extract-with-inputs") + suffix);
 
     AppModel& running = scene.open(slowCompressor(scene), size);
@@ -233,7 +233,7 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
     configured.settings().setPassword(QStringLiteral("vondle-2026"));
     scene.window().findChild<OptionToggle*>(QStringLiteral("volumeToggle"))->toggle()->click();
     scene.window().findChild<DisclosureGroup*>(QStringLiteral("advancedGroup"))->header()->click();
-    waitFor([&] { return configured.inputBytes() > 0; });
+    waitFor([&] { return configured.selection().inputBytes() > 0; });
     scene.shoot(QStringLiteral("compress-settings") + suffix);
 
     AppModel& failures = scene.open(bundled, size);
@@ -282,7 +282,7 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
                       {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bso0"),
                        QStringLiteral("-bsp0"), bundle, project});
     previewing.addFiles({bundle}, false);
-    waitFor([&] { return previewing.inputBytes() > 0; });
+    waitFor([&] { return previewing.selection().inputBytes() > 0; });
     previewing.previewArchive();
     waitFor([&] { return previewing.preview().isShowing(); });
     scene.shoot(QStringLiteral("preview") + suffix);

@@ -75,9 +75,9 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
     connect(&m_model, &AppModel::engineAvailableChanged, this, &BottomActionBar::refreshPrimary);
     // What decides whether a job can start, and what to ask for first.
     for (const auto refresh : {&BottomActionBar::refreshHint, &BottomActionBar::refreshPrimary}) {
-        connect(&m_model, &AppModel::inputsChanged, this, refresh);
+        connect(&m_model.selection(), &SelectionState::inputsChanged, this, refresh);
         connect(&m_model.settings(), &ArchiveSettings::passwordChanged, this, refresh);
-        connect(&m_model, &AppModel::modeChanged, this, refresh);
+        connect(&m_model.selection(), &SelectionState::modeChanged, this, refresh);
         connect(&m_model.settings(), &ArchiveSettings::formatChanged, this, refresh);
         connect(&m_flags, &ViewFlags::passwordEnabledChanged, this, refresh);
     }
@@ -90,14 +90,14 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
 }
 
 bool BottomActionBar::needsPassword(const AppModel& model, bool passwordEnabled) {
-    return model.mode() == WorkMode::Compress && passwordEnabled &&
+    return model.selection().mode() == WorkMode::Compress && passwordEnabled &&
            supportsPassword(model.settings().format()) && model.settings().password().isEmpty();
 }
 
 QString BottomActionBar::hintText(const AppModel& model, bool passwordEnabled) {
     if (model.job().isBusy())
         return model.statusLine().text();
-    if (model.inputs().isEmpty())
+    if (model.selection().inputs().isEmpty())
         return QStringLiteral("先添加文件");
     if (needsPassword(model, passwordEnabled))
         return QStringLiteral("请填写密码");
@@ -125,10 +125,10 @@ void BottomActionBar::refreshHint() {
 }
 
 void BottomActionBar::refreshPrimary() {
-    const QString title = m_model.primaryTitle();
+    const QString title = m_model.selection().primaryTitle();
     m_primary->setText(title);
     m_primary->setAccessibleName(title);
-    m_primary->setIconName(m_model.mode() == WorkMode::Compress
+    m_primary->setIconName(m_model.selection().mode() == WorkMode::Compress
                                ? QStringLiteral("archivebox.fill")
                                : QStringLiteral("arrow.down.circle.fill"));
     m_primary->setEnabled(canStart(m_model, m_flags.passwordEnabled()));

@@ -64,7 +64,7 @@ DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
     m_layout->addStretch(1);
 
     connect(&m_flags, &ViewFlags::dropTargetedChanged, this, &DropZone::refresh);
-    connect(&m_model, &AppModel::modeChanged, this, &DropZone::refresh);
+    connect(&m_model.selection(), &SelectionState::modeChanged, this, &DropZone::refresh);
     connect(&m_model.job(), &JobState::busyChanged, this, &DropZone::refresh);
     refresh();
 }
@@ -82,7 +82,7 @@ void DropZone::refresh() {
     m_heading->setFont(Theme::roundedFont(zoneHeading(m_compact)));
     m_heading->setText(m_flags.dropTargeted() ? QStringLiteral("松开以加入文件")
                                               : QStringLiteral("把文件拖到这里"));
-    m_hint->setText(m_model.mode() == WorkMode::Extract
+    m_hint->setText(m_model.selection().mode() == WorkMode::Extract
                         ? QStringLiteral("支持 ZIP、7z、RAR 等常见格式")
                         : QStringLiteral("文件和文件夹都可以"));
     m_choose->setEnabled(!m_model.job().isBusy());

@@ -56,12 +56,12 @@ ExtractSettings::ExtractSettings(AppModel& model, QWidget* parent)
     layout->addWidget(new PasswordField(m_model, TextFieldStyle::framedField(), this));
     layout->addWidget(m_buttons);
 
-    connect(&m_model, &AppModel::inputsChanged, this, &ExtractSettings::refresh);
+    connect(&m_model.selection(), &SelectionState::inputsChanged, this, &ExtractSettings::refresh);
     refresh();
 }
 
 void ExtractSettings::refresh() {
-    m_buttons->setVisible(!m_model.inputs().isEmpty());
+    m_buttons->setVisible(!m_model.selection().inputs().isEmpty());
 }
 
 } // namespace vondle

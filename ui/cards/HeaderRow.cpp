@@ -53,13 +53,13 @@ HeaderRow::HeaderRow(AppModel& model, QWidget* parent)
     layout->addStretch(1);
     layout->addWidget(m_badge, 0, Qt::AlignVCenter);
 
-    connect(&m_model, &AppModel::modeChanged, this, &HeaderRow::refresh);
+    connect(&m_model.selection(), &SelectionState::modeChanged, this, &HeaderRow::refresh);
     connect(&m_model, &AppModel::engineAvailableChanged, this, &HeaderRow::refresh);
     refresh();
 }
 
 void HeaderRow::refresh() {
-    const Heading heading = headingFor(m_model.mode());
+    const Heading heading = headingFor(m_model.selection().mode());
     m_title->setText(QString::fromUtf16(heading.title));
     m_subtitle->setText(QString::fromUtf16(heading.subtitle));
     m_badge->setVisible(!m_model.engineAvailable());

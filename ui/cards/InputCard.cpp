@@ -35,9 +35,10 @@ InputCard::InputCard(AppModel& model, ViewFlags& flags, QWidget* parent)
     m_layout->addWidget(makeListBody());
     m_layout->addStretch(1);
 
-    connect(&m_model, &AppModel::modeChanged, this, &InputCard::refreshTexts);
-    connect(&m_model, &AppModel::inputBytesChanged, this, &InputCard::refreshTexts);
-    connect(&m_model, &AppModel::inputsChanged, this, &InputCard::refreshList);
+    connect(&m_model.selection(), &SelectionState::modeChanged, this, &InputCard::refreshTexts);
+    connect(&m_model.selection(), &SelectionState::inputBytesChanged, this,
+            &InputCard::refreshTexts);
+    connect(&m_model.selection(), &SelectionState::inputsChanged, this, &InputCard::refreshList);
     connect(&m_model.job(), &JobState::busyChanged, this, &InputCard::refreshEnabled);
     setCompact(false);
     refreshList();
@@ -142,14 +143,14 @@ void InputCard::setCompact(bool compact) {
 }
 
 void InputCard::refreshTexts() {
-    const bool extracting = m_model.mode() == WorkMode::Extract;
-    const bool empty = m_model.inputs().isEmpty();
+    const bool extracting = m_model.selection().mode() == WorkMode::Extract;
+    const bool empty = m_model.selection().inputs().isEmpty();
     m_title->setText(extracting ? QStringLiteral("准备解压") : QStringLiteral("准备压缩"));
     m_subtitle->setText(empty ? QStringLiteral("拖到这里，或从文件管理器选择。")
-                              : m_model.selectionSummary());
+                              : m_model.selection().summary());
     m_footnote->setText(extracting ? QStringLiteral("分卷文件请选择第一卷")
                                    : QStringLiteral("支持 ZIP、7z、TAR、TAR.GZ"));
-    m_total->setText(m_model.totalInputSize());
+    m_total->setText(m_model.selection().totalInputSize());
 }
 
 void InputCard::refreshEnabled() {
@@ -160,7 +161,7 @@ void InputCard::refreshEnabled() {
 
 void InputCard::refreshList() {
     using namespace Theme::InputCard;
-    const qsizetype count = m_model.inputs().size();
+    const qsizetype count = m_model.selection().inputs().size();
     m_emptyBody->setVisible(count == 0);
     m_listBody->setVisible(count > 0);
     const qint64 height = std::min<qint64>(listMaximumHeight, qint64(rowHeight) * count);

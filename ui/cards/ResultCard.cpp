@@ -66,7 +66,8 @@ ResultCard::ResultCard(AppModel& model, QWidget* parent)
 
     const JobState& job = m_model.job();
     connect(&m_model, &AppModel::queuedFinderRequestsChanged, this, &ResultCard::refreshQueue);
-    connect(&m_model, &AppModel::finderSelectionPendingChanged, this, &ResultCard::refreshQueue);
+    connect(&m_model.selection(), &SelectionState::finderSelectionPendingChanged, this,
+            &ResultCard::refreshQueue);
     connect(&m_model.statusLine(), &StatusLine::textChanged, this, &ResultCard::refreshStatus);
     connect(&job, &JobState::failedJobsChanged, this, &ResultCard::refreshFailed);
     connect(&job, &JobState::busyChanged, this, &ResultCard::refreshBusy);

@@ -29,7 +29,7 @@ SettingsCard::SettingsCard(AppModel& model, ViewFlags& flags, QWidget* parent)
     m_layout->addWidget(m_compress);
     m_layout->addWidget(m_extract);
 
-    connect(&m_model, &AppModel::modeChanged, this, &SettingsCard::refresh);
+    connect(&m_model.selection(), &SelectionState::modeChanged, this, &SettingsCard::refresh);
     connect(&m_model.job(), &JobState::busyChanged, this, &SettingsCard::refresh);
     setCompact(false);
     refresh();
@@ -47,7 +47,7 @@ QSize SettingsCard::sizeHint() const {
 }
 
 void SettingsCard::refresh() {
-    const bool compressing = m_model.mode() == WorkMode::Compress;
+    const bool compressing = m_model.selection().mode() == WorkMode::Compress;
     const bool busy = m_model.job().isBusy();
     m_heading->setText(compressing ? QStringLiteral("压缩小设置") : QStringLiteral("解压小设置"));
     m_busy->setVisible(busy);

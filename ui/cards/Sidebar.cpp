@@ -41,7 +41,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
     layout->addStretch(1);
     layout->addWidget(makeFooter());
 
-    connect(&m_model, &AppModel::modeChanged, this, &Sidebar::refresh);
+    connect(&m_model.selection(), &SelectionState::modeChanged, this, &Sidebar::refresh);
     connect(&m_model.job(), &JobState::busyChanged, this, &Sidebar::refresh);
     refresh();
 }
@@ -102,7 +102,7 @@ QWidget* Sidebar::makeFooter() {
 
 void Sidebar::refresh() {
     for (ModeButton* button : std::as_const(m_buttons)) {
-        button->setSelected(button->mode() == m_model.mode());
+        button->setSelected(button->mode() == m_model.selection().mode());
         button->setEnabled(!m_model.job().isBusy());
     }
 }

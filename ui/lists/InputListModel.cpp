@@ -9,7 +9,7 @@ namespace vondle {
 InputListModel::InputListModel(AppModel& model, QObject* parent)
     : QAbstractListModel(parent)
     , m_model(model) {
-    connect(&m_model, &AppModel::inputsChanged, this, [this] {
+    connect(&m_model.selection(), &SelectionState::inputsChanged, this, [this] {
         beginResetModel();
         m_directories.clear();
         endResetModel();
@@ -17,13 +17,13 @@ InputListModel::InputListModel(AppModel& model, QObject* parent)
 }
 
 int InputListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_model.inputs().size());
+    return parent.isValid() ? 0 : static_cast<int>(m_model.selection().inputs().size());
 }
 
 QVariant InputListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const QString& path = m_model.inputs().at(index.row());
+    const QString& path = m_model.selection().inputs().at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

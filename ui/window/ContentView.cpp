@@ -46,7 +46,7 @@ ContentView::ContentView(AppModel& model, QWidget* parent)
     layout->addWidget(sidebarColumn);
     layout->addWidget(makeWorkColumn(), 1);
 
-    connect(&m_model, &AppModel::modeChanged, this, &ContentView::refreshMode);
+    connect(&m_model.selection(), &SelectionState::modeChanged, this, &ContentView::refreshMode);
     setCompact(false);
     refreshMode();
 }
@@ -101,7 +101,7 @@ void ContentView::setCompact(bool compact) {
 }
 
 void ContentView::refreshMode() {
-    const bool history = m_model.mode() == WorkMode::History;
+    const bool history = m_model.selection().mode() == WorkMode::History;
     m_workbench->setVisible(!history);
     m_history->setVisible(history);
     m_actionHolder->setVisible(!history);
