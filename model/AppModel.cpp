@@ -7,7 +7,6 @@
 #include "JobRunner.h"
 #include "JobState.h"
 #include "SizeMeasure.h"
-#include "Task.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ResourceFolder.h"
 #include "engine/files/ArchiveNames.h"
@@ -19,9 +18,6 @@
 #include <QSet>
 #include <QTimer>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace vondle {
 
 namespace {
@@ -30,22 +26,6 @@ constexpr auto destructionLimit = std::chrono::seconds(5);
 
 bool itemExists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
-}
-
-// Measuring the selection runs below the interactive work in priority.
-void lowerThreadPriority() {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-}
-
-Task measureSelection(UiPoster poster, QStringList paths, std::stop_token stop,
-                      std::function<void(qint64)> apply) {
-    auto measuring = onWorker(poster, [paths, stop] {
-        lowerThreadPriority();
-        return SizeMeasure::measure(paths, stop);
-    });
-    const qint64 total = co_await measuring;
-    if (!stop.stop_requested())
-        apply(total);
 }
 
 } // namespace
@@ -239,11 +219,11 @@ void AppModel::updateSize() {
     m_selectionRevision = revision;
     std::stop_source stop;
     m_sizeTask = stop;
-    measureSelection(m_poster, m_selection.inputs(), stop.get_token(),
-                     [this, revision](qint64 total) {
-                         if (m_selectionRevision == revision)
-                             m_selection.setInputBytes(total);
-                     });
+    SizeMeasure::measureLater(m_poster, m_selection.inputs(), stop.get_token(),
+                              [this, revision](qint64 total) {
+                                  if (m_selectionRevision == revision)
+                                      m_selection.setInputBytes(total);
+                              });
 }
 
 void AppModel::cancelSizeTask() {

@@ -4,9 +4,30 @@
 
 #include <QFile>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vondle::SizeMeasure {
+
+namespace {
+
+void lowerThreadPriority() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+}
+
+} // namespace
+
+Task measureLater(UiPoster poster, QStringList paths, std::stop_token stop,
+                  std::function<void(qint64)> apply) {
+    auto measuring = onWorker(poster, [paths, stop] {
+        lowerThreadPriority();
+        return measure(paths, stop);
+    });
+    const qint64 total = co_await measuring;
+    if (!stop.stop_requested())
+        apply(total);
+}
 
 qint64 measure(const QStringList& paths, std::stop_token stop) {
     qint64 total = 0;
