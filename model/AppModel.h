@@ -48,7 +48,7 @@ class AppModel final : public QObject, private JobHost {
 
     Q_PROPERTY(QList<vondle::FinderRequest> queuedFinderRequests READ queuedFinderRequests NOTIFY
                    queuedFinderRequestsChanged)
-    Q_PROPERTY(bool engineAvailable READ engineAvailable NOTIFY engineAvailableChanged)
+    Q_PROPERTY(bool engineAvailable READ engineAvailable CONSTANT)
 
 public:
     // `executable`: the compressor, by default 7zz in the resource folder. `history`: the history
@@ -61,6 +61,7 @@ public:
 
     // Observable state.
     const QList<FinderRequest>& queuedFinderRequests() const { return m_queuedFinderRequests; }
+    // Whether the compressor is there and executable: decided once, when the model is made.
     bool engineAvailable() const { return m_engineAvailable; }
     // The mode, the selected items and their size, whether a file-manager compress request
     // waits for the user to start or discard it.
@@ -130,7 +131,7 @@ public:
 
     // Derived texts and flags, computed on each read; each names the signals that announce its
     // change.
-    // job().busyChanged, engineAvailableChanged, selection().inputsChanged, modeChanged.
+    // job().busyChanged, selection().inputsChanged, modeChanged.
     bool canRun() const;
 
     // Whether a name carries one of the archive extensions the program unpacks; by spelling only,
@@ -139,7 +140,6 @@ public:
 
 Q_SIGNALS:
     void queuedFinderRequestsChanged(const QList<vondle::FinderRequest>& queue);
-    void engineAvailableChanged(bool available);
 
 private:
     // Stores `value` and announces it through `changed` when that changed the field.

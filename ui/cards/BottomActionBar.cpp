@@ -72,7 +72,6 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
     connect(&m_model.settings(), &ArchiveSettings::outputDirectoryChanged, this,
             &BottomActionBar::refreshLocation);
     connect(&m_model.statusLine(), &StatusLine::textChanged, this, &BottomActionBar::refreshHint);
-    connect(&m_model, &AppModel::engineAvailableChanged, this, &BottomActionBar::refreshPrimary);
     // What decides whether a job can start, and what to ask for first.
     for (const auto refresh : {&BottomActionBar::refreshHint, &BottomActionBar::refreshPrimary}) {
         connect(&m_model.selection(), &SelectionState::inputsChanged, this, refresh);

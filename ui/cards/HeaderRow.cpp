@@ -54,7 +54,6 @@ HeaderRow::HeaderRow(AppModel& model, QWidget* parent)
     layout->addWidget(m_badge, 0, Qt::AlignVCenter);
 
     connect(&m_model.selection(), &SelectionState::modeChanged, this, &HeaderRow::refresh);
-    connect(&m_model, &AppModel::engineAvailableChanged, this, &HeaderRow::refresh);
     refresh();
 }
 
