@@ -1,33 +1,33 @@
 #include "PreviewEntryModel.h"
 
-#include "AppModel.h"
+#include "PreviewState.h"
 #include "records/ByteCount.h"
 
 namespace vondle {
 
-PreviewEntryModel::PreviewEntryModel(AppModel& model, QObject* parent)
+PreviewEntryModel::PreviewEntryModel(const PreviewState& preview, QObject* parent)
     : QAbstractListModel(parent)
-    , m_model(model) {
-    connect(&m_model.preview(), &PreviewState::entriesChanged, this, [this] {
+    , m_preview(preview) {
+    connect(&m_preview, &PreviewState::entriesChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
 }
 
 QModelIndex PreviewEntryModel::index(int row, int column, const QModelIndex& parent) const {
-    if (parent.isValid() || column != 0 || row < 0 || row >= m_model.preview().entries().size())
+    if (parent.isValid() || column != 0 || row < 0 || row >= m_preview.entries().size())
         return {};
     return createIndex(row, column);
 }
 
 int PreviewEntryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_model.preview().entries().size());
+    return parent.isValid() ? 0 : static_cast<int>(m_preview.entries().size());
 }
 
 QVariant PreviewEntryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ArchiveEntry& entry = m_model.preview().entries().at(index.row());
+    const ArchiveEntry& entry = m_preview.entries().at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

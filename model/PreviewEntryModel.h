@@ -4,9 +4,9 @@
 
 namespace vondle {
 
-class AppModel;
+class PreviewState;
 
-// The model's preview listing as rows for a list view, in the listing's order; reset whenever the
+// The preview's listing as rows for a list view, in the listing's order; reset whenever the
 // listing is assigned. Nothing is copied or precomputed: a listing may hold 100,000 entries, so a
 // row's texts are made when a view asks for them, which it does for the rows it shows.
 class PreviewEntryModel final : public QAbstractListModel {
@@ -21,7 +21,7 @@ public:
         SizeTextRole, // the size in the file-size style; empty for a folder, which shows none
     };
 
-    explicit PreviewEntryModel(AppModel& model, QObject* parent = nullptr);
+    explicit PreviewEntryModel(const PreviewState& preview, QObject* parent = nullptr);
 
     // A view placing its rows asks for every row's index once; answered without the two further
     // calls to rowCount and columnCount that the base class makes for each.
@@ -30,7 +30,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    AppModel& m_model;
+    const PreviewState& m_preview;
 };
 
 } // namespace vondle

@@ -45,7 +45,7 @@ private Q_SLOTS:
     void rowsFollowTheListing() {
         AppModel model(test::bundled7zz(), path(QStringLiteral("state/history.json")),
                        std::make_shared<ScriptedDesktop>());
-        PreviewEntryModel rows(model);
+        PreviewEntryModel rows(model.preview());
         QAbstractItemModelTester tester(&rows,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);

@@ -116,7 +116,7 @@ QWidget* ArchivePreviewSheet::makePlaceholder() {
 }
 
 QListView* ArchivePreviewSheet::makeList() {
-    m_entries = new PreviewEntryModel(m_model, this);
+    m_entries = new PreviewEntryModel(m_model.preview(), this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("previewList"));
     m_list->setModel(m_entries);
