@@ -107,7 +107,9 @@ private Q_SLOTS:
 
         const QRect second = view->visualRect(rows->index(1, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          InputRowDelegate::removeButtonRect(second).center());
+                          static_cast<InputRowDelegate*>(view->itemDelegate())
+                              ->removeButtonRect(second)
+                              .center());
         QCOMPARE(harness.model->selection().inputs(), QStringList{folder});
     }
 

@@ -170,13 +170,14 @@ private Q_SLOTS:
         QVERIFY(near(image.pixelColor(origin.x() + width * 3 / 5, origin.y() + lastRow.bottom()),
                      VarnholtColor::line(), 3));
 
+        const RowStyle style = RowStyle::preview();
         const auto content = [&](int row) {
             const QRect rect = list->visualRect(rows->index(row, 0)).translated(origin);
-            return rect.adjusted(0, 0, 0, -Theme::Preview::dividerHeight);
+            return rect.adjusted(0, 0, 0, -style.divider);
         };
         const auto iconBox = [&](int row) {
             const QRect rect = content(row);
-            return QRect(rect.left(), rect.top(), Theme::Preview::rowIconBox, rect.height());
+            return QRect(rect.left(), rect.top(), style.iconBox, rect.height());
         };
         const auto trailing = [&](int row) {
             const QRect rect = content(row);
@@ -313,21 +314,22 @@ private Q_SLOTS:
         list.setPalette(paper);
         list.setFrameShape(QFrame::NoFrame);
         list.setModel(&rows);
-        auto* delegate = new PreviewRowDelegate(&list);
+        auto* delegate = new PreviewRowDelegate(RowStyle::preview(), &list);
+        const RowStyle& style = delegate->style();
         list.setItemDelegate(delegate);
         list.resize(472, 120);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
 
         const QRect row = list.visualRect(rows.index(0, 0));
-        QCOMPARE(row.height(), Theme::Preview::rowHeight);
+        QCOMPARE(row.height(), style.height);
         const QImage image = list.viewport()->grab().toImage();
-        const QRect content = row.adjusted(0, 0, 0, -Theme::Preview::dividerHeight);
+        const QRect content = row.adjusted(0, 0, 0, -style.divider);
         // Nothing but the divider below the row: no second line spilled out of it.
         QCOMPARE(countInk(image, QRect(0, row.bottom() + 1, image.width(), 40)), 0);
         // The text sits in one band, vertically centred in the row.
-        const QRect textArea(Theme::Preview::rowIconBox + Theme::Preview::rowSpacing, content.top(),
-                             content.width() - Theme::Preview::rowIconBox, content.height());
+        const QRect textArea(style.iconBox + style.spacing, content.top(),
+                             content.width() - style.iconBox, content.height());
         const auto bands = inkedBands(image, textArea);
         QCOMPARE(bands.size(), 1);
         QVERIFY(bands.first().first > content.top());
@@ -335,16 +337,15 @@ private Q_SLOTS:
 
         // The size is there in full, at the trailing edge, with a gap before it.
         const QString sizeText = formatByteCount(size);
-        const int sizeWidth =
-            QFontMetrics(Theme::font(Theme::TextRole::Small)).horizontalAdvance(sizeText);
+        const int sizeWidth = QFontMetrics(style.detailFont).horizontalAdvance(sizeText);
         const QRect sizeBox(content.right() - sizeWidth + 1, content.top(), sizeWidth,
                             content.height());
         QVERIFY(countNear(image, sizeBox, VarnholtColor::muted(), 40) > 3);
-        const QRect gap(sizeBox.left() - Theme::Preview::rowSpacing + 1, content.top(),
-                        Theme::Preview::rowSpacing - 2, content.height());
+        const QRect gap(sizeBox.left() - style.spacing + 1, content.top(), style.spacing - 2,
+                        content.height());
         QCOMPARE(countInk(image, gap), 0);
 
-        const int pathWidth = sizeBox.left() - Theme::Preview::rowSpacing - textArea.left();
+        const int pathWidth = sizeBox.left() - style.spacing - textArea.left();
         const QString shown = delegate->shownPath(path, pathWidth);
         QVERIFY(!shown.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\r')));
         QVERIFY(!shown.contains(QChar(0x2028)) && !shown.contains(QLatin1Char('\t')));

@@ -431,8 +431,8 @@ private Q_SLOTS:
         const auto reference = [&](const char* icon) {
             const auto* shown =
                 rows.first()->findChild<IconTile*>(QStringLiteral("historyRowIcon"));
-            IconTile tile(QString::fromLatin1(icon), IconLibrary::sizeForText(13),
-                          VarnholtColor::orange(), Qt::transparent, 0, shown->width());
+            IconTile tile(QString::fromLatin1(icon),
+                          IconTileStyle::plain(IconLibrary::sizeForText(13), shown->width()));
             return picture(&tile);
         };
         const QImage box = reference("archivebox");

@@ -38,8 +38,7 @@ BottomActionBar::BottomActionBar(AppModel& model, ViewFlags& flags, QWidget* par
     using namespace Theme::ActionBar;
     setObjectName(QStringLiteral("actionBar"));
 
-    auto* badge = new IconTile(QStringLiteral("folder"), badgeIconSize, Theme::color.accent,
-                               Theme::color.softFill, badgeRadius, badgeBox, this);
+    auto* badge = new IconTile(QStringLiteral("folder"), IconTileStyle::badge(), this);
     auto* saveTo = Labels::make(QStringLiteral("保存到"),
                                 Theme::font(Theme::TextRole::Body, Theme::Weight::Semibold),
                                 Theme::color.text, this);

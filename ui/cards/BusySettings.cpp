@@ -64,12 +64,12 @@ void BusySettings::addProgress(QVBoxLayout& layout) {
     m_batch = Labels::make({}, Theme::font(Theme::TextRole::Caption), muted, this);
     m_batch->setObjectName(QStringLiteral("busyBatchPosition"));
 
-    m_bar = new ProgressBar(this);
+    m_bar = new ProgressBar(ProgressStyle(), this);
     m_bar->setObjectName(QStringLiteral("busyProgressBar"));
     m_percent =
         Labels::make({}, Theme::roundedFont(Theme::TextRole::Figure), Theme::color.text, this);
     m_percent->setObjectName(QStringLiteral("busyPercent"));
-    m_spinner = new Spinner(this);
+    m_spinner = new Spinner(ProgressStyle(), this);
     m_spinner->setObjectName(QStringLiteral("busySpinner"));
     auto* progressRow = new QHBoxLayout;
     progressRow->setContentsMargins(0, 0, 0, 0);

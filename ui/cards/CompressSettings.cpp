@@ -85,7 +85,8 @@ CompressSettings::CompressSettings(AppModel& model, ViewFlags& flags, QWidget* p
     m_volumes->toggle()->setObjectName(QStringLiteral("volumeSwitch"));
     m_layout->addWidget(m_volumes);
     m_layout->addWidget(new Divider(this));
-    m_advanced = new DisclosureGroup(QStringLiteral("更多设置"), makeAdvancedContent(), this);
+    m_advanced = new DisclosureGroup(QStringLiteral("更多设置"), makeAdvancedContent(),
+                                     DisclosureStyle(), this);
     m_advanced->setObjectName(QStringLiteral("advancedGroup"));
     m_advanced->header()->setObjectName(QStringLiteral("advancedHeader"));
     m_layout->addWidget(m_advanced);

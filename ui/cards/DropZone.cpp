@@ -30,10 +30,11 @@ ButtonStyle chooseButtonStyle() {
 
 } // namespace
 
-DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
+DropZone::DropZone(AppModel& model, ViewFlags& flags, const DropZoneStyle& style, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_flags(flags)
+    , m_style(style)
     , m_layout(new QVBoxLayout(this))
     , m_mascot(new MascotView(Theme::color.softFill, this))
     , m_heading(Labels::make({}, {}, Theme::color.text, this))
@@ -55,7 +56,8 @@ DropZone::DropZone(AppModel& model, ViewFlags& flags, QWidget* parent)
     m_choose->setFixedHeight(chooseHeight);
     connect(m_choose, &StyledButton::clicked, &m_model, &AppModel::chooseFiles);
 
-    m_layout->setContentsMargins(zonePadding, zonePadding, zonePadding, zonePadding);
+    const int padding = m_style.padding;
+    m_layout->setContentsMargins(padding, padding, padding, padding);
     m_layout->addStretch(1);
     m_layout->addWidget(m_mascot);
     m_layout->addWidget(m_heading);
@@ -90,23 +92,20 @@ void DropZone::refresh() {
 }
 
 void DropZone::paintEvent(QPaintEvent*) {
-    using namespace Theme::InputCard;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool targeted = m_flags.dropTargeted();
-    const qreal lineWidth = targeted ? 2.0 : 1.0;
+    const qreal lineWidth = targeted ? m_style.targetedLineWidth : m_style.lineWidth;
     // The border is stroked inside the zone's edge.
     const QRectF frame =
         QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     QPainterPath shape;
-    shape.addRoundedRect(frame, zoneRadius - lineWidth / 2, zoneRadius - lineWidth / 2);
-    painter.fillPath(shape, targeted ? Theme::withOpacity(Theme::color.accent, zoneTargetedFill)
-                                     : Theme::color.softFill);
-    QPen pen(targeted ? Theme::color.accent
-                      : Theme::withOpacity(Theme::color.accent, zoneBorderIdle),
-             lineWidth);
-    // Qt measures dashes in line widths; the design's dash is 7 on, 6 off in points.
-    pen.setDashPattern({zoneDash / lineWidth, zoneGap / lineWidth});
+    const qreal radius = m_style.radius - lineWidth / 2;
+    shape.addRoundedRect(frame, radius, radius);
+    painter.fillPath(shape, targeted ? m_style.targetedFill : m_style.fill);
+    QPen pen(targeted ? m_style.targetedBorder : m_style.border, lineWidth);
+    // Qt measures dashes in line widths.
+    pen.setDashPattern({m_style.dash / lineWidth, m_style.gap / lineWidth});
     pen.setCapStyle(Qt::FlatCap);
     painter.setPen(pen);
     painter.drawPath(shape);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/DropZoneStyle.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -19,7 +21,8 @@ class DropZone final : public QWidget {
     Q_DISABLE_COPY_MOVE(DropZone)
 
 public:
-    DropZone(AppModel& model, ViewFlags& flags, QWidget* parent = nullptr);
+    DropZone(AppModel& model, ViewFlags& flags, const DropZoneStyle& style = {},
+             QWidget* parent = nullptr);
 
     void setCompact(bool compact);
     StyledButton* chooseButton() const { return m_choose; }
@@ -32,6 +35,7 @@ private:
 
     AppModel& m_model;
     ViewFlags& m_flags;
+    DropZoneStyle m_style;
     bool m_compact = false;
     QVBoxLayout* m_layout;
     MascotView* m_mascot;

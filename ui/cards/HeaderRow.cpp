@@ -36,7 +36,7 @@ HeaderRow::HeaderRow(AppModel& model, QWidget* parent)
     , m_model(model)
     , m_title(Labels::make({}, Theme::roundedFont(Theme::TextRole::Title), Theme::color.text, this))
     , m_subtitle(Labels::make({}, Theme::font(Theme::TextRole::Body), Theme::color.muted, this))
-    , m_badge(new EngineBadge(this)) {
+    , m_badge(new EngineBadge(BadgeStyle(), this)) {
     setObjectName(QStringLiteral("headerRow"));
     m_title->setObjectName(QStringLiteral("headerTitle"));
     m_subtitle->setObjectName(QStringLiteral("headerSubtitle"));

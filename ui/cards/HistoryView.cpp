@@ -59,9 +59,9 @@ QWidget* HistoryView::makeEmptyState() {
     m_empty = new QWidget(this);
     m_empty->setObjectName(QStringLiteral("historyEmpty"));
     m_empty->setMinimumHeight(emptyMinimumHeight);
-    const int iconSize = IconLibrary::sizeForText(emptyIconSize);
-    auto* icon = new IconTile(QStringLiteral("clock.arrow.circlepath"), iconSize,
-                              Theme::color.accent, Qt::transparent, 0, iconSize, m_empty);
+    auto* icon =
+        new IconTile(QStringLiteral("clock.arrow.circlepath"),
+                     IconTileStyle::plain(IconLibrary::sizeForText(emptyIconSize)), m_empty);
     auto* title = Labels::make(QStringLiteral("还没有完成的任务"),
                                Theme::font(Theme::TextRole::Lead, Theme::Weight::Semibold),
                                Theme::color.text, m_empty);
@@ -85,9 +85,9 @@ QWidget* HistoryView::makeRow(const JobResult& result, QWidget* parent) {
     using namespace Theme::History;
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("historyRow"));
-    const int iconSize = IconLibrary::sizeForText(rowIconSize);
-    auto* icon = new IconTile(iconFor(result), iconSize, Theme::color.accent, Qt::transparent, 0,
-                              rowIconBox, row);
+    auto* icon =
+        new IconTile(iconFor(result),
+                     IconTileStyle::plain(IconLibrary::sizeForText(rowIconSize), rowIconBox), row);
     icon->setObjectName(QStringLiteral("historyRowIcon"));
     auto* name = new ElidedLabel(Theme::font(Theme::TextRole::BodyLarge, Theme::Weight::Medium),
                                  Theme::color.text, row);

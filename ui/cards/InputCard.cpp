@@ -83,7 +83,7 @@ QWidget* InputCard::makeEmptyBody() {
     auto* layout = new QVBoxLayout(m_emptyBody);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Theme::InputCard::spacing);
-    m_zone = new DropZone(m_model, m_flags, m_emptyBody);
+    m_zone = new DropZone(m_model, m_flags, DropZoneStyle(), m_emptyBody);
     layout->addWidget(m_zone);
     m_footnote =
         Labels::make({}, Theme::font(Theme::TextRole::Small), Theme::color.muted, m_emptyBody);
@@ -111,12 +111,12 @@ QWidget* InputCard::makeListBody() {
     m_list->setAccessibleName(QStringLiteral("已选择的文件"));
     m_list->setModel(m_rows);
     FocusRing::drawAround(*m_list, *frame);
-    auto* delegate = new InputRowDelegate(m_list);
-    m_list->setItemDelegate(delegate);
+    m_rowDelegate = new InputRowDelegate(RowStyle::input(), m_list);
+    m_list->setItemDelegate(m_rowDelegate);
     m_list->setUniformItemSizes(true);
-    FlatList::configure(*m_list, rowHeight / 3);
+    FlatList::configure(*m_list, m_rowDelegate->style().height / 3);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
-    connect(delegate, &InputRowDelegate::removeRequested, &m_model, &AppModel::removeFile);
+    connect(m_rowDelegate, &InputRowDelegate::removeRequested, &m_model, &AppModel::removeFile);
     connect(m_list, &InputListView::removeRequested, &m_model, &AppModel::removeFiles);
     frameLayout->addWidget(m_list);
     layout->addWidget(frame);
@@ -164,6 +164,7 @@ void InputCard::refreshList() {
     const qsizetype count = m_model.selection().inputs().size();
     m_emptyBody->setVisible(count == 0);
     m_listBody->setVisible(count > 0);
+    const int rowHeight = m_rowDelegate->style().height;
     const qint64 height = std::min<qint64>(listMaximumHeight, qint64(rowHeight) * count);
     m_list->parentWidget()->setFixedHeight(static_cast<int>(std::max<qint64>(height, 0)));
     refreshTexts();

@@ -12,6 +12,7 @@ class BorderlessButton;
 class DropZone;
 class InputListModel;
 class InputListView;
+class InputRowDelegate;
 class StyledButton;
 class ViewFlags;
 
@@ -53,6 +54,7 @@ private:
     QWidget* m_listBody = nullptr;
     InputListModel* m_rows = nullptr;
     InputListView* m_list = nullptr;
+    InputRowDelegate* m_rowDelegate = nullptr;
     QLabel* m_total = nullptr;
     BorderlessButton* m_clear = nullptr;
 };

@@ -81,9 +81,9 @@ QWidget* ResultCard::makeLatest() {
     using namespace Theme::Results;
     m_latest = new QWidget(this);
     m_latest->setObjectName(QStringLiteral("latestResult"));
-    auto* icon = new IconTile(
-        QStringLiteral("archivebox"), IconLibrary::sizeForText(latestIconSize), Theme::color.accent,
-        Qt::transparent, 0, IconLibrary::sizeForText(latestIconSize), m_latest);
+    auto* icon =
+        new IconTile(QStringLiteral("archivebox"),
+                     IconTileStyle::plain(IconLibrary::sizeForText(latestIconSize)), m_latest);
     m_latestName = new ElidedLabel(Theme::font(Theme::TextRole::Body, Theme::Weight::Semibold),
                                    Theme::color.text, m_latest);
     m_latestName->setObjectName(QStringLiteral("latestName"));

@@ -16,8 +16,9 @@ namespace {
 // The group's title with a chevron that points down while the group is open.
 class DisclosureHeader final : public PaintedButton {
 public:
-    DisclosureHeader(const QString& title, QWidget* parent)
-        : PaintedButton(parent) {
+    DisclosureHeader(const QString& title, const DisclosureStyle& style, QWidget* parent)
+        : PaintedButton(parent)
+        , m_style(style) {
         setText(title);
         setAccessibleName(title);
         setCheckable(true);
@@ -25,35 +26,36 @@ public:
         FocusRing::setRadius(*this, Theme::Focus::smallRadius);
     }
 
-    QSize sizeHint() const override { return {200, QFontMetrics(titleFont()).height() + 8}; }
+    QSize sizeHint() const override {
+        return {200, QFontMetrics(m_style.titleFont).height() + m_style.padding};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const int size = IconLibrary::sizeForText(12);
+        const int size = IconLibrary::sizeForText(m_style.chevronTextSize);
         IconLibrary::paint(painter, QRectF(0, (height() - size) / 2.0, size, size),
                            isChecked() ? QStringLiteral("chevron.down")
                                        : QStringLiteral("chevron.right"),
-                           Theme::color.muted);
-        painter.setPen(Theme::color.text);
-        painter.setFont(titleFont());
-        const int left = size + 6;
+                           m_style.chevron);
+        painter.setPen(m_style.title);
+        painter.setFont(m_style.titleFont);
+        const int left = size + m_style.chevronSpacing;
         const QRect textRect(left, 0, width() - left, height());
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
 private:
-    static QFont titleFont() {
-        return Theme::font(Theme::TextRole::BodyLarge, Theme::Weight::Medium);
-    }
+    DisclosureStyle m_style;
 };
 
 } // namespace
 
-DisclosureGroup::DisclosureGroup(const QString& title, QWidget* content, QWidget* parent)
+DisclosureGroup::DisclosureGroup(const QString& title, QWidget* content,
+                                 const DisclosureStyle& style, QWidget* parent)
     : QWidget(parent)
-    , m_header(new DisclosureHeader(title, this))
+    , m_header(new DisclosureHeader(title, style, this))
     , m_content(content) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

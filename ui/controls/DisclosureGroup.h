@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/DisclosureStyle.h"
+
 #include <QWidget>
 
 namespace vondle {
@@ -13,7 +15,8 @@ class DisclosureGroup final : public QWidget {
     Q_DISABLE_COPY_MOVE(DisclosureGroup)
 
 public:
-    DisclosureGroup(const QString& title, QWidget* content, QWidget* parent = nullptr);
+    DisclosureGroup(const QString& title, QWidget* content, const DisclosureStyle& style = {},
+                    QWidget* parent = nullptr);
 
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }

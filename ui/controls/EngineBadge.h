@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/BadgeStyle.h"
+
 #include <QWidget>
 
 namespace vondle {
@@ -10,13 +12,18 @@ class EngineBadge final : public QWidget {
     Q_DISABLE_COPY_MOVE(EngineBadge)
 
 public:
-    explicit EngineBadge(QWidget* parent = nullptr);
+    explicit EngineBadge(const BadgeStyle& style = {}, QWidget* parent = nullptr);
 
     static QString text();
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int iconSize() const;
+
+    BadgeStyle m_style;
 };
 
 } // namespace vondle

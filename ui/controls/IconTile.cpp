@@ -7,26 +7,22 @@
 
 namespace vondle {
 
-IconTile::IconTile(const QString& iconName, int iconSize, const QColor& tint, const QColor& fill,
-                   qreal radius, int side, QWidget* parent)
+IconTile::IconTile(const QString& iconName, const IconTileStyle& style, QWidget* parent)
     : QWidget(parent)
     , m_iconName(iconName)
-    , m_iconSize(iconSize)
-    , m_tint(tint)
-    , m_fill(fill)
-    , m_radius(radius) {
-    setFixedSize(side, side);
+    , m_style(style) {
+    setFixedSize(style.side, style.side);
 }
 
 void IconTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(shape, m_fill);
-    const QRectF box((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize,
-                     m_iconSize);
-    IconLibrary::paint(painter, box, m_iconName, m_tint);
+    shape.addRoundedRect(QRectF(rect()), m_style.radius, m_style.radius);
+    painter.fillPath(shape, m_style.fill);
+    const int size = m_style.iconSize;
+    const QRectF box((width() - size) / 2.0, (height() - size) / 2.0, size, size);
+    IconLibrary::paint(painter, box, m_iconName, m_style.tint);
 }
 
 } // namespace vondle

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "ui/theme/IconTileStyle.h"
+
 #include <QWidget>
 
 namespace vondle {
@@ -11,18 +12,14 @@ class IconTile final : public QWidget {
     Q_DISABLE_COPY_MOVE(IconTile)
 
 public:
-    IconTile(const QString& iconName, int iconSize, const QColor& tint, const QColor& fill,
-             qreal radius, int side, QWidget* parent = nullptr);
+    IconTile(const QString& iconName, const IconTileStyle& style, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_iconName;
-    int m_iconSize;
-    QColor m_tint;
-    QColor m_fill;
-    qreal m_radius;
+    IconTileStyle m_style;
 };
 
 } // namespace vondle

@@ -1,7 +1,5 @@
 #include "ui/controls/ProgressBar.h"
 
-#include "ui/theme/Theme.h"
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,9 +7,10 @@
 
 namespace vondle {
 
-ProgressBar::ProgressBar(QWidget* parent)
-    : QWidget(parent) {
-    setFixedHeight(Theme::Busy::barHeight);
+ProgressBar::ProgressBar(const ProgressStyle& style, QWidget* parent)
+    : QWidget(parent)
+    , m_style(style) {
+    setFixedHeight(m_style.barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("进度"));
 }
@@ -26,7 +25,7 @@ void ProgressBar::setFraction(double fraction) {
 }
 
 QSize ProgressBar::sizeHint() const {
-    return {120, Theme::Busy::barHeight};
+    return {120, m_style.barHeight};
 }
 
 void ProgressBar::paintEvent(QPaintEvent*) {
@@ -36,14 +35,14 @@ void ProgressBar::paintEvent(QPaintEvent*) {
     const qreal radius = track.height() / 2;
     QPainterPath trackShape;
     trackShape.addRoundedRect(track, radius, radius);
-    painter.fillPath(trackShape, Theme::color.separator);
+    painter.fillPath(trackShape, m_style.track);
     if (m_fraction <= 0)
         return;
     const QRectF filled(track.left(), track.top(),
                         std::max(track.height(), track.width() * m_fraction), track.height());
     QPainterPath fillShape;
     fillShape.addRoundedRect(filled, radius, radius);
-    painter.fillPath(fillShape, Theme::color.accent);
+    painter.fillPath(fillShape, m_style.fill);
 }
 
 } // namespace vondle

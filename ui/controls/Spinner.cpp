@@ -1,25 +1,17 @@
 #include "ui/controls/Spinner.h"
 
-#include "ui/theme/Theme.h"
-
 #include <QPainter>
 
 namespace vondle {
 
-namespace {
-
-constexpr int frameMs = 50;
-constexpr int stepDegrees = 30;
-
-} // namespace
-
-Spinner::Spinner(QWidget* parent)
-    : QWidget(parent) {
-    setFixedSize(Theme::Busy::spinnerSize, Theme::Busy::spinnerSize);
+Spinner::Spinner(const ProgressStyle& style, QWidget* parent)
+    : QWidget(parent)
+    , m_style(style) {
+    setFixedSize(m_style.spinnerSize, m_style.spinnerSize);
     setAccessibleName(QStringLiteral("正在处理"));
-    m_timer.setInterval(frameMs);
+    m_timer.setInterval(m_style.spinnerFrameMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + stepDegrees) % 360;
+        m_angle = (m_angle + m_style.spinnerStep) % 360;
         update();
     });
 }
@@ -27,13 +19,15 @@ Spinner::Spinner(QWidget* parent)
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-    painter.setPen(QPen(Theme::color.separator, 2));
+    const qreal line = m_style.spinnerLine;
+    const QRectF ring = QRectF(rect()).adjusted(line, line, -line, -line);
+    painter.setPen(QPen(m_style.track, line));
     painter.drawEllipse(ring);
-    QPen arc(Theme::color.accent, 2);
+    QPen arc(m_style.fill, line);
     arc.setCapStyle(Qt::RoundCap);
     painter.setPen(arc);
-    painter.drawArc(ring, -m_angle * 16, 100 * 16);
+    // Qt measures arcs in sixteenths of a degree.
+    painter.drawArc(ring, -m_angle * 16, m_style.spinnerArc * 16);
 }
 
 void Spinner::showEvent(QShowEvent* event) {

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "ui/theme/ProgressStyle.h"
+
 #include <QTimer>
 #include <QWidget>
 
 namespace vondle {
 
-// The small indeterminate progress indicator: an orange arc that turns while it is shown.
+// The small indeterminate progress indicator: an arc that turns while it is shown.
 class Spinner final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Spinner)
 
 public:
-    explicit Spinner(QWidget* parent = nullptr);
+    explicit Spinner(const ProgressStyle& style = {}, QWidget* parent = nullptr);
 
     bool isSpinning() const { return m_timer.isActive(); }
 
@@ -21,6 +23,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    ProgressStyle m_style;
     QTimer m_timer;
     int m_angle = 0;
 };

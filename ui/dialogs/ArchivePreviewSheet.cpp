@@ -120,13 +120,14 @@ QListView* ArchivePreviewSheet::makeList() {
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("previewList"));
     m_list->setModel(m_entries);
-    m_list->setItemDelegate(new PreviewRowDelegate(m_list));
+    auto* rows = new PreviewRowDelegate(RowStyle::preview(), m_list);
+    m_list->setItemDelegate(rows);
     // One row height for all: the view measures one row, not 100,000.
     m_list->setUniformItemSizes(true);
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(layoutBatch);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    FlatList::configure(*m_list, Theme::Preview::rowHeight / 3);
+    FlatList::configure(*m_list, rows->style().height / 3);
     return m_list;
 }
 

@@ -2,7 +2,6 @@
 
 #include "ui/lists/FailedJobsModel.h"
 #include "ui/theme/IconLibrary.h"
-#include "ui/theme/Theme.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -13,25 +12,23 @@ namespace vondle {
 
 namespace {
 
-QFont nameFont() {
-    return Theme::font(Theme::TextRole::Caption, Theme::Weight::Semibold);
+bool isLast(const QModelIndex& index) {
+    return index.row() == index.model()->rowCount() - 1;
 }
 
-QFont messageFont() {
-    return Theme::font(Theme::TextRole::Small);
+} // namespace
+
+FailedJobDelegate::FailedJobDelegate(const RowStyle& style, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_style(style) {}
+
+int FailedJobDelegate::nameLineHeight() const {
+    return std::max(QFontMetrics(m_style.nameFont).height(), m_style.iconSize);
 }
 
-int iconSize() {
-    return IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Caption));
-}
-
-int nameLineHeight() {
-    return std::max(QFontMetrics(nameFont()).height(), iconSize());
-}
-
-// The message broken into lines at `width`. Line breaks inside it (compressor output often has
-// them) start new lines; other control characters show as spaces.
-void layOut(QTextLayout& layout, const QString& message, int width) {
+// Line breaks inside the message (compressor output often has them) start new lines; other
+// control characters show as spaces.
+void FailedJobDelegate::layOut(QTextLayout& layout, const QString& message, int width) const {
     QString text = message;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (QChar& character : text) {
@@ -41,7 +38,7 @@ void layOut(QTextLayout& layout, const QString& message, int width) {
             character = QLatin1Char(' ');
     }
     layout.setText(text);
-    layout.setFont(messageFont());
+    layout.setFont(m_style.detailFont);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -56,7 +53,7 @@ void layOut(QTextLayout& layout, const QString& message, int width) {
     layout.endLayout();
 }
 
-int messageHeight(const QString& message, int width) {
+int FailedJobDelegate::messageHeight(const QString& message, int width) const {
     if (message.isEmpty())
         return 0;
     QTextLayout layout;
@@ -64,24 +61,14 @@ int messageHeight(const QString& message, int width) {
     return static_cast<int>(std::ceil(layout.boundingRect().height()));
 }
 
-bool isLast(const QModelIndex& index) {
-    return index.row() == index.model()->rowCount() - 1;
-}
-
-void fillSelection(QPainter& painter, const QRectF& rect) {
-    using namespace Theme::Results;
+void FailedJobDelegate::fillSelection(QPainter& painter, const QRectF& rect) const {
     QPainterPath shape;
-    shape.addRoundedRect(rect, failedSelectedRadius, failedSelectedRadius);
-    painter.fillPath(shape, Theme::withOpacity(Theme::color.warning, failedSelectedFill));
+    shape.addRoundedRect(rect, m_style.selectedRadius, m_style.selectedRadius);
+    painter.fillPath(shape, m_style.selectedFill);
 }
-
-} // namespace
-
-FailedJobDelegate::FailedJobDelegate(QObject* parent)
-    : QStyledItemDelegate(parent) {}
 
 int FailedJobDelegate::itemHeight(const QModelIndex& index, int width) const {
-    return contentHeight(index, width) + (isLast(index) ? 0 : Theme::Results::failedSpacing);
+    return contentHeight(index, width) + (isLast(index) ? 0 : m_style.rowSpacing);
 }
 
 int FailedJobDelegate::contentHeight(const QModelIndex& index, int width) const {
@@ -95,7 +82,7 @@ int FailedJobDelegate::contentHeight(const QModelIndex& index, int width) const 
     const QString message = index.data(FailedJobsModel::MessageRole).toString();
     int height = nameLineHeight();
     if (!message.isEmpty())
-        height += Theme::Results::failedItemSpacing + messageHeight(message, width);
+        height += m_style.lineSpacing + messageHeight(message, width);
     m_heights.insert(key, height);
     return height;
 }
@@ -110,26 +97,24 @@ QSize FailedJobDelegate::sizeHint(const QStyleOptionViewItem& option,
 
 void FailedJobDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
-    using namespace Theme::Results;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const QColor colour = Theme::color.warning;
 
     const int lineHeight = nameLineHeight();
-    const QFont font = nameFont();
-    const int textLeft = iconSize() + failedIconSpacing;
+    const QFont& font = m_style.nameFont;
+    const int textLeft = m_style.iconSize + m_style.spacing;
     const QString name = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),
                                                        Qt::ElideMiddle, row.width() - textLeft);
     if (selected)
         fillSelection(*painter,
                       QRectF(row.left(), row.top(),
                              textLeft + QFontMetrics(font).horizontalAdvance(name), lineHeight));
-    IconLibrary::paint(*painter, QRectF(row.left(), row.top(), iconSize(), lineHeight),
-                       QStringLiteral("exclamationmark.circle"), colour);
+    IconLibrary::paint(*painter, QRectF(row.left(), row.top(), m_style.iconSize, lineHeight),
+                       m_style.fileIconName, m_style.fileIcon);
     painter->setFont(font);
-    painter->setPen(colour);
+    painter->setPen(m_style.name);
     painter->drawText(QRect(row.left() + textLeft, row.top(), row.width() - textLeft, lineHeight),
                       Qt::AlignVCenter | Qt::AlignLeft, name);
 
@@ -137,7 +122,7 @@ void FailedJobDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (!message.isEmpty()) {
         QTextLayout layout;
         layOut(layout, message, row.width());
-        const QPointF origin(row.left(), row.top() + lineHeight + failedItemSpacing);
+        const QPointF origin(row.left(), row.top() + lineHeight + m_style.lineSpacing);
         if (selected) {
             for (int i = 0; i < layout.lineCount(); ++i) {
                 const QTextLine line = layout.lineAt(i);
@@ -145,7 +130,7 @@ void FailedJobDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                                line.naturalTextWidth(), line.height()));
             }
         }
-        painter->setPen(colour);
+        painter->setPen(m_style.detail);
         layout.draw(painter, origin);
     }
     painter->restore();

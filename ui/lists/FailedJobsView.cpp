@@ -15,14 +15,14 @@ namespace vondle {
 FailedJobsView::FailedJobsView(AppModel& model, QWidget* parent)
     : QListView(parent)
     , m_rows(new FailedJobsModel(model, this))
-    , m_delegate(new FailedJobDelegate(this))
+    , m_delegate(new FailedJobDelegate(RowStyle::failedItem(), this))
     , m_copy(new QAction(QStringLiteral("复制"), this)) {
     setObjectName(QStringLiteral("failedList"));
     setModel(m_rows);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FlatList::configure(*this, QFontMetrics(Theme::font(Theme::TextRole::Small)).height());
+    FlatList::configure(*this, QFontMetrics(m_delegate->style().detailFont).height());
     // Items are re-measured when the width changes, since their messages wrap.
     setResizeMode(QListView::Adjust);
     setAttribute(Qt::WA_TranslucentBackground);

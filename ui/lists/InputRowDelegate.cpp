@@ -2,75 +2,64 @@
 
 #include "ui/lists/InputListModel.h"
 #include "ui/theme/IconLibrary.h"
-#include "ui/theme/Theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace vondle {
 
-namespace {
+InputRowDelegate::InputRowDelegate(const RowStyle& style, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_style(style) {}
 
-QFont nameFont() {
-    return Theme::font(Theme::TextRole::Body, Theme::Weight::Medium);
-}
-
-} // namespace
-
-InputRowDelegate::InputRowDelegate(QObject* parent)
-    : QStyledItemDelegate(parent) {}
-
-QRect InputRowDelegate::removeButtonRect(const QRect& row) {
-    using namespace Theme::InputCard;
-    const int content = rowHeight - 1;
-    return {row.right() - rowSide - removeBox + 1, row.top() + (content - removeBox) / 2, removeBox,
-            removeBox};
+QRect InputRowDelegate::removeButtonRect(const QRect& row) const {
+    const int content = m_style.height - m_style.divider;
+    const int box = m_style.removeBox;
+    return {row.right() - m_style.side - box + 1, row.top() + (content - box) / 2, box, box};
 }
 
 void InputRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
-    using namespace Theme::InputCard;
+    const RowStyle& style = m_style;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
-    const int content = rowHeight - 1;
+    const int content = style.height - style.divider;
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(QRect(row.left(), row.top(), row.width(), content),
-                          Theme::withOpacity(Theme::color.accent, rowSelectedFill));
+        painter->fillRect(QRect(row.left(), row.top(), row.width(), content), style.selectedFill);
 
     const bool directory = index.data(InputListModel::IsDirectoryRole).toBool();
-    const int iconSize = IconLibrary::sizeForText(rowIconSize);
-    const QRectF iconBox(row.left() + rowSide, row.top(), rowIconBox, content);
+    const int iconSize = style.iconSize;
+    const QRectF iconBox(row.left() + style.side, row.top(), style.iconBox, content);
     IconLibrary::paint(*painter,
                        QRectF(iconBox.center().x() - iconSize / 2.0,
                               iconBox.center().y() - iconSize / 2.0, iconSize, iconSize),
-                       directory ? QStringLiteral("folder.fill") : QStringLiteral("doc.fill"),
-                       directory ? Theme::color.accent : Theme::color.muted);
+                       directory ? QStringLiteral("folder.fill") : style.fileIconName,
+                       directory ? style.folderIcon : style.fileIcon);
 
     const QRect remove = removeButtonRect(row);
-    const int nameLeft = row.left() + rowSide + rowIconBox + rowSpacing;
-    const int nameRight = remove.left() - rowSpacing;
-    const QFont font = nameFont();
-    painter->setFont(font);
-    painter->setPen(Theme::color.text);
-    const QString name = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                       Qt::ElideRight, nameRight - nameLeft);
+    const int nameLeft = row.left() + style.side + style.iconBox + style.spacing;
+    const int nameRight = remove.left() - style.spacing;
+    painter->setFont(style.nameFont);
+    painter->setPen(style.name);
+    const QString name = QFontMetrics(style.nameFont)
+                             .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                         nameRight - nameLeft);
     painter->drawText(QRect(nameLeft, row.top(), nameRight - nameLeft, content),
                       Qt::AlignVCenter | Qt::AlignLeft, name);
 
     IconLibrary::paint(*painter, QRectF(remove).adjusted(8, 8, -8, -8),
-                       QStringLiteral("xmark.circle.fill"),
-                       Theme::withOpacity(Theme::color.muted, removeOpacity));
+                       QStringLiteral("xmark.circle.fill"), style.removeTint);
 
     const bool last = index.row() == index.model()->rowCount() - 1;
     if (!last)
-        painter->fillRect(QRect(row.left(), row.top() + content, row.width(), 1),
-                          Theme::color.separator);
+        painter->fillRect(QRect(row.left(), row.top() + content, row.width(), style.divider),
+                          style.dividerColour);
     painter->restore();
 }
 
 QSize InputRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return {0, Theme::InputCard::rowHeight};
+    return {0, m_style.height};
 }
 
 bool InputRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,

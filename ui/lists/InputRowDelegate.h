@@ -1,21 +1,24 @@
 #pragma once
 
+#include "ui/theme/RowStyle.h"
+
 #include <QStyledItemDelegate>
 
 namespace vondle {
 
-// Draws one chosen item: its icon (an orange folder or a muted document), its name on one line,
-// and a remove button, on a light orange fill while the row is selected; a divider follows every
-// row but the last. A click on the remove button asks for the row's removal.
+// Draws one chosen item: its icon (a folder or a document), its name on one line, and a remove
+// button, on the selection's fill while the row is selected; a divider follows every row but the
+// last. A click on the remove button asks for the row's removal.
 class InputRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InputRowDelegate)
 
 public:
-    explicit InputRowDelegate(QObject* parent = nullptr);
+    explicit InputRowDelegate(const RowStyle& style = RowStyle::input(), QObject* parent = nullptr);
 
+    const RowStyle& style() const { return m_style; }
     // Where a row's remove button sits.
-    static QRect removeButtonRect(const QRect& row);
+    QRect removeButtonRect(const QRect& row) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -25,6 +28,9 @@ public:
 
 Q_SIGNALS:
     void removeRequested(const QString& path);
+
+private:
+    RowStyle m_style;
 };
 
 } // namespace vondle

@@ -2,7 +2,6 @@
 
 #include "model/PreviewEntryModel.h"
 #include "ui/theme/IconLibrary.h"
-#include "ui/theme/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -24,13 +23,12 @@ QString singleLine(QString text) {
 
 } // namespace
 
-PreviewRowDelegate::PreviewRowDelegate(QObject* parent)
+PreviewRowDelegate::PreviewRowDelegate(const RowStyle& style, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_pathFont(Theme::font(Theme::TextRole::Body))
-    , m_sizeFont(Theme::font(Theme::TextRole::Small)) {}
+    , m_style(style) {}
 
 QString PreviewRowDelegate::shownPath(const QString& path, int width) const {
-    const QFontMetrics metrics(m_pathFont);
+    const QFontMetrics metrics(m_style.nameFont);
     const QString text = singleLine(path);
     // Shaping a path of thousands of characters takes most of a millisecond, on every frame, and
     // only its start can show: a leading part that overflows on its own is cut short instead.
@@ -44,46 +42,46 @@ QString PreviewRowDelegate::shownPath(const QString& path, int width) const {
 
 void PreviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
-    using namespace Theme::Preview;
+    const RowStyle& style = m_style;
     painter->save();
     const QRect row = option.rect;
-    const int content = rowHeight - dividerHeight;
+    const int content = style.height - style.divider;
 
     const bool directory = index.data(PreviewEntryModel::IsDirectoryRole).toBool();
-    const int iconSize = IconLibrary::sizeForText(Theme::pixelSize(Theme::TextRole::Body));
-    const QRectF iconBox(row.left(), row.top(), rowIconBox, content);
+    const int iconSize = style.iconSize;
+    const QRectF iconBox(row.left(), row.top(), style.iconBox, content);
     IconLibrary::paint(*painter,
                        QRectF(iconBox.center().x() - iconSize / 2.0,
                               iconBox.center().y() - iconSize / 2.0, iconSize, iconSize),
-                       directory ? QStringLiteral("folder.fill") : QStringLiteral("doc"),
-                       directory ? Theme::color.accent : Theme::color.muted);
+                       directory ? QStringLiteral("folder.fill") : style.fileIconName,
+                       directory ? style.folderIcon : style.fileIcon);
 
     int pathRight = row.right() + 1;
     if (!directory) {
         const QString size = index.data(PreviewEntryModel::SizeTextRole).toString();
-        const int sizeWidth = QFontMetrics(m_sizeFont).horizontalAdvance(size);
+        const int sizeWidth = QFontMetrics(style.detailFont).horizontalAdvance(size);
         const QRect sizeBox(pathRight - sizeWidth, row.top(), sizeWidth, content);
-        painter->setFont(m_sizeFont);
-        painter->setPen(Theme::color.muted);
+        painter->setFont(style.detailFont);
+        painter->setPen(style.detail);
         painter->drawText(sizeBox, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, size);
-        pathRight = sizeBox.left() - rowSpacing;
+        pathRight = sizeBox.left() - style.spacing;
     }
 
-    const int pathLeft = row.left() + rowIconBox + rowSpacing;
+    const int pathLeft = row.left() + style.iconBox + style.spacing;
     const int pathWidth = std::max(0, pathRight - pathLeft);
-    painter->setFont(m_pathFont);
-    painter->setPen(Theme::color.text);
+    painter->setFont(style.nameFont);
+    painter->setPen(style.name);
     painter->drawText(QRect(pathLeft, row.top(), pathWidth, content),
                       Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                       shownPath(index.data(PreviewEntryModel::PathRole).toString(), pathWidth));
 
-    painter->fillRect(QRect(row.left(), row.top() + content, row.width(), dividerHeight),
-                      Theme::color.separator);
+    painter->fillRect(QRect(row.left(), row.top() + content, row.width(), style.divider),
+                      style.dividerColour);
     painter->restore();
 }
 
 QSize PreviewRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return {0, Theme::Preview::rowHeight};
+    return {0, m_style.height};
 }
 
 } // namespace vondle

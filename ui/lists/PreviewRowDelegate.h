@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QFont>
+#include "ui/theme/RowStyle.h"
+
 #include <QStyledItemDelegate>
 
 namespace vondle {
 
-// Draws one entry of an archive listing: an orange folder or a muted document in a narrow box,
+// Draws one entry of an archive listing: a folder or a document in a narrow box,
 // the whole path on one line cut short with an ellipsis, the size at the trailing edge for files
 // only, and a divider under every row, the last included. However long or odd the path, it
 // never pushes the size out of the row.
@@ -14,7 +15,10 @@ class PreviewRowDelegate final : public QStyledItemDelegate {
     Q_DISABLE_COPY_MOVE(PreviewRowDelegate)
 
 public:
-    explicit PreviewRowDelegate(QObject* parent = nullptr);
+    explicit PreviewRowDelegate(const RowStyle& style = RowStyle::preview(),
+                                QObject* parent = nullptr);
+
+    const RowStyle& style() const { return m_style; }
 
     // The path as drawn in `width` pixels of the path font: on one line, cut short when needed.
     QString shownPath(const QString& path, int width) const;
@@ -24,8 +28,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    QFont m_pathFont;
-    QFont m_sizeFont;
+    RowStyle m_style;
 };
 
 } // namespace vondle

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/Theme.h"
+#include "ui/theme/RowStyle.h"
 
 namespace vondle {
 
@@ -13,7 +13,7 @@ struct PopupStyle {
     QColor hovered = Theme::color.softFill;
     QColor disabledText = Theme::withOpacity(Theme::color.muted, 0.6);
     // The chosen entry of a list, as a selected row of the window's own lists.
-    QColor chosen = Theme::withOpacity(Theme::color.accent, Theme::InputCard::rowSelectedFill);
+    QColor chosen = RowStyle::input().selectedFill;
     qreal radius = Theme::Popup::radius;
     int padding = Theme::Popup::padding;
     qreal itemRadius = Theme::Popup::itemRadius;

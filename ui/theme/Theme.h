@@ -157,10 +157,6 @@ inline constexpr qreal disabledOpacity = 0.55;
 
 namespace Header {
 inline constexpr int spacing = 4;
-inline constexpr int badgeSide = 11;
-inline constexpr int badgeHeight = 32;
-inline constexpr int badgeIconSpacing = 6;
-inline constexpr qreal badgeFill = 0.12;
 } // namespace Header
 
 namespace Workbench {
@@ -195,26 +191,12 @@ inline constexpr int zoneMascotHeight(bool compact) {
 inline constexpr TextRole zoneHeading(bool compact) {
     return compact ? TextRole::PromptCompact : TextRole::Prompt;
 }
-inline constexpr qreal zoneRadius = 22;
-inline constexpr qreal zoneTargetedFill = 0.11;
-inline constexpr qreal zoneDash = 7;
-inline constexpr qreal zoneGap = 6;
-inline constexpr qreal zoneBorderIdle = 0.28;
-inline constexpr int zonePadding = 16;
 inline constexpr qreal chooseShortcutOpacity = 0.8;
 inline constexpr int chooseSpacing = 14;
 inline constexpr int chooseSide = 24;
 inline constexpr int chooseHeight = 44;
-inline constexpr int rowHeight = 53;           // a row with its divider
-inline constexpr qreal rowSelectedFill = 0.12; // orange at this opacity behind a selected row
 inline constexpr int listMaximumHeight = 265;
 inline constexpr qreal listRadius = 18;
-inline constexpr int rowSpacing = 11;
-inline constexpr int rowSide = 12;
-inline constexpr int rowIconSize = 16;
-inline constexpr int rowIconBox = 26;
-inline constexpr int removeBox = 36;
-inline constexpr qreal removeOpacity = 0.7;
 } // namespace InputCard
 
 namespace ActionBar {
@@ -222,9 +204,6 @@ inline constexpr int spacing = 16;
 inline constexpr int inset = 14;
 inline constexpr qreal radius = 28;
 Shadow shadow();
-inline constexpr int badgeIconSize = 23;
-inline constexpr int badgeBox = 52;
-inline constexpr qreal badgeRadius = 18;
 inline constexpr int locationSpacing = 12;
 inline constexpr int locationSide = 12;
 inline constexpr int locationHeight = 40;
@@ -238,8 +217,6 @@ inline constexpr int primarySide = 22;
 namespace Busy {
 inline constexpr int spacing = 16;
 inline constexpr int minimumHeight = 150;
-inline constexpr int barHeight = 6;
-inline constexpr int spinnerSize = 16;
 } // namespace Busy
 
 namespace Settings {
@@ -288,11 +265,6 @@ inline constexpr int spacing = 12;
 inline constexpr int inset = 20;
 inline constexpr qreal radius = 24;
 inline constexpr int failedMaximumHeight = 130;
-inline constexpr int failedSpacing = 10;
-inline constexpr int failedItemSpacing = 3;
-inline constexpr int failedIconSpacing = 6;
-inline constexpr qreal failedSelectedFill = 0.1; // warning at this opacity behind a selected item
-inline constexpr qreal failedSelectedRadius = 4;
 inline constexpr int latestSpacing = 10;
 inline constexpr int latestIconSize = pixelSize(TextRole::Body); // the symbol at the text's size
 inline constexpr int latestTextSpacing = 2;
@@ -318,11 +290,6 @@ inline constexpr QSize minimumSize{520, 380};
 inline constexpr int spacing = 14;
 inline constexpr int inset = 24;
 inline constexpr int subtitleSpacing = 3;
-inline constexpr int rowMinimumHeight = 36;
-inline constexpr int rowSpacing = 10;
-inline constexpr int rowIconBox = 22;
-inline constexpr int dividerHeight = 1;
-inline constexpr int rowHeight = rowMinimumHeight + dividerHeight; // a row with its divider
 // The empty listing's placeholder, in the desktop's empty-state manner: a large muted picture
 // over a bold title.
 inline constexpr int emptyIconSize = 44;
