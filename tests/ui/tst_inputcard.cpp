@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 using namespace vondle;
 
@@ -21,6 +22,28 @@ bool near(const QColor& a, const QColor& b, int tolerance = 4) {
            std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
+
+// Counts what a widget tree repaints or lays out again while it is watched.
+class RepaintCounter final : public QObject {
+public:
+    explicit RepaintCounter(QWidget& root) {
+        root.installEventFilter(this);
+        for (QWidget* child : root.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    int paints = 0;
+    int geometryChanges = 0;
+    bool watching = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watching && event->type() == QEvent::Paint)
+            ++paints;
+        if (watching && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+            ++geometryChanges;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QMimeData* mimeWith(const QList<QUrl>& urls) {
     auto* data = new QMimeData;
@@ -185,6 +208,40 @@ private Q_SLOTS:
         QVERIFY(add->isEnabled());
         QTest::mouseClick(clear, Qt::LeftButton);
         QVERIFY(harness.model->selection().inputs().isEmpty());
+    }
+
+    // The input card shows only the inputs, and they do not change while a job runs: between two
+    // of the job's progress ticks nothing in it is painted or moved again (the progress bar beside
+    // it is), and the row the user selected stays selected.
+    void inputCardStaysStillWhileAJobRuns() {
+        WindowHarness harness;
+        const QString steps = test::writeScript(
+            harness.path(QStringLiteral("stepping-7zz")),
+            QStringLiteral("case \"$1\" in a) for p in 10 20 30 40 50 60 70 80 90; do\n"
+                           "  printf ' %s%% 1 + item\\r' \"$p\"; sleep 0.3; done ;; esac\n"
+                           "exec '%1' \"$@\"")
+                .arg(test::bundled7zz()));
+        harness.recreate(steps);
+        harness.model->addFiles(
+            {harness.file(QStringLiteral("a.txt")), harness.folder(QStringLiteral("素材"))}, false);
+        QListView* view = list(harness);
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QSignalSpy ticks(&harness.model->job(), &JobState::progressChanged);
+        RepaintCounter inputCard(*harness.find<QWidget>(QStringLiteral("inputCard")));
+        harness.model->start();
+        QTRY_VERIFY(ticks.size() >= 2);
+        RepaintCounter bar(*harness.find<QWidget>(QStringLiteral("busyProgressBar")));
+        inputCard.watching = bar.watching = true;
+        const qsizetype first = ticks.size();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= first + 4, 20000);
+        inputCard.watching = bar.watching = false;
+        QVERIFY(harness.model->job().isBusy());
+        QCOMPARE(inputCard.paints, 0);
+        QCOMPARE(inputCard.geometryChanges, 0);
+        QVERIFY(bar.paints > 0);
+        // The user's selection in the list survives the job's ticks.
+        QCOMPARE(view->selectionModel()->selectedRows(), {view->model()->index(1, 0)});
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
     }
 
     // The list works as a file manager's: click, Ctrl+click and Shift+click select rows (or the
