@@ -1,5 +1,5 @@
 // Measures the archive preview sheet through the real model and window: how long it takes from
-// the model's showingPreview becoming true to the sheet's first painted frame, for a listing of
+// the preview state's isShowing becoming true to the sheet's first painted frame, for a listing of
 // many entries and for a small one; how long the user-interface thread stalls while the large
 // listing is scrolled to its end and back; and how much memory the open sheet adds beyond the
 // entries themselves.
@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
 
     std::printf("platform: %s, %d rounds\n", qPrintable(QGuiApplication::platformName()),
                 options->rounds);
-    std::printf("first frame after showingPreview, median ms: %d entries %.1f, %d entries %.1f "
+    std::printf("first frame after isShowing, median ms: %d entries %.1f, %d entries %.1f "
                 "(ratio %.2f)\n",
                 options->entries, median(largeShowing), options->small, median(smallShowing),
                 median(largeShowing) / std::max(0.001, median(smallShowing)));
@@ -391,10 +391,10 @@ int main(int argc, char** argv) {
                 "listing reached the model after %.1f); vondle-cli list %.1f (ratio %.2f)\n",
                 options->entries, median(largeCall), median(largeListed), median(largeCli),
                 median(largeCall) / std::max(0.001, median(largeCli)));
-    std::printf("each round, %d entries (after showingPreview):", options->entries);
+    std::printf("each round, %d entries (after isShowing):", options->entries);
     for (double value : largeShowing)
         std::printf(" %.1f", value);
-    std::printf("\neach round, %d entries (after showingPreview):", options->small);
+    std::printf("\neach round, %d entries (after isShowing):", options->small);
     for (double value : smallShowing)
         std::printf(" %.1f", value);
     std::printf("\nscrolling %d entries to the end and back: worst event-loop gap %.1f ms, p99 "
