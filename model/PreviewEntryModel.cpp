@@ -10,24 +10,60 @@ PreviewEntryModel::PreviewEntryModel(const PreviewState& preview, QObject* paren
     , m_preview(preview) {
     connect(&m_preview, &PreviewState::entriesChanged, this, [this] {
         beginResetModel();
+        match();
         endResetModel();
     });
 }
 
+void PreviewEntryModel::setFilter(const QString& text) {
+    if (text == m_filter)
+        return;
+    // A filter that only grew matches among what the shorter one matched.
+    const bool narrows = !m_filter.isEmpty() && text.contains(m_filter, Qt::CaseInsensitive);
+    beginResetModel();
+    m_filter = text;
+    match(narrows ? &m_matches : nullptr);
+    endResetModel();
+    Q_EMIT filterChanged(m_filter);
+}
+
+void PreviewEntryModel::match(const QList<qsizetype>* candidates) {
+    QList<qsizetype> matches;
+    if (m_filter.isEmpty()) {
+        m_matches = matches;
+        return;
+    }
+    const QList<ArchiveEntry>& entries = m_preview.entries();
+    const auto consider = [&](qsizetype index) {
+        if (entries.at(index).path.contains(m_filter, Qt::CaseInsensitive))
+            matches.append(index);
+    };
+    if (candidates) {
+        for (const qsizetype index : *candidates)
+            consider(index);
+    } else {
+        for (qsizetype index = 0; index < entries.size(); ++index)
+            consider(index);
+    }
+    m_matches = std::move(matches);
+}
+
 QModelIndex PreviewEntryModel::index(int row, int column, const QModelIndex& parent) const {
-    if (parent.isValid() || column != 0 || row < 0 || row >= m_preview.entries().size())
+    if (parent.isValid() || column != 0 || row < 0 || row >= rowCount())
         return {};
     return createIndex(row, column);
 }
 
 int PreviewEntryModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_preview.entries().size());
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(m_filter.isEmpty() ? m_preview.entries().size() : m_matches.size());
 }
 
 QVariant PreviewEntryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ArchiveEntry& entry = m_preview.entries().at(index.row());
+    const ArchiveEntry& entry = m_preview.entries().at(entryIndex(index.row()));
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

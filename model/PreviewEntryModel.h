@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QList>
 
 namespace vondle {
 
 class PreviewState;
 
 // The preview's listing as rows for a list view, in the listing's order; reset whenever the
-// listing is assigned. Nothing is copied or precomputed: a listing may hold 100,000 entries, so a
-// row's texts are made when a view asks for them, which it does for the rows it shows.
+// listing is assigned or the filter changes. With a filter, the rows are the entries whose path
+// holds the filter's text in any case. Nothing else is copied or precomputed: a listing may hold
+// 100,000 entries, so a row's texts are made when a view asks for them, which it does for the
+// rows it shows.
 class PreviewEntryModel final : public QAbstractListModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PreviewEntryModel)
@@ -29,8 +32,22 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // Shows only the entries whose path contains `text`, case aside; an empty text shows all.
+    void setFilter(const QString& text);
+    const QString& filter() const { return m_filter; }
+    // The listing's index of the entry a row shows.
+    qsizetype entryIndex(int row) const { return m_filter.isEmpty() ? row : m_matches.at(row); }
+
+Q_SIGNALS:
+    void filterChanged(const QString& text);
+
 private:
+    // The rows for the filter, looked for among `candidates`, or in the whole listing.
+    void match(const QList<qsizetype>* candidates = nullptr);
+
     const PreviewState& m_preview;
+    QString m_filter;
+    QList<qsizetype> m_matches; // the listing's indices of the rows, while there is a filter
 };
 
 } // namespace vondle

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QProcess>
 #include <QScrollBar>
@@ -281,6 +283,56 @@ Stalls scrollThrough(QListView& list) {
     return result;
 }
 
+// Notes when a widget's next paint, and the flush of its frame, are done.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget& widget) { widget.installEventFilter(this); }
+    void arm() { m_painted = false; }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_painted)
+            QTimer::singleShot(0, this, [this] { m_painted = true; });
+        return false;
+    }
+
+private:
+    bool m_painted = true;
+};
+
+// Types into the open sheet's search field, one key at a time, each from the key press to the
+// list's painted frame: on into ever fewer matches, then back out to the whole listing (where
+// the first character matches every file), in ms.
+std::vector<double> typeInSearch(ArchivePreviewSheet& sheet) {
+    QLineEdit& field = *sheet.searchField();
+    field.clear();
+    settle(100);
+    PaintWatch frames(*sheet.list()->viewport());
+    QElapsedTimer clock;
+    std::vector<double> times;
+    const auto key = [&](int code, const QString& text) {
+        frames.arm();
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&field, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&field, &release);
+        spin([&] { return frames.painted(); });
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        settle(50);
+    };
+    const QString typed = QStringLiteral("f1234");
+    for (const QChar character : typed)
+        key(character.unicode() == u'f' ? Qt::Key_F : Qt::Key_0 + (character.unicode() - u'0'),
+            QString(character));
+    for (qsizetype i = 0; i < typed.size(); ++i)
+        key(Qt::Key_Backspace, {});
+    field.clear();
+    settle(100);
+    return times;
+}
+
 // The heap the entries take on their own: a deep copy of them, measured.
 qint64 entriesFootprint(const QList<ArchiveEntry>& entries) {
     malloc_trim(0);
@@ -353,6 +405,11 @@ int main(int argc, char** argv) {
     const qint64 heapOpen = heapInUse();
     const qint64 residentOpen = residentBytes();
     const qint64 footprint = entriesFootprint(model.preview().entries());
+    std::vector<double> keystrokes;
+    for (int round = 0; round < options->rounds; ++round) {
+        const std::vector<double> typed = typeInSearch(*window.previewSheet());
+        keystrokes.insert(keystrokes.end(), typed.begin(), typed.end());
+    }
     close(model);
 
     // Time to the first frame, in alternating rounds after one untimed round of each.
@@ -400,6 +457,14 @@ int main(int argc, char** argv) {
     std::printf("\nscrolling %d entries to the end and back: worst event-loop gap %.1f ms, p99 "
                 "%.1f ms (timer period 5 ms, %zu ticks)\n",
                 options->entries, stalls.worst, stalls.p99, stalls.ticks);
+    std::printf("search on %d entries, key press to painted rows: median %.1f ms, worst %.1f ms "
+                "(%zu keystrokes)\n",
+                options->entries, median(keystrokes),
+                *std::max_element(keystrokes.begin(), keystrokes.end()), keystrokes.size());
+    std::printf("each keystroke, ms:");
+    for (double value : keystrokes)
+        std::printf(" %.1f", value);
+    std::printf("\n");
     std::printf("memory: entries themselves %.1f MiB (heap of a deep copy); added by the open "
                 "sheet beyond them: heap %.1f MiB, resident %.1f MiB; resident before the "
                 "preview %.1f MiB, with the sheet open %.1f MiB\n",

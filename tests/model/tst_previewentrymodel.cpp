@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 #include "model/AppModel.h"
 #include "model/PreviewEntryModel.h"
+#include "model/PreviewState.h"
 #include "records/ByteCount.h"
 
 #include <QAbstractItemModelTester>
@@ -84,6 +85,66 @@ private Q_SLOTS:
         QVERIFY(model.statusLine().errorMessage());
         QCOMPARE(resets.count(), 2);
         QCOMPARE(rows.rowCount(), 2);
+    }
+
+    // A filter keeps the entries whose path holds its text in any case, in the listing's order;
+    // typing on narrows among the rows already found, deleting widens again, and a new listing is
+    // filtered as it arrives.
+    void filterKeepsMatchingPaths_data() {
+        QTest::addColumn<QStringList>("typed"); // successive texts of the search field
+        QTest::addColumn<QStringList>("expected");
+        const QString folder = QStringLiteral("报告");
+        const QString photo = QStringLiteral("报告/Photo.JPG");
+        const QString other = QStringLiteral("docs/photo-2.png");
+        const QString note = QStringLiteral("说明.txt");
+        QTest::newRow("any case") << QStringList{QStringLiteral("photo")}
+                                  << QStringList{photo, other};
+        QTest::newRow("upper case")
+            << QStringList{QStringLiteral("PHOTO.jpg")} << QStringList{photo};
+        QTest::newRow("chinese, folder and member")
+            << QStringList{QStringLiteral("报告")} << QStringList{folder, photo};
+        QTest::newRow("any part of the path")
+            << QStringList{QStringLiteral("s/ph")} << QStringList{other};
+        QTest::newRow("no match") << QStringList{QStringLiteral("zzz")} << QStringList{};
+        QTest::newRow("typed on") << QStringList{QStringLiteral("p"), QStringLiteral("ph"),
+                                                 QStringLiteral("pho"), QStringLiteral("photo-")}
+                                  << QStringList{other};
+        QTest::newRow("deleted back")
+            << QStringList{QStringLiteral("photo-"), QStringLiteral("photo"),
+                           QStringLiteral("phot"), QStringLiteral("")}
+            << QStringList{folder, photo, other, note};
+        QTest::newRow("typed on, in chinese")
+            << QStringList{QStringLiteral("说"), QStringLiteral("说明")} << QStringList{note};
+    }
+    void filterKeepsMatchingPaths() {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, expected);
+        PreviewState preview;
+        PreviewEntryModel rows(preview);
+        QAbstractItemModelTester tester(&rows,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<ArchiveEntry> entries;
+        for (const QString& name : {QStringLiteral("报告"), QStringLiteral("报告/Photo.JPG"),
+                                    QStringLiteral("docs/photo-2.png"), QStringLiteral("说明.txt")})
+            entries.append({name, name, 10, !name.contains(QLatin1Char('.'))});
+        preview.show(QStringLiteral("a.zip"), entries);
+        const auto shown = [&] {
+            QStringList paths;
+            for (int row = 0; row < rows.rowCount(); ++row)
+                paths << rows.index(row).data(PreviewEntryModel::PathRole).toString();
+            return paths;
+        };
+        for (const QString& text : typed)
+            rows.setFilter(text);
+        QCOMPARE(shown(), expected);
+        for (int row = 0; row < rows.rowCount(); ++row)
+            QCOMPARE(entries.at(rows.entryIndex(row)).path, expected.at(row));
+
+        // A new listing under the same filter shows its own matches.
+        QList<ArchiveEntry> next = entries;
+        next.prepend({QStringLiteral("new"), QStringLiteral("new/") + typed.last(), 1, false});
+        preview.show(QStringLiteral("b.zip"), next);
+        QCOMPARE(shown(), QStringList{next.first().path} + expected);
     }
 };
 

@@ -8,7 +8,9 @@
 #include "ui/theme/Theme.h"
 #include "ui/theme/VarnholtColor.h"
 
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -226,6 +228,71 @@ private Q_SLOTS:
         harness.model->preview().setShowing(true);
         QTRY_VERIFY(shown->isVisible());
         QCOMPARE(shown->list()->model()->rowCount(), entries.size());
+    }
+
+    // Typing in the search field narrows the rows and says how many were found, an input
+    // method's Chinese included; nothing found shows the placeholder; Escape clears the search
+    // first and closes the sheet only then; the next showing starts unfiltered.
+    void searchNarrowsTheRows() {
+        WindowHarness harness;
+        harness.file(QStringLiteral("tree/报告/Photo.JPG"), "p");
+        harness.file(QStringLiteral("tree/docs/photo-2.png"), "q");
+        harness.file(QStringLiteral("tree/说明.txt"), "r");
+        const QString archive = harness.path(QStringLiteral("搜索.zip"));
+        QCOMPARE(test::runProcess(test::bundled7zz(),
+                                  {QStringLiteral("a"), QStringLiteral("-y"), archive,
+                                   QStringLiteral("报告"), QStringLiteral("docs"),
+                                   QStringLiteral("说明.txt")},
+                                  {}, harness.path(QStringLiteral("tree")))
+                     .exitCode,
+                 0);
+        QVERIFY(preview(harness, archive));
+        ArchivePreviewSheet* shown = sheet(harness);
+        QLineEdit* search = shown->searchField();
+        QAbstractItemModel* rows = shown->list()->model();
+        auto* count = harness.find<QLabel>(QStringLiteral("previewCount"));
+        const auto paths = [&] {
+            QStringList found;
+            for (int row = 0; row < rows->rowCount(); ++row)
+                found << rows->index(row, 0).data(PreviewEntryModel::PathRole).toString();
+            found.sort();
+            return found;
+        };
+        QCOMPARE(count->text(), QStringLiteral("共 5 项"));
+
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("PHOTO"));
+        QCOMPARE(paths(), (QStringList{QStringLiteral("docs/photo-2.png"),
+                                       QStringLiteral("报告/Photo.JPG")}));
+        QCOMPARE(count->text(), QStringLiteral("找到 2 项"));
+
+        search->clear();
+        QInputMethodEvent composing(QStringLiteral("bao"), {});
+        QCoreApplication::sendEvent(search, &composing);
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("报告"));
+        QCoreApplication::sendEvent(search, &committed);
+        QCOMPARE(paths(), (QStringList{QStringLiteral("报告"), QStringLiteral("报告/Photo.JPG")}));
+
+        QTest::keyClicks(search, QStringLiteral("zz"));
+        QCOMPARE(count->text(), QStringLiteral("找到 0 项"));
+        QVERIFY(shown->placeholder()->isVisible());
+        QCOMPARE(harness.find<QLabel>(QStringLiteral("previewPlaceholderTitle"))->text(),
+                 QStringLiteral("没有匹配的内容"));
+
+        QTest::keyClick(search, Qt::Key_Escape);
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(rows->rowCount(), 5);
+        QVERIFY(shown->isVisible() && harness.model->preview().isShowing());
+        QTest::keyClick(search, Qt::Key_Escape);
+        QTRY_VERIFY(!shown->isVisible());
+        QVERIFY(!harness.model->preview().isShowing());
+
+        search->setText(QStringLiteral("说明"));
+        harness.model->preview().setShowing(true);
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(rows->rowCount(), 5);
     }
 
     // The model ending the preview closes the sheet without the sheet answering back.

@@ -9,10 +9,14 @@
 #include "ui/lists/FlatList.h"
 #include "ui/lists/PreviewRowDelegate.h"
 #include "ui/theme/IconLibrary.h"
+#include "ui/theme/StyleSheets.h"
+#include "ui/theme/TextFieldStyle.h"
 #include "ui/theme/Theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -29,14 +33,15 @@ constexpr int layoutBatch = 2000;
 ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
     : QDialog(window)
     , m_model(model)
-    , m_layout(new QVBoxLayout(this)) {
+    , m_layout(new QVBoxLayout(this))
+    , m_entries(new PreviewEntryModel(model.preview(), this)) {
     using namespace Theme::Preview;
     setObjectName(QStringLiteral("archivePreviewSheet"));
     setWindowTitle(QStringLiteral("内容预览"));
     setAccessibleName(QStringLiteral("内容预览"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(Theme::Preview::minimumSize);
-    resize(Theme::Preview::minimumSize);
+    resize(Theme::Preview::defaultSize);
     QPalette paper = palette();
     paper.setColor(QPalette::Window, Theme::color.background);
     setPalette(paper);
@@ -45,6 +50,7 @@ ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
     m_layout->setContentsMargins(inset, inset, inset, inset);
     m_layout->setSpacing(spacing);
     m_layout->addWidget(makeHeader());
+    m_layout->addWidget(makeSearchRow());
     // The desktop's own divider colour; this program's palette gives it the line colour.
     auto* divider = new Divider(this);
     divider->setObjectName(QStringLiteral("previewDivider"));
@@ -54,13 +60,12 @@ ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
 
     connect(&m_model.preview(), &PreviewState::titleChanged, this,
             [this] { m_title->setText(m_model.preview().title()); });
-    connect(&m_model.preview(), &PreviewState::entriesChanged, this,
-            &ArchivePreviewSheet::refreshEntries);
+    connect(m_entries, &QAbstractItemModel::modelReset, this, &ArchivePreviewSheet::refreshRows);
     connect(&m_model.preview(), &PreviewState::showingChanged, this,
             &ArchivePreviewSheet::refreshShowing);
     connect(this, &QDialog::finished, this, &ArchivePreviewSheet::closedByUser);
     m_title->setText(m_model.preview().title());
-    refreshEntries();
+    refreshRows();
     refreshShowing();
 }
 
@@ -92,6 +97,28 @@ QWidget* ArchivePreviewSheet::makeHeader() {
     return header;
 }
 
+QWidget* ArchivePreviewSheet::makeSearchRow() {
+    auto* row = new QWidget(this);
+    const TextFieldStyle style = TextFieldStyle::framedField();
+    m_search = new QLineEdit(row);
+    m_search->setObjectName(QStringLiteral("previewSearch"));
+    m_search->setPlaceholderText(QStringLiteral("搜索名称或路径"));
+    m_search->setAccessibleName(QStringLiteral("搜索"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setFont(style.font);
+    m_search->setStyleSheet(StyleSheets::textField(style));
+    connect(m_search, &QLineEdit::textChanged, m_entries, &PreviewEntryModel::setFilter);
+    m_count = Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, row);
+    m_count->setObjectName(QStringLiteral("previewCount"));
+
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Theme::Preview::spacing);
+    layout->addWidget(m_search, 1);
+    layout->addWidget(m_count);
+    return row;
+}
+
 QWidget* ArchivePreviewSheet::makePlaceholder() {
     using namespace Theme::Preview;
     m_placeholder = new QWidget(this);
@@ -100,23 +127,23 @@ QWidget* ArchivePreviewSheet::makePlaceholder() {
     icon->setObjectName(QStringLiteral("previewPlaceholderIcon"));
     icon->setPixmap(IconLibrary::pixmap(QStringLiteral("archivebox"), Theme::color.muted,
                                         emptyIconSize, devicePixelRatioF()));
-    auto* title = Labels::make(QStringLiteral("没有可显示的内容"),
-                               Theme::font(Theme::TextRole::HeadingLarge, Theme::Weight::Bold),
-                               Theme::color.text, m_placeholder);
-    title->setObjectName(QStringLiteral("previewPlaceholderTitle"));
+    m_placeholderTitle =
+        Labels::make(QStringLiteral("没有可显示的内容"),
+                     Theme::font(Theme::TextRole::HeadingLarge, Theme::Weight::Bold),
+                     Theme::color.text, m_placeholder);
+    m_placeholderTitle->setObjectName(QStringLiteral("previewPlaceholderTitle"));
 
     auto* layout = new QVBoxLayout(m_placeholder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(emptySpacing);
     layout->addStretch(1);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(m_placeholderTitle, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return m_placeholder;
 }
 
 QListView* ArchivePreviewSheet::makeList() {
-    m_entries = new PreviewEntryModel(m_model.preview(), this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("previewList"));
     m_list->setModel(m_entries);
@@ -131,17 +158,32 @@ QListView* ArchivePreviewSheet::makeList() {
     return m_list;
 }
 
-void ArchivePreviewSheet::refreshEntries() {
-    const bool empty = m_model.preview().entries().isEmpty();
-    m_placeholder->setVisible(empty);
-    m_list->setVisible(!empty);
+void ArchivePreviewSheet::refreshRows() {
+    const int rows = m_entries->rowCount();
+    const bool searching = !m_entries->filter().isEmpty();
+    m_placeholderTitle->setText(searching ? QStringLiteral("没有匹配的内容")
+                                          : QStringLiteral("没有可显示的内容"));
+    m_placeholder->setVisible(rows == 0);
+    m_list->setVisible(rows > 0);
+    m_count->setText((searching ? QStringLiteral("找到 %1 项") : QStringLiteral("共 %1 项"))
+                         .arg(QLocale().toString(rows)));
+}
+
+void ArchivePreviewSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel) && !m_search->text().isEmpty()) {
+        m_search->clear();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ArchivePreviewSheet::refreshShowing() {
     if (m_model.preview().isShowing()) {
         if (isVisible())
             return;
-        // Each showing starts at the top of the listing, as a freshly presented sheet does.
+        // Each showing starts at the top of the whole listing, as a freshly presented sheet does.
+        m_search->clear();
         m_list->scrollToTop();
         open();
         return;

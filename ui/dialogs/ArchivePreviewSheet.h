@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QLabel;
+class QLineEdit;
 class QListView;
 class QVBoxLayout;
 
@@ -14,7 +16,8 @@ class PreviewEntryModel;
 // The table of contents of one archive, over the main window for as long as the model's preview
 // is showing: it opens when that becomes true and closes when it becomes false. "完成", Escape
 // or the title bar's close button end the showing through the model's preview; the
-// listing itself stays in the model. The sheet only reads: it keeps no state of its own.
+// listing itself stays in the model. A search field narrows the rows to the paths that hold its
+// text; Escape clears a search before it closes the sheet.
 class ArchivePreviewSheet final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ArchivePreviewSheet)
@@ -24,19 +27,27 @@ public:
 
     QListView* list() const { return m_list; }
     QWidget* placeholder() const { return m_placeholder; }
+    QLineEdit* searchField() const { return m_search; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* makeHeader();
+    QWidget* makeSearchRow();
     QWidget* makePlaceholder();
     QListView* makeList();
     void refreshShowing();
-    void refreshEntries();
+    void refreshRows();
     void closedByUser();
 
     AppModel& m_model;
     QVBoxLayout* m_layout;
     ElidedLabel* m_title = nullptr;
+    QLineEdit* m_search = nullptr;
+    QLabel* m_count = nullptr;
     QWidget* m_placeholder = nullptr;
+    QLabel* m_placeholderTitle = nullptr;
     PreviewEntryModel* m_entries = nullptr;
     QListView* m_list = nullptr;
     bool m_closingForModel = false;

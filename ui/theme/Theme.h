@@ -287,6 +287,7 @@ inline constexpr int rowTextSpacing = 3;
 
 namespace Preview {
 inline constexpr QSize minimumSize{520, 380};
+inline constexpr QSize defaultSize{600, 520};
 inline constexpr int spacing = 14;
 inline constexpr int inset = 24;
 inline constexpr int subtitleSpacing = 3;
