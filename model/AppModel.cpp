@@ -44,6 +44,11 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     m_engineAvailable = compressorInfo.exists() && compressorInfo.isExecutable();
     m_history = std::make_unique<JobHistory>(history.value_or(HistoryStore::defaultLocation()),
                                              m_jobs->state(), m_status);
+    // Requests wait while the user reads a preview, and the next is taken once it closes.
+    connect(&m_preview, &PreviewState::showingChanged, this, [this](bool showing) {
+        if (!showing && !m_queuedFinderRequests.isEmpty())
+            m_poster.post([this] { processNextFinderRequest(); });
+    });
 }
 
 AppModel::~AppModel() {
@@ -316,7 +321,8 @@ void AppModel::handleFinderRequest(const FinderRequest& request) {
         addExistingFiles(request.items, true);
         return;
     }
-    if (m_holdingFinderRequests || busy() || m_selection.finderSelectionPending()) {
+    if (m_holdingFinderRequests || busy() || m_selection.finderSelectionPending() ||
+        m_preview.isShowing()) {
         if (!m_holdingFinderRequests && m_desktop)
             m_desktop->bringToFront();
         QList<FinderRequest> queue = m_queuedFinderRequests;
@@ -333,7 +339,11 @@ void AppModel::handleFinderRequest(const FinderRequest& request) {
         appendInputs(request.items);
     m_selection.setFinderSelectionPending(*mode == WorkMode::Compress &&
                                           !m_selection.inputs().isEmpty());
-    if (*mode == WorkMode::Extract && !m_status.errorMessage())
+    if (m_status.errorMessage())
+        return;
+    if (request.kind == FinderRequest::Kind::Preview)
+        previewArchive();
+    else if (*mode == WorkMode::Extract)
         start();
 }
 
@@ -348,7 +358,7 @@ void AppModel::processNextFinderRequest() {
 
 bool AppModel::canProcessFinderRequest() const {
     return !m_holdingFinderRequests && !busy() && !m_selection.finderSelectionPending() &&
-           !m_queuedFinderRequests.isEmpty();
+           !m_preview.isShowing() && !m_queuedFinderRequests.isEmpty();
 }
 
 void AppModel::releaseFinderRequests() {

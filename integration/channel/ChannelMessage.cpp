@@ -14,10 +14,11 @@ namespace {
 
 using Kind = FinderRequest::Kind;
 
-constexpr std::array<std::pair<Kind, QLatin1StringView>, 3> kKindNames{{
+constexpr std::array<std::pair<Kind, QLatin1StringView>, 4> kKindNames{{
     {Kind::Open, QLatin1StringView("open")},
     {Kind::Compress, QLatin1StringView("compress")},
     {Kind::Extract, QLatin1StringView("extract")},
+    {Kind::Preview, QLatin1StringView("preview")},
 }};
 
 QLatin1StringView kindName(Kind kind) {

@@ -41,6 +41,10 @@ QString FinderServices::notArchivesText() {
     return QStringLiteral("快速解压仅支持 ZIP、7z、RAR、TAR 等压缩文件；分卷请选择第一卷。");
 }
 
+QString FinderServices::notOneArchiveText() {
+    return QStringLiteral("查看内容需要一个 ZIP、7z、RAR、TAR 等压缩文件；分卷请选择第一卷。");
+}
+
 FinderServices::Admission FinderServices::admit(const FinderRequest& request) {
     if (request.items.isEmpty())
         return {request, std::nullopt};
@@ -53,12 +57,15 @@ std::optional<QString> FinderServices::refusalOf(const FinderRequest& admitted) 
     const QStringList& files = admitted.items;
     if (files.isEmpty())
         return noLocalFilesText();
-    if (admitted.kind != FinderRequest::Kind::Extract)
+    const bool preview = admitted.kind == FinderRequest::Kind::Preview;
+    if (admitted.kind != FinderRequest::Kind::Extract && !preview)
         return std::nullopt;
     // The whole request is refused when one item cannot be unpacked.
     const bool allArchives = std::all_of(files.begin(), files.end(), [](const QString& file) {
         return AppModel::isArchive(file) && !QFileInfo(file).isDir();
     });
+    if (preview && (files.size() != 1 || !allArchives))
+        return notOneArchiveText();
     if (!allArchives)
         return notArchivesText();
     // Refused here too, so that the file manager's user hears it at once rather than from a job.

@@ -30,6 +30,8 @@ public:
 
     static QString noLocalFilesText();
     static QString notArchivesText();
+    // A preview request that names other than one archive.
+    static QString notOneArchiveText();
 
 private:
     static std::optional<QString> refusalOf(const FinderRequest& admitted);

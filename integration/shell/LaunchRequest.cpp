@@ -25,7 +25,8 @@ LaunchRequest invalid(const QString& problem) {
 LaunchRequest LaunchRequest::parse(const QStringList& arguments, const QString& workingFolder) {
     LaunchRequest launch;
     bool options = true;
-    // Only the first of --compress, --extract and --install-desktop-integration is an option.
+    // Only the first of --compress, --extract, --preview and --install-desktop-integration is an
+    // option.
     const auto plain = [&launch] {
         return launch.kind == Kind::Serve && launch.request.kind == FinderRequest::Kind::Open;
     };
@@ -36,6 +37,8 @@ LaunchRequest LaunchRequest::parse(const QStringList& arguments, const QString& 
             launch.request.kind = FinderRequest::Kind::Compress;
         } else if (options && argument == QStringLiteral("--extract") && plain()) {
             launch.request.kind = FinderRequest::Kind::Extract;
+        } else if (options && argument == QStringLiteral("--preview") && plain()) {
+            launch.request.kind = FinderRequest::Kind::Preview;
         } else if (options && argument == QStringLiteral("--install-desktop-integration") &&
                    plain()) {
             launch.kind = Kind::InstallDesktopIntegration;
@@ -50,6 +53,9 @@ LaunchRequest LaunchRequest::parse(const QStringList& arguments, const QString& 
     }
     if (launch.kind == Kind::InstallDesktopIntegration && !launch.request.items.isEmpty())
         return invalid(QStringLiteral("--install-desktop-integration 不接受文件"));
+    if (launch.kind == Kind::Serve && launch.request.kind == FinderRequest::Kind::Preview &&
+        launch.request.items.size() != 1)
+        return invalid(QStringLiteral("--preview 需要一个压缩包"));
     return launch;
 }
 
@@ -57,6 +63,7 @@ QString LaunchRequest::usage() {
     return QStringLiteral("用法：vondle [文件…]\n"
                           "      vondle --compress [--] 文件…\n"
                           "      vondle --extract [--] 压缩包…\n"
+                          "      vondle --preview [--] 压缩包\n"
                           "      vondle --install-desktop-integration\n");
 }
 

@@ -11,6 +11,7 @@ namespace vondle {
 //   vondle [ITEM…]                         open the window and add each item
 //   vondle --compress [--] ITEM…           the file managers' compress service
 //   vondle --extract [--] ITEM…            the file managers' extract service
+//   vondle --preview [--] ARCHIVE          the window in extract mode, the archive's contents open
 //   vondle --install-desktop-integration   install the desktop files for this user
 // An ITEM is a path or a file:// URI; "--" ends the options, so a name starting with "-" is
 // never taken for one. Relative paths are made absolute against the working folder, since the

@@ -121,7 +121,7 @@ struct Selection {
 
 // The desktop-entry rules for Exec, as launchers and Dolphin apply them: arguments split at
 // spaces, double quotes with \" \` \$ \\ inside, and %F/%U standing alone become one argument
-// per selected item.
+// per selected item; %u stands for the first item alone (a launcher starts one program for each).
 std::optional<QStringList> expandDesktopExec(const QString& exec, const Selection& selection) {
     QStringList words;
     QString word;
@@ -160,6 +160,8 @@ std::optional<QStringList> expandDesktopExec(const QString& exec, const Selectio
             arguments << selection.paths;
         else if (w == QStringLiteral("%U"))
             arguments << selection.uris;
+        else if (w == QStringLiteral("%u"))
+            arguments << selection.uris.first();
         else if (w.contains(QRegularExpression(QStringLiteral("%[^%]"))))
             return std::nullopt; // a field code this test does not expect
         else
@@ -329,6 +331,9 @@ void TestDesktopFiles::addEntryRows(const QString& prefix, const QString& folder
         QTest::newRow(qPrintable(row + QStringLiteral(", Nautilus script started by hand")))
             << QStringLiteral("script") << nautilus + script << QString() << option;
     }
+    QTest::newRow(qPrintable(prefix + QStringLiteral(" preview, application action")))
+        << QStringLiteral("desktop") << application << QStringLiteral("Desktop Action preview")
+        << QStringLiteral("--preview");
 }
 
 void TestDesktopFiles::menuEntriesPassEachItemAsOneArgument_data() {
@@ -359,6 +364,8 @@ void TestDesktopFiles::menuEntriesPassEachItemAsOneArgument() {
             unescapedValue(readKeyFile(path).value(group).value(QStringLiteral("Exec")));
         command = expandDesktopExec(exec, m_selection);
         items = exec.contains(QStringLiteral("%F")) ? m_selection.paths : m_selection.uris;
+        if (exec.contains(QStringLiteral("%u")))
+            items = m_selection.uris.mid(0, 1);
     } else if (kind == QStringLiteral("nemo")) {
         const auto entry = readKeyFile(path).value(group);
         command = expandNemoExec(m_shell, unescapedValue(entry.value(QStringLiteral("Exec"))),

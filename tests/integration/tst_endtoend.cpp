@@ -73,12 +73,12 @@ class TestEndToEnd final : public QObject {
         return sent;
     }
 
-    qulonglong windowId() {
+    qulonglong windowId(const QString& title = QStringLiteral("vondle")) {
         QProcess search;
         search.setProcessEnvironment(environment());
         search.start(QStringLiteral("xdotool"),
                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--name"), QStringLiteral("^vondle$")});
+                      QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
         search.waitForFinished(5000);
         return search.readAllStandardOutput().split('\n').first().trimmed().toULongLong();
     }
@@ -242,6 +242,20 @@ private Q_SLOTS:
     void cleanupTestCase() {
         m_xvfb.terminate();
         m_xvfb.waitForFinished(5000);
+    }
+
+    // A second launch with --preview shows the archive's contents in the running window and
+    // unpacks nothing.
+    void previewFromASecondLaunch() {
+        startServer();
+        const QString a = archive(QStringLiteral("看看.zip"), QStringLiteral("zip"));
+        QVERIFY(windowId(QStringLiteral("内容预览")) == 0);
+        QCOMPARE(send({QStringLiteral("--preview"), QStringLiteral("--"), a}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(windowId(QStringLiteral("内容预览")) != 0, 20000);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("看看 已解压"))));
+        QVERIFY(test::stagingFoldersBelow(m_dir.path()).isEmpty());
+        const Sent refused = send({QStringLiteral("--preview"), a, a});
+        QCOMPARE(refused.exitCode, 2);
     }
 
     void servicesReachTheRunningWindow() {

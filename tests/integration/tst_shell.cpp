@@ -28,6 +28,7 @@
 using namespace vondle;
 
 Q_DECLARE_METATYPE(vondle::FinderRequest)
+Q_DECLARE_METATYPE(vondle::FinderRequest::Kind)
 
 namespace {
 
@@ -76,7 +77,7 @@ private Q_SLOTS:
     // What the file managers send, cleaned where it enters the program; a refusal admits
     // nothing.
     void servicesCleanTheirLists_data() {
-        QTest::addColumn<bool>("extract");
+        QTest::addColumn<Kind>("kind");
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QStringList>("handed");
         QTest::addColumn<QString>("refusal");
@@ -87,47 +88,62 @@ private Q_SLOTS:
         const QString docs = path(QStringLiteral("资料"));
         const QString notes = path(QStringLiteral("notes.txt"));
         QTest::newRow("paths and URIs alike")
-            << true << QStringList{a, uri(QStringLiteral("b 文件.7z"))} << QStringList{a, b}
-            << QString();
+            << Kind::Extract << QStringList{a, uri(QStringLiteral("b 文件.7z"))}
+            << QStringList{a, b} << QString();
         QTest::newRow("a repeat through ./ keeps the first")
-            << true
+            << Kind::Extract
             << QStringList{b, m_dir.path() + QStringLiteral("/./a.zip"),
                            uri(QStringLiteral("b 文件.7z"))}
             << QStringList{b, a} << QString();
         QTest::newRow("vanished paths are dropped")
-            << true << QStringList{path(QStringLiteral("gone.zip")), a} << QStringList{a}
+            << Kind::Extract << QStringList{path(QStringLiteral("gone.zip")), a} << QStringList{a}
             << QString();
         QTest::newRow("only vanished paths")
-            << false << QStringList{path(QStringLiteral("gone.zip"))} << QStringList() << noFiles;
-        QTest::newRow("web links only") << false
+            << Kind::Compress << QStringList{path(QStringLiteral("gone.zip"))} << QStringList()
+            << noFiles;
+        QTest::newRow("web links only") << Kind::Compress
                                         << QStringList{QStringLiteral("https://example.com/a.zip"),
                                                        QStringLiteral("smb://host/share/a.zip")}
                                         << QStringList() << noFiles;
         QTest::newRow("a file URL of another host")
-            << false << QStringList{QStringLiteral("file://elsewhere") + a} << QStringList()
-            << noFiles;
+            << Kind::Compress << QStringList{QStringLiteral("file://elsewhere") + a}
+            << QStringList() << noFiles;
         QTest::newRow("extract with one non-archive")
-            << true << QStringList{a, notes, b} << QStringList() << notArchives;
+            << Kind::Extract << QStringList{a, notes, b} << QStringList() << notArchives;
         QTest::newRow("a folder named like a ZIP")
-            << true << QStringList{path(QStringLiteral("folder.zip"))} << QStringList()
+            << Kind::Extract << QStringList{path(QStringLiteral("folder.zip"))} << QStringList()
             << notArchives;
-        QTest::newRow("a later volume") << true << QStringList{path(QStringLiteral("x.7z.002"))}
-                                        << QStringList() << notArchives;
+        QTest::newRow("a later volume")
+            << Kind::Extract << QStringList{path(QStringLiteral("x.7z.002"))} << QStringList()
+            << notArchives;
         QTest::newRow("a pipe named like a ZIP")
-            << true << QStringList{a, path(QStringLiteral("pipe.zip"))} << QStringList()
+            << Kind::Extract << QStringList{a, path(QStringLiteral("pipe.zip"))} << QStringList()
             << QStringLiteral("这不是普通文件：") + path(QStringLiteral("pipe.zip"));
         QTest::newRow("compress mixes files and folders")
-            << false << QStringList{notes, docs, a} << QStringList{notes, docs, a} << QString();
+            << Kind::Compress << QStringList{notes, docs, a} << QStringList{notes, docs, a}
+            << QString();
         QTest::newRow("a folder with dots, doubled and trailing slashes")
-            << false
+            << Kind::Compress
             << QStringList{m_dir.path() + QStringLiteral("//资料/./sub/../"),
                            QUrl::fromLocalFile(docs + QStringLiteral("/")).toString()}
             << QStringList{docs} << QString();
+        const QString notOne = FinderServices::notOneArchiveText();
+        QTest::newRow("preview one archive, named twice")
+            << Kind::Preview << QStringList{uri(QStringLiteral("b 文件.7z")), b} << QStringList{b}
+            << QString();
+        QTest::newRow("preview two archives")
+            << Kind::Preview << QStringList{a, b} << QStringList() << notOne;
+        QTest::newRow("preview a text file")
+            << Kind::Preview << QStringList{notes} << QStringList() << notOne;
+        QTest::newRow("preview a folder named like a ZIP")
+            << Kind::Preview << QStringList{path(QStringLiteral("folder.zip"))} << QStringList()
+            << notOne;
         QTest::newRow("relative text names nothing")
-            << false << QStringList{QStringLiteral("notes.txt")} << QStringList() << noFiles;
+            << Kind::Compress << QStringList{QStringLiteral("notes.txt")} << QStringList()
+            << noFiles;
     }
     void servicesCleanTheirLists() {
-        QFETCH(bool, extract);
+        QFETCH(Kind, kind);
         QFETCH(QStringList, items);
         QFETCH(QStringList, handed);
         QFETCH(QString, refusal);
@@ -136,7 +152,6 @@ private Q_SLOTS:
         folder(QStringLiteral("资料"));
         folder(QStringLiteral("folder.zip"));
         ::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.zip"))).constData(), 0600);
-        const Kind kind = extract ? Kind::Extract : Kind::Compress;
         const FinderServices::Admission admission = FinderServices::admit({kind, items});
         QCOMPARE(admission.refusal.value_or(QString()), refusal);
         if (refusal.isEmpty())
@@ -165,6 +180,18 @@ private Q_SLOTS:
         QTest::newRow("a second service is no option")
             << QStringList{QStringLiteral("--compress"), QStringLiteral("--extract")}
             << LaunchRequest::Kind::Invalid << FinderRequest();
+        QTest::newRow("preview one archive")
+            << QStringList{QStringLiteral("--preview"), QStringLiteral("--"),
+                           QStringLiteral("-照片.zip")}
+            << LaunchRequest::Kind::Serve
+            << FinderRequest{Kind::Preview, {QStringLiteral("/work/-照片.zip")}};
+        QTest::newRow("preview takes one archive, not two")
+            << QStringList{QStringLiteral("--preview"), QStringLiteral("a.zip"),
+                           QStringLiteral("b.zip")}
+            << LaunchRequest::Kind::Invalid << FinderRequest();
+        QTest::newRow("preview takes one archive, not none")
+            << QStringList{QStringLiteral("--preview")} << LaunchRequest::Kind::Invalid
+            << FinderRequest();
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")}
                                         << LaunchRequest::Kind::Invalid << FinderRequest();
         QTest::newRow("installing takes no files")

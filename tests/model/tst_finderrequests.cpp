@@ -115,6 +115,40 @@ private Q_SLOTS:
         QVERIFY(m_model->queuedFinderRequests().isEmpty());
         QVERIFY(!m_model->selection().finderSelectionPending());
     }
+
+    // A preview request replaces the selection with its archive in extract mode and shows the
+    // archive's contents, unpacking nothing; during a job, or while a preview shows, it waits its
+    // turn like the others.
+    void aPreviewRequestShowsTheContents() {
+        const QString first = archive(QStringLiteral("first.zip"));
+        const QString second = archive(QStringLiteral("second.7z"));
+        m_model->addFiles({file(QStringLiteral("mine.txt"), "m")}, false);
+        m_model->handleFinderRequest({FinderRequest::Kind::Preview, {first}});
+        QCOMPARE(m_model->selection().mode(), WorkMode::Extract);
+        QCOMPARE(m_model->selection().inputs(), QStringList{first});
+        QVERIFY(!m_model->selection().finderSelectionPending());
+        QCOMPARE(m_desktop->broughtToFront, 1);
+        m_model->handleFinderRequest({FinderRequest::Kind::Preview, {second}});
+        QCOMPARE(m_model->queuedFinderRequests().size(), 1);
+        waitIdle();
+        QVERIFY(m_model->preview().isShowing());
+        QCOMPARE(m_model->preview().title(), QStringLiteral("first.zip"));
+        QVERIFY(m_model->preview().entries().size() >= 1);
+
+        // The next request waits while the user reads the preview, and is taken once it closes.
+        QVERIFY(workersEnded());
+        QCOMPARE(m_model->queuedFinderRequests().size(), 1);
+        QVERIFY(!m_model->canProcessFinderRequest());
+        m_model->preview().setShowing(false);
+        QTRY_VERIFY(m_model->queuedFinderRequests().isEmpty());
+        waitIdle();
+        QVERIFY(m_model->preview().isShowing());
+        QCOMPARE(m_model->preview().title(), QStringLiteral("second.7z"));
+        QCOMPARE(m_model->selection().inputs(), QStringList{second});
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("first 已解压"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("second 已解压"))));
+        QVERIFY(m_model->history().results().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFinderRequests)
