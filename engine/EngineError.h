@@ -16,6 +16,8 @@ public:
         CommandFailed, // the compressor ended with a non-zero status; payload already made safe
         Cancelled,     // the engine itself detected a cancellation
     };
+    // Why the compressor would not read an encrypted archive, where that was the reason.
+    enum class PasswordProblem { None, Missing, Wrong };
 
     static EngineError invalidInput(QString message) {
         return {Kind::InvalidInput, std::move(message)};
@@ -30,12 +32,19 @@ public:
     static EngineError recognisedCommandFailure(QString sentence) {
         return {Kind::CommandFailed, std::move(sentence), true};
     }
+    // The compressor would not read the archive without a password, or with the one given.
+    static EngineError passwordRefused(QString sentence, PasswordProblem problem) {
+        EngineError error(Kind::CommandFailed, std::move(sentence), true);
+        error.m_passwordProblem = problem;
+        return error;
+    }
     static EngineError cancelled() { return {Kind::Cancelled, QString()}; }
 
     Kind kind() const { return m_kind; }
     const QString& payload() const { return m_payload; }
     // A CommandFailed whose payload is a whole sentence of its own.
     bool isRecognised() const { return m_recognised; }
+    PasswordProblem passwordProblem() const { return m_passwordProblem; }
     QString errorDescription() const;
     const char* what() const noexcept override { return m_what.constData(); }
 
@@ -45,6 +54,7 @@ private:
     Kind m_kind;
     QString m_payload;
     bool m_recognised;
+    PasswordProblem m_passwordProblem = PasswordProblem::None;
     QByteArray m_what;
 };
 

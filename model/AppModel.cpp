@@ -44,6 +44,7 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     m_engineAvailable = compressorInfo.exists() && compressorInfo.isExecutable();
     m_history = std::make_unique<JobHistory>(history.value_or(HistoryStore::defaultLocation()),
                                              m_jobs->state(), m_status);
+    connect(&m_preview, &PreviewState::passwordAnswered, this, &AppModel::previewPasswordAnswered);
     // Requests wait while the user reads a preview, and the next is taken once it closes.
     connect(&m_preview, &PreviewState::showingChanged, this, [this](bool showing) {
         if (!showing && !m_queuedFinderRequests.isEmpty())
@@ -322,7 +323,7 @@ void AppModel::handleFinderRequest(const FinderRequest& request) {
         return;
     }
     if (m_holdingFinderRequests || busy() || m_selection.finderSelectionPending() ||
-        m_preview.isShowing()) {
+        m_preview.isShowing() || m_preview.passwordAsk() != PreviewState::PasswordAsk::None) {
         if (!m_holdingFinderRequests && m_desktop)
             m_desktop->bringToFront();
         QList<FinderRequest> queue = m_queuedFinderRequests;
@@ -358,7 +359,8 @@ void AppModel::processNextFinderRequest() {
 
 bool AppModel::canProcessFinderRequest() const {
     return !m_holdingFinderRequests && !busy() && !m_selection.finderSelectionPending() &&
-           !m_preview.isShowing() && !m_queuedFinderRequests.isEmpty();
+           !m_preview.isShowing() && m_preview.passwordAsk() == PreviewState::PasswordAsk::None &&
+           !m_queuedFinderRequests.isEmpty();
 }
 
 void AppModel::releaseFinderRequests() {
@@ -395,6 +397,23 @@ void AppModel::jobSucceeded() {
 
 void AppModel::previewRead(const QString& title, const QList<ArchiveEntry>& entries) {
     m_preview.show(title, entries);
+}
+
+void AppModel::previewNeedsPassword(const QString& archive, bool wrong, const QString& refusal) {
+    m_passwordRefusal = refusal;
+    using Ask = PreviewState::PasswordAsk;
+    m_preview.askForPassword(wrong ? Ask::Wrong : Ask::Missing, QFileInfo(archive).fileName());
+}
+
+// The password is the archive's from now on, as if typed in the settings; without one, the
+// preview ends with what the compressor said.
+void AppModel::previewPasswordAnswered(const std::optional<QString>& password) {
+    if (!password) {
+        m_status.setErrorMessage(m_passwordRefusal);
+        return;
+    }
+    m_settings.setPassword(*password);
+    previewArchive();
 }
 
 // A file-manager request that waited for this job is taken next, unless the job failed or was

@@ -170,6 +170,8 @@ private:
     void resultRecorded(const JobResult& result) override;
     void jobSucceeded() override;
     void previewRead(const QString& title, const QList<ArchiveEntry>& entries) override;
+    void previewNeedsPassword(const QString& archive, bool wrong, const QString& refusal) override;
+    void previewPasswordAnswered(const std::optional<QString>& password);
     void jobEnded(bool proceed) override;
 
     // Observable.
@@ -183,6 +185,7 @@ private:
 
     // Plain.
     std::optional<std::stop_source> m_sizeTask;
+    QString m_passwordRefusal; // what a declined password request leaves as the error
     QUuid m_selectionRevision;
     std::shared_ptr<ArchiveEngine> m_engine;
     std::shared_ptr<DesktopServices> m_desktop;

@@ -26,6 +26,10 @@ public:
     // Every item succeeded, so the password is not kept for the next job.
     virtual void jobSucceeded() = 0;
     virtual void previewRead(const QString& title, const QList<ArchiveEntry>& entries) = 0;
+    // The archive's names are encrypted and the compressor would not read them without a
+    // password (`wrong`: with the one given); `refusal` says so to the user.
+    virtual void previewNeedsPassword(const QString& archive, bool wrong,
+                                      const QString& refusal) = 0;
     // The job is over and no longer busy; `proceed` when it was neither cancelled nor failed.
     virtual void jobEnded(bool proceed) = 0;
 

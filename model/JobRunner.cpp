@@ -342,9 +342,23 @@ Task JobRunner::runPreview(QString archive, QString password, std::stop_token st
         const QList<ArchiveEntry> entries = co_await listing;
         m_host.previewRead(lastComponent(archive), entries);
         m_status.say(QStringLiteral("已读取 %1 个条目").arg(entries.size()));
+    } catch (const EngineError& error) {
+        if (!taskCancelled() && error.passwordProblem() != EngineError::PasswordProblem::None)
+            askForPassword(archive, error);
+        else
+            handle(std::current_exception());
     } catch (...) {
         handle(std::current_exception());
     }
+}
+
+// The listing needs a password: the user is asked rather than told of a failure.
+void JobRunner::askForPassword(const QString& archive, const EngineError& error) {
+    m_state.setProgress(std::nullopt);
+    m_status.say(QStringLiteral("需要密码才能查看内容"));
+    m_host.previewNeedsPassword(archive,
+                                error.passwordProblem() == EngineError::PasswordProblem::Wrong,
+                                error.errorDescription());
 }
 
 Task JobRunner::runTest(QStringList archives, QString password, std::stop_token stop) {

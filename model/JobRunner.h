@@ -17,6 +17,7 @@
 namespace vondle {
 
 class ArchiveEngine;
+class EngineError;
 class JobHost;
 class StatusLine;
 struct Task;
@@ -59,6 +60,7 @@ private:
     std::stop_token begin(const QString& status);
     void finish();
     void handle(std::exception_ptr failure);
+    void askForPassword(const QString& archive, const EngineError& error);
     void succeed(const QString& status);
     bool taskCancelled() const;
     ProgressCallback progressHandler();

@@ -25,4 +25,20 @@ void PreviewState::show(const QString& title, const QList<ArchiveEntry>& entries
     setShowing(true);
 }
 
+void PreviewState::askForPassword(PasswordAsk ask, const QString& archive) {
+    const QString asked = ask == PasswordAsk::None ? QString() : archive;
+    if (m_passwordAsk == ask && m_passwordArchive == asked)
+        return;
+    m_passwordAsk = ask;
+    m_passwordArchive = asked;
+    Q_EMIT passwordAskChanged(m_passwordAsk);
+}
+
+void PreviewState::answerPassword(const std::optional<QString>& password) {
+    if (m_passwordAsk == PasswordAsk::None)
+        return;
+    askForPassword(PasswordAsk::None);
+    Q_EMIT passwordAnswered(password);
+}
+
 } // namespace vondle

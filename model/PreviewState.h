@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace vondle {
 
-// The listing of the archive last previewed and whether the preview sheet shows it. Each field
-// announces a change only, right after it and with the new value. Closing the sheet keeps the
-// listing. Lives on the user-interface thread.
+// The listing of the archive last previewed and whether the preview sheet shows it; and, while an
+// archive with encrypted names waits for one, the request for its password. Each field announces
+// a change only, right after it and with the new value. Closing the sheet keeps the listing.
+// Lives on the user-interface thread.
 class PreviewState final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PreviewState)
@@ -20,27 +23,43 @@ class PreviewState final : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
 
 public:
+    // Why the preview waits for a password: none was given, or the one given was refused.
+    enum class PasswordAsk { None, Missing, Wrong };
+    Q_ENUM(PasswordAsk)
+
     explicit PreviewState(QObject* parent = nullptr);
 
     const QList<ArchiveEntry>& entries() const { return m_entries; }
     bool isShowing() const { return m_showing; }
     const QString& title() const { return m_title; }
+    PasswordAsk passwordAsk() const { return m_passwordAsk; }
+    // The archive whose password is asked for, while one is.
+    const QString& passwordArchive() const { return m_passwordArchive; }
 
     // The sheet's own "完成", Escape and close button end the showing here.
     void setShowing(bool showing);
     // Takes a listing just read and shows it: the entries and the title are in place before the
     // sheet hears that it shows.
     void show(const QString& title, const QList<ArchiveEntry>& entries);
+    // Asks for the password of `archive` (a name to show), or ends the asking with None.
+    void askForPassword(PasswordAsk ask, const QString& archive = {});
+    // The user's answer while a password is asked for: the password, or none when declined.
+    // The asking ends; whoever listens reads the archive again or gives up.
+    void answerPassword(const std::optional<QString>& password);
 
 Q_SIGNALS:
     void entriesChanged(const QList<vondle::ArchiveEntry>& entries);
     void showingChanged(bool showing);
     void titleChanged(const QString& title);
+    void passwordAskChanged(vondle::PreviewState::PasswordAsk ask);
+    void passwordAnswered(const std::optional<QString>& password);
 
 private:
     QList<ArchiveEntry> m_entries;
     bool m_showing = false;
     QString m_title;
+    PasswordAsk m_passwordAsk = PasswordAsk::None;
+    QString m_passwordArchive;
 };
 
 } // namespace vondle

@@ -270,8 +270,13 @@ EngineError CompressorFailure::errorOf(const CompressorCommand& command, int sta
 }
 
 EngineError CompressorFailure::error() const {
+    using Problem = EngineError::PasswordProblem;
     if (m_reason == Reason::Unknown)
         return EngineError::commandFailed(m_text);
+    if (m_reason == Reason::MissingPassword)
+        return EngineError::passwordRefused(m_text, Problem::Missing);
+    if (m_reason == Reason::WrongPassword)
+        return EngineError::passwordRefused(m_text, Problem::Wrong);
     return EngineError::recognisedCommandFailure(m_text);
 }
 

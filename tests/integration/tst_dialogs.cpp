@@ -5,6 +5,8 @@
 #include "records/ByteCount.h"
 #include "ui/controls/BalancedWrap.h"
 #include "ui/dialogs/AlertLook.h"
+#include "ui/dialogs/ArchivePreviewSheet.h"
+#include "ui/dialogs/PasswordDialog.h"
 #include "ui/window/MainWindow.h"
 
 #include <QAbstractButton>
@@ -395,8 +397,9 @@ private Q_SLOTS:
     // Every dialog, menu and alert of the window shows Chinese only, Qt's own texts included.
     void everyDialogSpeaksChinese_data() {
         QTest::addColumn<QString>("dialog");
-        for (const char* name : {"add files", "choose archives", "choose destination",
-                                 "archive name menu", "quit alert", "error alert"})
+        for (const char* name :
+             {"add files", "choose archives", "choose destination", "archive name menu",
+              "quit alert", "error alert", "archive preview", "password dialog"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everyDialogSpeaksChinese() {
@@ -447,6 +450,23 @@ private Q_SLOTS:
         } else if (dialog == QStringLiteral("quit alert")) {
             driven = whileOpen<QMessageBox>([&] { AppDelegate::askWithAlert(&app->window()); },
                                             readDialog);
+        } else if (dialog == QStringLiteral("archive preview") ||
+                   dialog == QStringLiteral("password dialog")) {
+            // 7z's own name is all the archive's name adds.
+            const bool locked = dialog == QStringLiteral("password dialog");
+            const QString archive = path(QStringLiteral("a.7z"));
+            QStringList arguments{QStringLiteral("a"), QStringLiteral("-y"), archive,
+                                  path(QStringLiteral("pick/a.txt"))};
+            if (locked)
+                arguments << QStringLiteral("-mhe=on") << QStringLiteral("-psecret");
+            QCOMPARE(test::runProcess(test::bundled7zz(), arguments).exitCode, 0);
+            model.setMode(WorkMode::Extract);
+            model.addFiles({archive}, false);
+            const auto open = [&] {
+                model.previewArchive();
+            };
+            driven = locked ? whileOpen<PasswordDialog>(open, readDialog)
+                            : whileOpen<ArchivePreviewSheet>(open, readDialog);
         } else {
             model.setMode(WorkMode::Extract);
             driven = whileOpen<QMessageBox>(

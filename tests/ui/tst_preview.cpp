@@ -4,6 +4,7 @@
 #include "ui/controls/ElidedLabel.h"
 #include "ui/controls/StyledButton.h"
 #include "ui/dialogs/ArchivePreviewSheet.h"
+#include "ui/dialogs/PasswordDialog.h"
 #include "ui/lists/PreviewRowDelegate.h"
 #include "ui/theme/Theme.h"
 #include "ui/theme/VarnholtColor.h"
@@ -293,6 +294,65 @@ private Q_SLOTS:
         QTRY_VERIFY(shown->isVisible());
         QVERIFY(search->text().isEmpty());
         QCOMPARE(rows->rowCount(), 5);
+    }
+
+    // An archive whose names are encrypted asks for its password instead of failing: a wrong
+    // one says so and asks again, the right one shows the contents (and stays for unpacking);
+    // declining ends with the compressor's sentence.
+    void encryptedNamesAskForThePassword() {
+        WindowHarness harness;
+        harness.file(QStringLiteral("secret/机密.txt"), "hidden");
+        const QString archive = harness.path(QStringLiteral("加密.7z"));
+        QCOMPARE(
+            test::runProcess(test::bundled7zz(),
+                             {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-mhe=on"),
+                              QStringLiteral("-p口令 123"), archive, QStringLiteral("机密.txt")},
+                             {}, harness.path(QStringLiteral("secret")))
+                .exitCode,
+            0);
+        using Ask = PreviewState::PasswordAsk;
+        PasswordDialog* dialog = harness.window->passwordDialog();
+        auto* refused = harness.find<QLabel>(QStringLiteral("passwordDialogRefused"));
+        auto* confirm = harness.find<StyledButton>(QStringLiteral("passwordDialogConfirm"));
+        harness.model->addFiles({archive}, true);
+        harness.model->previewArchive();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 20000);
+        QCOMPARE(harness.model->preview().passwordAsk(), Ask::Missing);
+        QVERIFY(harness.find<QLabel>(QStringLiteral("passwordDialogMessage"))
+                    ->text()
+                    .contains(QStringLiteral("加密.7z")));
+        QVERIFY(!refused->isVisible());
+        QVERIFY(!harness.model->statusLine().errorMessage());
+        QCOMPARE(dialog->field()->echoMode(), QLineEdit::Password);
+        QVERIFY(!confirm->isEnabled());
+
+        QTest::keyClicks(dialog->field(), QStringLiteral("wrong"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.model->preview().passwordAsk() == Ask::Wrong, 20000);
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(refused->isVisible());
+        QVERIFY(dialog->field()->text().isEmpty());
+        QVERIFY(!harness.model->preview().isShowing());
+
+        dialog->field()->setText(QStringLiteral("口令 123"));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(harness.model->preview().isShowing(), 20000);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(harness.model->preview().entries().size(), 1);
+        QCOMPARE(harness.model->preview().entries().first().path, QStringLiteral("机密.txt"));
+        QCOMPARE(harness.model->settings().password(), QStringLiteral("口令 123"));
+        QVERIFY(!harness.model->statusLine().errorMessage());
+
+        harness.model->preview().setShowing(false);
+        harness.model->settings().setPassword(QString());
+        harness.model->previewArchive();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 20000);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(harness.model->preview().passwordAsk(), Ask::None);
+        QCOMPARE(harness.model->statusLine().errorMessage(),
+                 std::optional(QStringLiteral("此压缩包需要密码。")));
+        QVERIFY(!harness.model->preview().isShowing());
     }
 
     // The model ending the preview closes the sheet without the sheet answering back.

@@ -286,6 +286,20 @@ void shootSize(Scene& scene, QSize size, const QString& suffix) {
     previewing.previewArchive();
     waitFor([&] { return previewing.preview().isShowing(); });
     scene.shoot(QStringLiteral("preview") + suffix);
+
+    // An archive whose names are encrypted, after a refused password.
+    AppModel& locked = scene.open(bundled, size);
+    locked.setMode(WorkMode::Extract);
+    const QString secret = scene.path(QStringLiteral("工资表.7z"));
+    QProcess::execute(ResourceFolder::bundledCompressor(),
+                      {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bso0"),
+                       QStringLiteral("-bsp0"), QStringLiteral("-mhe=on"),
+                       QStringLiteral("-pscreenshot"), secret, project});
+    locked.addFiles({secret}, false);
+    locked.settings().setPassword(QStringLiteral("wrong"));
+    locked.previewArchive();
+    waitFor([&] { return locked.preview().passwordAsk() == PreviewState::PasswordAsk::Wrong; });
+    scene.shoot(QStringLiteral("password") + suffix);
 }
 
 } // namespace

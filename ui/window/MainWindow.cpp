@@ -3,6 +3,7 @@
 #include "ui/controls/KeyboardFocus.h"
 #include "ui/dialogs/ArchivePreviewSheet.h"
 #include "ui/dialogs/ErrorAlert.h"
+#include "ui/dialogs/PasswordDialog.h"
 #include "ui/theme/Theme.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/WheelGuard.h"
@@ -34,6 +35,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     resizeContent(Theme::Window::defaultSize);
     m_errorAlert = new ErrorAlert(model, this);
     m_previewSheet = new ArchivePreviewSheet(model, this);
+    m_passwordDialog = new PasswordDialog(model, this);
 }
 
 void MainWindow::resizeContent(const QSize& size) {

@@ -8,6 +8,7 @@ namespace vondle {
 
 class AppModel;
 class ArchivePreviewSheet;
+class PasswordDialog;
 class ContentView;
 class ErrorAlert;
 class WindowMenus;
@@ -24,6 +25,7 @@ public:
     ContentView* content() const { return m_content; }
     ErrorAlert* errorAlert() const { return m_errorAlert; }
     ArchivePreviewSheet* previewSheet() const { return m_previewSheet; }
+    PasswordDialog* passwordDialog() const { return m_passwordDialog; }
     WindowMenus* menus() const { return m_menus; }
 
     // Resizes the window so that its content, below the menu bar, gets `size`.
@@ -45,6 +47,7 @@ private:
     ContentView* m_content;
     ErrorAlert* m_errorAlert;
     ArchivePreviewSheet* m_previewSheet;
+    PasswordDialog* m_passwordDialog = nullptr;
     WindowMenus* m_menus;
     std::function<bool()> m_closeGuard;
 };
