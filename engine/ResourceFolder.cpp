@@ -22,6 +22,10 @@ QString bundledDecompressor() {
     return QDir(path()).filePath(QStringLiteral("vondle-decompress"));
 }
 
+QString bundledDeflater() {
+    return QDir(path()).filePath(QStringLiteral("vondle-deflate"));
+}
+
 QString bundledTarScanner() {
     return QDir(path()).filePath(QStringLiteral("vondle-tarscan"));
 }

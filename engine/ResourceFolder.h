@@ -14,6 +14,9 @@ QString bundledCompressor();
 // The engine's own decoder of gzip and lzip streams, beside the compressor.
 QString bundledDecompressor();
 
+// The engine's parallel gzip compressor, beside the compressor.
+QString bundledDeflater();
+
 // The engine's scanner of TAR headers for sparse members, beside the compressor.
 QString bundledTarScanner();
 

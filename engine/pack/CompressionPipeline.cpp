@@ -2,12 +2,14 @@
 
 #include "engine/EngineError.h"
 #include "engine/EngineMessages.h"
+#include "engine/ResourceFolder.h"
 #include "engine/ZipPassword.h"
 #include "engine/files/DiskSpace.h"
 #include "engine/files/FileError.h"
 #include "engine/files/PathTools.h"
 #include "engine/files/Publication.h"
 #include "engine/files/StageFolder.h"
+#include "engine/files/UniqueFd.h"
 #include "engine/pack/FileCopier.h"
 #include "engine/pack/SourceChecks.h"
 #include "engine/runner/CompressorArguments.h"
@@ -16,19 +18,11 @@
 #include <QDir>
 #include <QFile>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fcntl.h>
 
 namespace vondle {
 
 namespace {
-
-qint64 fileSize(const QString& path) {
-    struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        throwFileError("lstat", path);
-    return static_cast<qint64>(status.st_size);
-}
 
 [[noreturn]] void refuse(const char* message) {
     throw EngineError::invalidInput(QString::fromUtf8(message));
@@ -96,12 +90,10 @@ CompressionPipeline::Survey CompressionPipeline::survey(const Job& job) {
         if (PathTools::resolvedStandardPath(PathTools::parentPath(input)) != result.firstParent)
             result.crossDirectory = true;
     }
-    // Room for the archive, the TAR payload beside it and the copies of cross-folder inputs.
-    qint64 multiplier = 1;
-    if (job.options.format == ArchiveFormat::TarGzip)
-        ++multiplier;
-    if (result.crossDirectory)
-        ++multiplier;
+    // Room for the archive, estimated at the sources' size whatever the format (a TAR.GZ streams
+    // its TAR into the gzip compressor and never stores it), and for the copies of cross-folder
+    // inputs.
+    const qint64 multiplier = result.crossDirectory ? 2 : 1;
     DiskSpace::ensureCapacity(job.stage.path(),
                               DiskSpace::requiredSpace(result.sources.totalBytes, multiplier));
     return result;
@@ -135,26 +127,27 @@ void CompressionPipeline::pack(const Job& job, const Survey& survey,
     notify(job.progress, ArchiveProgress::phaseNotice(QStringLiteral("正在压缩"), total));
     const QString archivePath =
         PathTools::join(job.output(), PathTools::lastComponent(job.destination));
-    // The TAR payload lives beside the output folder, not in it: an archive named payload.tar
-    // would otherwise be compressed onto itself and then deleted with the payload.
-    const QString payloadPath = job.stage.filePath(QStringLiteral("payload.tar"));
-    const bool twoSteps = job.options.format == ArchiveFormat::TarGzip;
+    const bool streamed = job.options.format == ArchiveFormat::TarGzip;
 
     CompressorCommand packing;
-    packing.arguments =
-        CompressorArguments::pack(job.options, twoSteps ? payloadPath : archivePath, names);
+    packing.arguments = streamed ? CompressorArguments::tarStream(job.options, names)
+                                 : CompressorArguments::pack(job.options, archivePath, names);
     packing.currentDirectory = survey.crossDirectory ? job.contents() : survey.firstParent;
-    packing.writableRoot = job.stage.path();
+    // The TAR writer of a TAR.GZ only reads; its stream is its whole output.
+    if (!streamed)
+        packing.writableRoot = job.stage.path();
     packing.password = job.options.password;
-    packing.phase =
-        twoSteps ? QStringLiteral("正在生成 TAR（第 1/2 步）") : QStringLiteral("正在压缩");
+    packing.phase = QStringLiteral("正在压缩");
     packing.totalBytes = total;
     packing.progress = job.progress;
     packing.failureContext = FailureContext::packing(job.destination, job.stage.path(), job.inputs,
                                                      survey.crossDirectory ? names : QStringList());
     m_session.check(job.operation);
     try {
-        m_session.run(packing, job.operation);
+        if (streamed)
+            deflateStream(job, packing, archivePath);
+        else
+            m_session.run(packing, job.operation);
     } catch (const EngineError& error) {
         // A source that changes under the compressor can make it fail (one deleted while it
         // packs); the user is told of the change, whatever the compressor made of it.
@@ -163,21 +156,21 @@ void CompressionPipeline::pack(const Job& job, const Survey& survey,
             refuse(EngineMessages::sourcesChanged());
         throw;
     }
-    if (!twoSteps)
-        return;
+}
 
-    CompressorCommand gzip;
-    gzip.arguments = CompressorArguments::gzip(archivePath, payloadPath);
-    gzip.currentDirectory = job.output();
-    gzip.writableRoot = job.stage.path();
-    gzip.phase = QStringLiteral("正在压缩 GZIP（第 2/2 步）");
-    gzip.totalBytes = fileSize(payloadPath);
-    gzip.progress = job.progress;
-    gzip.failureContext = packing.failureContext;
-    m_session.check(job.operation);
-    m_session.run(gzip, job.operation);
-    if (::unlink(QFile::encodeName(payloadPath).constData()) != 0)
-        throwFileError("unlink", payloadPath);
+void CompressionPipeline::deflateStream(const Job& job, const CompressorCommand& tarWriter,
+                                        const QString& archivePath) const {
+    // Made here, so that the compressor may write nowhere but into what it is handed.
+    const UniqueFd archive(::open(QFile::encodeName(archivePath).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!archive)
+        throwFileError("open", archivePath);
+    CompressorCommand deflater;
+    deflater.program = ResourceFolder::bundledDeflater();
+    deflater.arguments = CompressorArguments::deflate(job.options.level);
+    deflater.standardOutput = archive.get();
+    deflater.failureContext = tarWriter.failureContext;
+    m_session.runPiped(tarWriter, {deflater}, job.operation);
 }
 
 QStringList CompressionPipeline::publish(const Job& job, const Survey& survey) const {

@@ -16,6 +16,7 @@
 namespace vondle {
 
 class CompressorSession;
+struct CompressorCommand;
 
 // Packs files and folders into one new archive. The compressor writes only into a staging folder
 // beside the destination; the sources are snapshotted before and after, and the result is moved
@@ -63,8 +64,12 @@ private:
     // Copies cross-folder inputs into "contents", or checks the inputs where they are; returns
     // the names the compressor is given.
     static QStringList stageInputs(const Job& job, const Survey& survey);
-    // Runs the compressor (twice for TAR.GZ) into "output".
+    // Runs the compressor into "output"; for TAR.GZ, its TAR streams into the gzip compressor.
     void pack(const Job& job, const Survey& survey, const QStringList& names) const;
+    // The TAR writer `tarWriter` and the gzip compressor joined by a pipe, the compressor writing
+    // the new file `archivePath`; both are confined, end together and must both succeed.
+    void deflateStream(const Job& job, const CompressorCommand& tarWriter,
+                       const QString& archivePath) const;
     // Moves what was made into place once the sources are found unchanged.
     QStringList publish(const Job& job, const Survey& survey) const;
 

@@ -1,5 +1,7 @@
 #include "engine/runner/CompressorArguments.h"
 
+#include <algorithm>
+
 namespace vondle::CompressorArguments {
 
 namespace {
@@ -43,26 +45,43 @@ QStringList volumes(qint64 volumeMB) {
     return {QStringLiteral("-v%1m").arg(volumeMB)};
 }
 
-QStringList pack(const ArchiveOptions& options, const QString& archive, const QStringList& names) {
-    QStringList arguments = {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bsp1"),
+namespace {
+
+// "a", "-y", the progress switch, the level, the exclusions, the password and volume switches.
+QStringList head(const ArchiveOptions& options, const QString& progress) {
+    QStringList arguments = {QStringLiteral("a"), QStringLiteral("-y"), progress,
                              QStringLiteral("-mx=%1").arg(options.level)};
     if (options.excludeMacMetadata)
         arguments << QStringLiteral("-xr!__MACOSX") << QStringLiteral("-xr!.DS_Store");
     arguments << password(options.password, options.format);
     arguments << volumes(options.volumeMB);
+    return arguments;
+}
+
+} // namespace
+
+QStringList pack(const ArchiveOptions& options, const QString& archive, const QStringList& names) {
+    QStringList arguments = head(options, QStringLiteral("-bsp1"));
     arguments << QStringLiteral("-sse") << formatSwitch(options.format) << QStringLiteral("-spd")
               << archive << QStringLiteral("--");
     arguments << names;
     return arguments;
 }
 
-QStringList gzip(const QString& archive, const QString& payload) {
-    return {QStringLiteral("a"),
-            QStringLiteral("-y"),
-            QStringLiteral("-bsp1"),
-            QStringLiteral("-tgzip"),
-            archive,
-            payload};
+QStringList tarStream(const ArchiveOptions& options, const QStringList& names) {
+    QStringList arguments = head(options, QStringLiteral("-bsp2"));
+    arguments << QStringLiteral("-sse") << QStringLiteral("-ttar") << QStringLiteral("-spd")
+              << QStringLiteral("-so") << QStringLiteral("-an") << QStringLiteral("--");
+    arguments << names;
+    return arguments;
+}
+
+QStringList deflate(int level) {
+    // zlib's levels 4 and 5 differ little; vondle's 5 is the level bsdtar and gzip use by default
+    // and 9 is zlib's best, so the scale is stretched at the top.
+    static constexpr int zlibLevels[] = {6, 1, 2, 3, 5, 6, 7, 8, 9, 9};
+    const int zlibLevel = zlibLevels[std::clamp(level, 0, 9)];
+    return {QStringLiteral("--level"), QString::number(zlibLevel)};
 }
 
 QStringList list(const QString& archive) {

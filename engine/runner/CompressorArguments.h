@@ -18,12 +18,16 @@ QStringList password(const QString& password, std::optional<ArchiveFormat> forma
 // "-v<n>m" for volumes of n MB; nothing for 0.
 QStringList volumes(qint64 volumeMB);
 
-// Packing: the common head, the format's switches, `archive` (the TAR payload for TAR.GZ), "--"
-// and the names.
+// Packing: the common head, the format's switches, `archive`, "--" and the names.
 QStringList pack(const ArchiveOptions& options, const QString& archive, const QStringList& names);
-// The second TAR.GZ step: the TAR payload compressed with GZIP at the default level. Both paths
-// lie in the run's own staging folder.
-QStringList gzip(const QString& archive, const QString& payload);
+// The TAR of a TAR.GZ written to standard output for the gzip compressor at the pipe's far end,
+// with its progress and messages on standard error: the common head and the names as for `pack`,
+// no archive name.
+QStringList tarStream(const ArchiveOptions& options, const QStringList& names);
+// The engine's gzip compressor at the zlib level that stands for vondle's `level`: 1 is zlib's
+// fastest, 5 its default (6), 9 its best; 0, which the GZIP step has always ignored, is the
+// default too.
+QStringList deflate(int level);
 
 // The technical listing of an archive.
 QStringList list(const QString& archive);

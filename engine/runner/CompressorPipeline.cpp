@@ -276,13 +276,20 @@ struct Plumbing {
 };
 
 // Each child's messages come through a pipe of their own: the source's standard error (its
-// standard output is the stream), a sink's standard output.
-void connectMessages(Plumbing& plumbing) {
+// standard output is the stream), a sink's standard output, or its standard error when its
+// command gives its standard output a descriptor of the caller's (the file it makes).
+void connectMessages(Plumbing& plumbing, const std::vector<const CompressorCommand*>& commands) {
     for (std::size_t index = 0; index < plumbing.members.size(); ++index) {
         Pipe messages = makePipe();
         plumbing.members[index].messages = std::move(messages.readEnd);
         ChildLaunch& child = plumbing.child(index);
-        (index == 0 ? child.errorOutput : child.output) = messages.writeEnd.get();
+        const int ownOutput = commands[index]->standardOutput;
+        if (index == 0 || ownOutput >= 0)
+            child.errorOutput = messages.writeEnd.get();
+        else
+            child.output = messages.writeEnd.get();
+        if (index != 0 && ownOutput >= 0)
+            child.output = ownOutput;
         plumbing.childEnds.push_back(std::move(messages.writeEnd));
     }
 }
@@ -365,12 +372,14 @@ QList<QByteArray> CompressorPipeline::runSync(const CompressorCommand& source,
         throwIfStale(*m_state, operation);
     }
 
+    Q_ASSERT(source.standardOutput < 0);
     Plumbing plumbing;
-    for (const CompressorCommand* command : commandsOf(source, sinks))
+    const std::vector<const CompressorCommand*> commands = commandsOf(source, sinks);
+    for (const CompressorCommand* command : commands)
         plumbing.launches.push_back(
             std::make_unique<CompressorLaunch>(command->program.value_or(m_executable), *command));
     plumbing.members.resize(plumbing.launches.size());
-    connectMessages(plumbing);
+    connectMessages(plumbing, commands);
     connectStream(plumbing, sinks.size(), judge.head);
 
     launchAll(plumbing, *m_state, operation);

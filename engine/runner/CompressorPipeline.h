@@ -18,7 +18,9 @@ namespace vondle {
 // start is to be checked, are fed by a tee in this process that copies nothing itself. Each child
 // is confined as a single run is, below its own writable root, with its own file-size limit; the
 // source gets the password or its command's descriptor on its standard input, a sink's standard
-// input is the stream, so a sink's command must carry neither. The children form one process
+// input is the stream, so a sink's command must carry neither. A sink whose command gives its
+// standard output a descriptor (the file it makes) writes there and tells its messages on
+// standard error; the source's standard output is always the stream. The children form one process
 // group, which the engine's cancel, its watchdog and the program's death end together, and the
 // failure of any ends the others.
 //

@@ -64,7 +64,6 @@ FailureContext FailureContext::packing(const QString& destination, const QString
         {PathTools::join(output, PathTools::lastComponent(destination)), destination},
         // Split volumes are named by the compressor; they are published beside the archive.
         {output, PathTools::parentPath(destination)},
-        {PathTools::join(stage, QStringLiteral("payload.tar")), destination},
     };
     const QString contents = PathTools::join(stage, QStringLiteral("contents"));
     for (qsizetype i = 0; i < std::min(inputs.size(), copies.size()); ++i)

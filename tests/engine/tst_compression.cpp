@@ -577,7 +577,7 @@ private Q_SLOTS:
                  ArchiveOptions(ArchiveFormat::TarGzip, 5, QString(), 0, true), outcome,
                  log.callback());
         QCOMPARE(outcome, QStringLiteral("ok"));
-        // Only the .tar.gz is published, never the intermediate TAR.
+        // Only the .tar.gz is published, never a TAR.
         QCOMPARE(folderNames(m_out), QStringList{QStringLiteral("big.tar.gz")});
         QVERIFY(extractWith7zz(destination, work(QStringLiteral("gunzipped"))));
         const QStringList inner = folderNames(work(QStringLiteral("gunzipped")));
@@ -586,30 +586,22 @@ private Q_SLOTS:
             QFileInfo(work(QStringLiteral("gunzipped/")) + inner.first()).size();
         QVERIFY(tarBytes > bigFileBytes);
 
-        const QString step1 = QStringLiteral("正在生成 TAR（第 1/2 步）");
-        const QString step2 = QStringLiteral("正在压缩 GZIP（第 2/2 步）");
-        QCOMPARE(log.phases(),
-                 (QStringList{QStringLiteral("正在检查源文件…"), QStringLiteral("正在压缩"), step1,
-                              step2, QStringLiteral("压缩完成")}));
+        // The TAR streams into the gzip compressor in one step, measured against the sources as
+        // the TAR writer reads them.
+        const QString compressing = QStringLiteral("正在压缩");
+        QCOMPARE(log.phases(), (QStringList{QStringLiteral("正在检查源文件…"), compressing,
+                                            QStringLiteral("压缩完成")}));
         const QList<ArchiveProgress> snapshots = log.snapshots();
         double lastFraction = -1;
-        QString lastPhase;
         for (const ArchiveProgress& snapshot : snapshots.first(snapshots.size() - 1)) {
-            if (snapshot.phase != step1 && snapshot.phase != step2) {
-                QVERIFY(!snapshot.fraction);
-                QCOMPARE(snapshot.totalBytes, std::optional(bigFileBytes));
+            QCOMPARE(snapshot.totalBytes, std::optional(bigFileBytes));
+            if (!snapshot.fraction)
                 continue;
-            }
-            if (snapshot.phase != lastPhase)
-                lastFraction = -1;
-            lastPhase = snapshot.phase;
-            QVERIFY(snapshot.fraction);
+            QCOMPARE(snapshot.phase, compressing);
             QVERIFY(*snapshot.fraction > lastFraction && *snapshot.fraction < 1.0);
             lastFraction = *snapshot.fraction;
-            // Step 1 is measured against the sources, step 2 against the TAR it compresses.
-            QCOMPARE(snapshot.totalBytes,
-                     std::optional(snapshot.phase == step1 ? bigFileBytes : tarBytes));
         }
+        QVERIFY(lastFraction >= 0);
         QCOMPARE(snapshots.last(), (ArchiveProgress{1.0, QStringLiteral("压缩完成"), bigFileBytes,
                                                     bigFileBytes, std::nullopt, std::nullopt}));
         QCOMPARE(treeFingerprint(m_big), m_bigPrint);

@@ -88,14 +88,25 @@ private Q_SLOTS:
                })
             << words("a -y -bsp1 -mx=9 -xr!__MACOSX -xr!.DS_Store -sse -ttar -spd "
                      "/s/output/归档.tar -- 素材 -notes.txt");
-        QTest::newRow("pack tar.gz, step 1 makes the TAR payload") << Builder([=] {
-            return A::pack(ArchiveOptions(ArchiveFormat::TarGzip, 3, QString(), 0, false),
-                           QStringLiteral("/s/output/payload.tar"), inputs);
-        }) << words("a -y -bsp1 -mx=3 -sse -ttar -spd /s/output/payload.tar -- 素材 -notes.txt");
-        // Step 2 always runs at the GZIP default: no level, no exclusions, no "--".
-        QTest::newRow("pack tar.gz, step 2 gzips the payload") << Builder([] {
-            return A::gzip(QStringLiteral("/s/output/a.tgz"), QStringLiteral("/s/payload.tar"));
-        }) << words("a -y -bsp1 -tgzip /s/output/a.tgz /s/payload.tar");
+        // The TAR of a TAR.GZ goes to standard output, its progress to standard error.
+        QTest::newRow("pack tar.gz, the TAR streams out") << Builder([=] {
+            return A::tarStream(ArchiveOptions(ArchiveFormat::TarGzip, 3, QString(), 0, false),
+                                inputs);
+        }) << words("a -y -bsp2 -mx=3 -sse -ttar -spd -so -an -- 素材 -notes.txt");
+        QTest::newRow("pack tar.gz, metadata left out of the stream")
+            << Builder([=] {
+                   return A::tarStream(
+                       ArchiveOptions(ArchiveFormat::TarGzip, 5, QString(), 0, true), inputs);
+               })
+            << words("a -y -bsp2 -mx=5 -xr!__MACOSX -xr!.DS_Store -sse -ttar -spd -so -an -- 素材 "
+                     "-notes.txt");
+        // vondle's levels as zlib's: 5 is the usual gzip default, 0 keeps the default the GZIP
+        // layer always had, 1 and 9 are zlib's ends.
+        for (const auto& [level, zlib] : {std::pair{0, "6"}, std::pair{1, "1"}, std::pair{4, "5"},
+                                          std::pair{5, "6"}, std::pair{8, "9"}, std::pair{9, "9"}})
+            QTest::addRow("gzip compressor, level %d", level)
+                << Builder([level] { return A::deflate(level); })
+                << QStringList{QStringLiteral("--level"), QString::fromLatin1(zlib)};
         QTest::newRow("no password, no switch")
             << Builder([] { return A::password(QString(), ArchiveFormat::SevenZip); }) << words("");
         QTest::newRow("password of a format not yet known")
