@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -15,8 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vondle {
@@ -184,13 +185,43 @@ private:
     bool m_closed = false;
 };
 
-// The deflating threads; they end when the queue is closed, at the latest when this goes.
+// The CPUs this process may run on.
+std::vector<int> allowedCpus() {
+    std::vector<int> cpus;
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
+// Keeps a thread on one CPU. A thread woken by another is placed on the waker's CPU, and so the
+// deflating threads, each woken in turn by the reader, shared one CPU most of the time while the
+// other ran something else: on a busy machine with two cores the whole run took 1.5 times as
+// long as with each thread on a CPU of its own.
+void pinTo(std::thread& thread, int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    // Only a hint: a thread that cannot be pinned runs wherever the kernel puts it.
+    ::pthread_setaffinity_np(thread.native_handle(), sizeof one, &one);
+}
+
+// The deflating threads, each on a CPU of its own when there are enough; they end when the queue
+// is closed, at the latest when this goes.
 class Workers {
 public:
     Workers(BlockQueue& queue, unsigned count, int level)
         : m_queue(queue) {
-        for (unsigned i = 0; i < count; ++i)
+        const std::vector<int> cpus = allowedCpus();
+        for (unsigned i = 0; i < count; ++i) {
             m_threads.emplace_back([this, level] { work(level); });
+            if (count <= cpus.size())
+                pinTo(m_threads.back(), cpus[i]);
+        }
     }
     ~Workers() {
         m_queue.close();
@@ -219,10 +250,9 @@ GzipDeflater::GzipDeflater(int input, int output, Settings settings)
     , m_settings(settings) {}
 
 unsigned GzipDeflater::availableCores() {
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t cpus = allowedCpus().size();
+    return cpus > 0 ? static_cast<unsigned>(cpus)
+                    : std::max(1U, std::thread::hardware_concurrency());
 }
 
 int GzipDeflater::run() {
