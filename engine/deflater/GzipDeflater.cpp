@@ -69,6 +69,21 @@ void putLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 
 using Bytes = std::vector<std::uint8_t>;
 
+Bytes headerFor(int level) {
+    Bytes header(headerStart.begin(), headerStart.end());
+    header.push_back(extraFlags(level));
+    header.push_back(unixOs);
+    return header;
+}
+
+Bytes trailerFor(const GzipDeflater::Totals& totals) {
+    Bytes trailer(emptyFinalBlock.begin(), emptyFinalBlock.end());
+    putLittleEndian(trailer, totals.crc);
+    // ISIZE is the length modulo 2^32, as for any gzip member.
+    putLittleEndian(trailer, static_cast<std::uint32_t>(totals.length));
+    return trailer;
+}
+
 // One block of the input on its way through: its bytes, the block before it (whose tail is the
 // dictionary), and once deflated, its compressed bytes and CRC32.
 struct Block {
@@ -258,12 +273,19 @@ unsigned GzipDeflater::availableCores() {
 int GzipDeflater::run() {
     if (!BlockCompressor(m_settings.level).ready())
         return failedWith(DeflaterStatus::outOfMemory, "cannot start zlib at this level");
-    Bytes header(headerStart.begin(), headerStart.end());
-    header.push_back(extraFlags(m_settings.level));
-    header.push_back(unixOs);
+    const Bytes header = headerFor(m_settings.level);
     if (!writeAll(header.data(), header.size()))
         return failedWith(DeflaterStatus::writeFailed, "cannot write the output");
+    Totals totals;
+    if (const int status = deflateBlocks(totals); status != DeflaterStatus::compressed)
+        return status;
+    const Bytes trailer = trailerFor(totals);
+    if (!writeAll(trailer.data(), trailer.size()))
+        return failedWith(DeflaterStatus::writeFailed, "cannot write the output");
+    return DeflaterStatus::compressed;
+}
 
+int GzipDeflater::deflateBlocks(Totals& totals) const {
     const unsigned threads = std::max(1U, m_settings.threads);
     // Enough blocks ahead that no thread waits while the oldest block is written.
     const std::size_t inFlight = 2 * std::size_t{threads} + 1;
@@ -271,8 +293,6 @@ int GzipDeflater::run() {
     Workers workers(queue, threads, m_settings.level);
     std::deque<std::shared_ptr<Block>> order;
     std::shared_ptr<const Bytes> previous;
-    std::uint32_t crc = 0;
-    std::uint64_t length = 0;
     bool inputEnded = false;
     for (;;) {
         while (!inputEnded && order.size() < inFlight) {
@@ -289,7 +309,7 @@ int GzipDeflater::run() {
             queue.push(std::move(block));
         }
         if (order.empty())
-            break;
+            return DeflaterStatus::compressed;
         const std::shared_ptr<Block> oldest = std::move(order.front());
         order.pop_front();
         queue.awaitDone(*oldest);
@@ -297,19 +317,14 @@ int GzipDeflater::run() {
             return failedWith(DeflaterStatus::outOfMemory, "cannot deflate a block");
         if (!writeAll(oldest->output.data(), oldest->output.size()))
             return failedWith(DeflaterStatus::writeFailed, "cannot write the output");
-        const std::size_t size = oldest->input->size();
-        crc =
-            static_cast<std::uint32_t>(crc32_combine(crc, oldest->crc, static_cast<z_off_t>(size)));
-        length += size;
+        totals.add(oldest->crc, oldest->input->size());
     }
+}
 
-    Bytes trailer(emptyFinalBlock.begin(), emptyFinalBlock.end());
-    putLittleEndian(trailer, crc);
-    // ISIZE is the length modulo 2^32, as for any gzip member.
-    putLittleEndian(trailer, static_cast<std::uint32_t>(length));
-    if (!writeAll(trailer.data(), trailer.size()))
-        return failedWith(DeflaterStatus::writeFailed, "cannot write the output");
-    return DeflaterStatus::compressed;
+void GzipDeflater::Totals::add(std::uint32_t blockCrc, std::size_t blockLength) {
+    crc =
+        static_cast<std::uint32_t>(crc32_combine(crc, blockCrc, static_cast<z_off_t>(blockLength)));
+    length += blockLength;
 }
 
 bool GzipDeflater::writeAll(const std::uint8_t* data, std::size_t size) const {

@@ -27,7 +27,16 @@ public:
     // The threads this process may run on.
     static unsigned availableCores();
 
+    // The CRC32 and length of what was read so far.
+    struct Totals {
+        std::uint32_t crc = 0;
+        std::uint64_t length = 0;
+        void add(std::uint32_t blockCrc, std::size_t blockLength);
+    };
+
 private:
+    // Reads, deflates and writes every block in order; one of DeflaterStatus.
+    int deflateBlocks(Totals& totals) const;
     bool writeAll(const std::uint8_t* data, std::size_t size) const;
 
     const int m_input;
