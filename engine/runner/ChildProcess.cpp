@@ -2,6 +2,7 @@
 
 #include "engine/runner/Confinement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -134,6 +135,19 @@ void ChildProcess::signal(int signalNumber) {
     std::lock_guard guard(m_mutex);
     if (!m_reaped)
         ::kill(target(), signalNumber);
+}
+
+bool ChildProcess::lowerFileSizeLimit(std::uint64_t bytes) {
+    std::lock_guard guard(m_mutex);
+    if (m_reaped)
+        return true;
+    rlimit current{};
+    if (::prlimit(m_pid, RLIMIT_FSIZE, nullptr, &current) != 0)
+        return errno == ESRCH;
+    // Never raised: what the child was started with stays the ceiling.
+    const rlim_t wanted = std::min<rlim_t>(bytes, current.rlim_max);
+    const rlimit limit{wanted, wanted};
+    return ::prlimit(m_pid, RLIMIT_FSIZE, &limit, nullptr) == 0 || errno == ESRCH;
 }
 
 namespace {

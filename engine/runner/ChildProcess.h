@@ -51,6 +51,9 @@ public:
 
     bool isRunning() const;
     void signal(int signalNumber);
+    // Lowers the largest file the child may write from now on (its RLIMIT_FSIZE, soft and hard);
+    // false when the kernel refused it. A child already reaped has nothing left to write.
+    bool lowerFileSizeLimit(std::uint64_t bytes);
     // The status of a child that has ended (see exitFd), without reaping it: as long as it is not
     // reaped, the group it leads can still be signalled.
     int peek();

@@ -10,7 +10,8 @@ namespace vondle {
 CompressorSession::CompressorSession(QString executable)
     : m_state(std::make_shared<EngineState>())
     , m_runner(executable, m_state)
-    , m_pipeline(std::move(executable), m_state) {}
+    , m_pipeline(executable, m_state)
+    , m_pair(std::move(executable), m_state) {}
 
 OperationToken CompressorSession::begin(std::stop_token stop) {
     std::lock_guard guard(m_state->lock);
@@ -52,6 +53,14 @@ QList<QByteArray> CompressorSession::runPiped(const CompressorCommand& source,
                                               const CompressorPipeline::SinkJudge& judge) const {
     std::stop_callback onStop(operation.stop, [this] { cancel(); });
     return m_pipeline.runSync(source, sinks, operation, judge);
+}
+
+QByteArray CompressorSession::runBeside(const CompressorCommand& reader,
+                                        const CompressorCommand& writer,
+                                        const OperationToken& operation,
+                                        const CompressorPair::Accept& accept) const {
+    std::stop_callback onStop(operation.stop, [this] { cancel(); });
+    return m_pair.runSync(reader, writer, operation, accept);
 }
 
 void CompressorSession::cancel() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/runner/CompressorCommand.h"
+#include "engine/runner/CompressorPair.h"
 #include "engine/runner/CompressorPipeline.h"
 #include "engine/runner/CompressorRunner.h"
 #include "engine/runner/EngineState.h"
@@ -41,6 +42,11 @@ public:
                                const QList<CompressorCommand>& sinks,
                                const OperationToken& operation,
                                const CompressorPipeline::SinkJudge& judge = {}) const;
+    // A reader and a writer side by side, as CompressorPair runs them, with the job's
+    // cancellation turned into `cancel`; returns the writer's output.
+    QByteArray runBeside(const CompressorCommand& reader, const CompressorCommand& writer,
+                         const OperationToken& operation,
+                         const CompressorPair::Accept& accept) const;
 
     void cancel() const;
     // Sends a signal to the running child, if any, without marking the engine cancelled: for a
@@ -51,6 +57,7 @@ private:
     const std::shared_ptr<EngineState> m_state;
     const CompressorRunner m_runner;
     const CompressorPipeline m_pipeline;
+    const CompressorPair m_pair;
 };
 
 } // namespace vondle

@@ -32,12 +32,14 @@ public:
                      MonotonicClock clock = monotonicNanoseconds);
 
     void consume(QByteArrayView chunk);
+    // The byte total of the snapshots from now on, for a run that learns it while it goes.
+    void setTotalBytes(qint64 total) { m_totalBytes = total; }
 
 private:
     void parse();
 
     const QString m_phase;
-    const std::optional<qint64> m_totalBytes;
+    std::optional<qint64> m_totalBytes;
     const ProgressCallback m_callback;
     const MonotonicClock m_clock;
     std::string m_line; // Latin-1: one character per byte
