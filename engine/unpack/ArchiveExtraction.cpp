@@ -60,27 +60,36 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     const OperationToken operation = m_session.begin(std::move(stop));
     if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
         throw EngineError::invalidInput(EngineMessages::targetExists());
-    // What is known before anything is written: the members, or for a compressed stream the
-    // size that its layer declares (what it holds is listed in the unpacking pass).
     ArchiveListing::requireArchiveFile(archive);
     const StreamLayer::Format format = StreamLayer::of(archive);
-    const ParsedListing known =
-        format == StreamLayer::Format::None
-            ? listing().inspect(archive, password, operation)
-            : CompressedTar(m_session, archive, format, m_probe, m_nameEncoding).layer(operation);
-    const qint64 total = known.totalBytes;
     const QString parent = PathTools::parentPath(destination);
-    DiskSpace::checkCapacity(m_probe(parent), DiskSpace::requiredSpace(total));
+    // What is known before anything is written: for a compressed stream, the size that its
+    // layer declares (what it holds is listed in the unpacking pass); for any other archive,
+    // only the free space, which its listing's total is held to once it has been read.
+    qint64 total = 0;
+    qint64 available = 0;
+    if (format == StreamLayer::Format::None) {
+        available = m_probe(parent);
+    } else {
+        total = CompressedTar(m_session, archive, format, m_probe, m_nameEncoding)
+                    .layer(operation)
+                    .totalBytes;
+        DiskSpace::checkCapacity(m_probe(parent), DiskSpace::requiredSpace(total));
+    }
 
     const StageFolder stage = StageFolder::make(parent);
     const QString extracted = stage.filePath(QStringLiteral("extracted"));
     PathTools::makeFolder(extracted);
-    notify(progress, ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), total));
     const FailureContext context = FailureContext::extracting(archive, destination, stage.path());
     const Unpacking unpacking{archive, extracted, stage.path(), progress, context, operation};
-    const Unpacked unpacked = format == StreamLayer::Format::None
-                                  ? unpackFile(unpacking, archive, password, known)
-                                  : unpackStream(unpacking, format, total);
+    Unpacked unpacked;
+    if (format == StreamLayer::Format::None) {
+        unpacked = unpackListed(unpacking, password, available);
+        total = unpacked.contents.totalBytes;
+    } else {
+        notify(progress, ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), total));
+        unpacked = unpackStream(unpacking, format, total);
+    }
 
     const CancellationPoll poll = m_session.cancellationPoll(operation);
     LegacyNameRenamer::apply(extracted, unpacked.contents, poll);
@@ -90,6 +99,78 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     const QString published = Publication::publishFolder(extracted, destination, collision);
     notify(progress, ArchiveProgress::completion(QStringLiteral("解压完成"), total));
     return published;
+}
+
+namespace {
+
+// A listing the compressor's own reading of the file would get wrong (see TarReading): the
+// unpacking that ran beside it is undone and the file is unpacked in the engine's way.
+struct OwnReading {
+    ParsedListing listing;
+};
+
+bool needsOwnReading(const ParsedListing& listing) {
+    return listing.type == "tar" && (listing.metadataRecords > 0 || listing.mayHoldPaxSparse);
+}
+
+} // namespace
+
+ArchiveExtraction::Unpacked ArchiveExtraction::unpackListed(const Unpacking& unpacking,
+                                                            const QString& password,
+                                                            qint64 available) const {
+    const QString& archive = unpacking.archive;
+    CompressorCommand unpacker;
+    unpacker.arguments = CompressorArguments::extract(archive, unpacking.output);
+    unpacker.writableRoot = unpacking.stage;
+    unpacker.failureContext = unpacking.context;
+    unpacker.password = password;
+    unpacker.phase = QStringLiteral("正在解压");
+    unpacker.progress = unpacking.progress;
+    const ArchiveListing lister = listing();
+    ParsedListing contents;
+    const auto listed = [&](const QByteArray& text, CompressorPair::Writer& writer) {
+        ParsedListing screened = lister.screen(text, password, archive);
+        if (needsOwnReading(screened))
+            throw OwnReading{std::move(screened)};
+        DiskSpace::checkCapacity(available, DiskSpace::requiredSpace(screened.totalBytes));
+        writer.setTotalBytes(screened.totalBytes);
+        notify(unpacking.progress,
+               ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), screened.totalBytes));
+        contents = std::move(screened);
+        return contents.declaresAllSizes ? std::optional(contents.totalBytes) : std::nullopt;
+    };
+    try {
+        m_session.check(unpacking.operation);
+        const UnpackBudget budget =
+            UnpackBudget::ofFreeSpace(unpacking.stage, m_probe)
+                .runBeside(m_session, ArchiveListing::listingCommand(archive, password, archive),
+                           unpacker, unpacking.operation, unpacking.output, listed);
+        if (!budget.declared())
+            return {std::move(contents), std::nullopt};
+        return {std::move(contents), budget.bytes()};
+    } catch (OwnReading& own) {
+        return unpackOwnReading(unpacking, password, available, std::move(own.listing));
+    }
+}
+
+ArchiveExtraction::Unpacked ArchiveExtraction::unpackOwnReading(const Unpacking& unpacking,
+                                                                const QString& password,
+                                                                qint64 available,
+                                                                ParsedListing listing) const {
+    // What the compressor wrote meanwhile goes (a folder left behind stops makeFolder); the
+    // listing has passed every rule so far.
+    removeTree(unpacking.output);
+    PathTools::makeFolder(unpacking.output);
+    const QString& archive = unpacking.archive;
+    TarReading::withSparseMembers(listing, [&] {
+        return TarReading::sparseMembers(
+            m_session, archive, FailureContext::reading(FailureContext::Operation::List, archive),
+            unpacking.operation);
+    });
+    DiskSpace::checkCapacity(available, DiskSpace::requiredSpace(listing.totalBytes));
+    notify(unpacking.progress,
+           ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), listing.totalBytes));
+    return unpackFile(unpacking, archive, password, listing);
 }
 
 ArchiveExtraction::Unpacked ArchiveExtraction::unpackFile(const Unpacking& unpacking,

@@ -20,11 +20,12 @@ namespace vondle {
 class CompressorSession;
 
 // Unpacks one archive into a new folder, and tests archives. The user's disk only ever sees a
-// complete, checked result or nothing: the archive is listed first (every listing rule applies;
-// a compressed TAR is listed in the unpacking pass, and nothing is published before it passed),
-// free space is demanded, the compressor writes only into a hidden staging folder beside the
-// destination within a byte budget, the unpacked tree is checked on disk, and the result is
-// published with one rename that never replaces anything. The staging folder goes on every path.
+// complete, checked result or nothing: the archive is listed in the unpacking pass (every listing
+// rule applies, and the unpacking ends the moment the listing is refused), free space is demanded
+// for what the listing declares, the compressor writes only into a hidden staging folder beside
+// the destination within a byte budget, the unpacked tree is checked on disk, and the result is
+// published with one rename that never replaces anything, only after the listing passed. The
+// staging folder goes, with whatever was written, on every path.
 class ArchiveExtraction {
 public:
     explicit ArchiveExtraction(CompressorSession& session, CapacityProbe probe = defaultProbe());
@@ -71,6 +72,16 @@ private:
         std::optional<qint64> byteLimit;
     };
 
+    // An archive the compressor reads as a file (ZIP, 7z, RAR, TAR, …), listed while it is
+    // unpacked (see CompressorPair); `available` is what the destination's volume had free
+    // before anything was written, which the listing's total must fit.
+    Unpacked unpackListed(const Unpacking& unpacking, const QString& password,
+                          qint64 available) const;
+    // A TAR whose records or sparse members the compressor would write wrong, found so by the
+    // listing beside the unpacking: what was unpacked goes, and the TAR is unpacked again in the
+    // engine's way (see TarReading).
+    Unpacked unpackOwnReading(const Unpacking& unpacking, const QString& password, qint64 available,
+                              ParsedListing listing) const;
     // Unpacks `file` (the archive, or what was decoded from it) as the compressor reads it.
     Unpacked unpackFile(const Unpacking& unpacking, const QString& file, const QString& password,
                         const ParsedListing& contents) const;

@@ -69,10 +69,16 @@ ParsedListing ArchiveListing::inspectFile(const QString& file, const QString& pa
                                           const OperationToken& operation,
                                           const QString& archive) const {
     ParsedListing listing =
-        ListingParser::parse(runListing(file, password, operation, archive), m_nameEncoding);
+        screen(runListing(file, password, operation, archive), password, archive);
     TarReading::withSparseMembers(listing, [&] {
         return TarReading::sparseMembers(m_session, file, listingOf(archive), operation);
     });
+    return listing;
+}
+
+ParsedListing ArchiveListing::screen(const QByteArray& text, const QString& password,
+                                     const QString& archive) const {
+    ParsedListing listing = ListingParser::parse(text, m_nameEncoding);
     if (listing.laterVolume)
         throw EngineError::invalidInput(EngineMessages::laterVolume(archive));
     // The compressor would call such a password wrong, which it may not be.
@@ -117,15 +123,25 @@ void ArchiveListing::requireArchiveFile(const QString& archive) {
         throw EngineError::invalidInput(EngineMessages::notRegularFile(archive));
 }
 
-QByteArray ArchiveListing::runListing(const QString& file, const QString& password,
-                                      const OperationToken& operation,
-                                      const QString& archive) const {
+CompressorCommand ArchiveListing::listingCommand(const QString& file, const QString& password,
+                                                 const QString& archive) {
     CompressorCommand command;
     command.arguments = CompressorArguments::list(file);
     command.password = password;
     command.failureContext = listingOf(archive);
+    if (ArchiveNames::isLaterVolume(archive)) {
+        command.failureMeaning = [archive](int, QByteArrayView) {
+            return std::optional(EngineError::invalidInput(EngineMessages::laterVolume(archive)));
+        };
+    }
+    return command;
+}
+
+QByteArray ArchiveListing::runListing(const QString& file, const QString& password,
+                                      const OperationToken& operation,
+                                      const QString& archive) const {
     m_session.check(operation);
-    return runOnArchive(m_session, command, operation, archive);
+    return runOnArchive(m_session, listingCommand(file, password, archive), operation, archive);
 }
 
 QByteArray ArchiveListing::runOnArchive(const CompressorSession& session,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/listing/ListingParser.h"
+#include "engine/runner/CompressorCommand.h"
 #include "engine/runner/EngineState.h"
 #include "engine/runner/FailureContext.h"
 #include "engine/unpack/UnpackWatchdog.h"
@@ -16,7 +17,6 @@ namespace vondle {
 
 class CompressedTar;
 class CompressorSession;
-struct CompressorCommand;
 
 // Reads an archive's table of contents without unpacking it, through the rules of ListingParser,
 // which also guard every extraction. A compressed TAR is listed through a pipe from its
@@ -41,6 +41,15 @@ public:
     // failure names `archive`.
     ParsedListing inspectFile(const QString& file, const QString& password,
                               const OperationToken& operation, const QString& archive) const;
+    // The compressor's listing text of `archive` through every rule that needs no further run:
+    // the parser's, a later volume of a split set, a password an encrypted ZIP cannot take. A
+    // TAR whose own headers are still to be read (see TarReading) is not finished here.
+    ParsedListing screen(const QByteArray& text, const QString& password,
+                         const QString& archive) const;
+    // The compressor's listing of `file`, as inspectFile runs it; its failure on a later volume
+    // of a split set, which only the first volume opens, is told as that.
+    static CompressorCommand listingCommand(const QString& file, const QString& password,
+                                            const QString& archive);
     // A stream that holds a cpio archive or a disc image, listed from a decoded copy.
     ParsedListing inspectDecoded(const CompressedTar& stream,
                                  const OperationToken& operation) const;

@@ -73,6 +73,54 @@ QList<QByteArray> UnpackBudget::runPiped(const CompressorSession& session,
                    [&] { return session.runPiped(source, sinks, operation, judge); });
 }
 
+namespace {
+
+// The listing's own verdict, carried past the checks that read the unpacking's failure.
+struct Verdict {
+    EngineError error;
+};
+
+} // namespace
+
+UnpackBudget UnpackBudget::runBeside(const CompressorSession& session,
+                                     const CompressorCommand& lister, CompressorCommand unpacker,
+                                     const OperationToken& operation, const QString& output,
+                                     const Listed& listed) const {
+    unpacker.fileSizeLimit = fileSizeLimit();
+    std::optional<UnpackBudget> declared;
+    const auto accept = [&](const QByteArray& listing, CompressorPair::Writer& writer) {
+        std::optional<qint64> total;
+        try {
+            total = listed(listing, writer);
+        } catch (const EngineError& error) {
+            throw Verdict{error};
+        }
+        if (!total)
+            return;
+        declared = UnpackBudget(*total, true, m_volume, m_probe);
+        writer.limitFileSize(declared->fileSizeLimit());
+    };
+    UnpackWatchdog watchdog(session, m_volume, m_probe);
+    try {
+        session.runBeside(lister, unpacker, operation, accept);
+    } catch (const Verdict& verdict) {
+        throw verdict.error;
+    } catch (const CompressorPair::ReaderFailed& failed) {
+        if (watchdog.tripped())
+            refuseTooLarge();
+        throw failed.error;
+    } catch (const EngineError& error) {
+        if (error.kind() == EngineError::Kind::Cancelled)
+            throw;
+        if (watchdog.tripped() || declared.value_or(*this).fileBeyondBudget(output))
+            refuseTooLarge();
+        throw;
+    }
+    if (watchdog.tripped())
+        refuseTooLarge();
+    return declared.value_or(*this);
+}
+
 bool UnpackBudget::fileBeyondBudget(const QString& output) const {
     TreeWalker walker(output);
     TreeWalker::Item item;

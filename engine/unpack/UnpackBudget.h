@@ -2,6 +2,7 @@
 
 #include "engine/listing/ListingParser.h"
 #include "engine/runner/CompressorCommand.h"
+#include "engine/runner/CompressorPair.h"
 #include "engine/runner/CompressorPipeline.h"
 #include "engine/runner/EngineState.h"
 #include "engine/unpack/UnpackWatchdog.h"
@@ -9,6 +10,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace vondle {
 
@@ -39,6 +43,20 @@ public:
                                QList<CompressorCommand> sinks, qsizetype writer,
                                const OperationToken& operation, const QString& output,
                                const CompressorPipeline::SinkJudge& judge) const;
+
+    // Judges the listing while the unpacking runs: throws its refusal, or returns the total it
+    // declares when it declares the size of everything that will be written.
+    using Listed = std::function<std::optional<qint64>(const QByteArray& listing,
+                                                       CompressorPair::Writer& unpacker)>;
+    // Runs `unpacker`, which writes into `output`, beside `lister` (see CompressorPair): within
+    // this budget until `listed` has accepted the listing, then within the listing's declared
+    // total, to which the unpacker's file size is lowered at once. Returns the budget that held
+    // the run at its end. The listing's verdict (what `listed` throws, the lister's failure)
+    // passes through unchanged, also where a limit ended the unpacking meanwhile; a lister ended
+    // by the watchdog, which never gave one, is "压缩包解压后过大".
+    UnpackBudget runBeside(const CompressorSession& session, const CompressorCommand& lister,
+                           CompressorCommand unpacker, const OperationToken& operation,
+                           const QString& output, const Listed& listed) const;
 
     [[noreturn]] static void refuseTooLarge();
 

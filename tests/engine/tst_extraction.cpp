@@ -18,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <stop_token>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -43,6 +45,61 @@ bool killChildWithArguments(const QByteArrayList& arguments) {
     for (qint64 pid : processesWithArguments(arguments, QCoreApplication::applicationPid()))
         killed = ::kill(pid_t(pid), SIGKILL) == 0 || killed;
     return killed;
+}
+
+// Watches the staging folders that appear in `folder` from a thread of its own, and notes whether
+// one of them ever held unpacked members; `onMembers`, when given, runs the first time.
+class StageWatch {
+public:
+    explicit StageWatch(QString folder, std::function<void()> onMembers = {})
+        : m_folder(std::move(folder))
+        , m_onMembers(std::move(onMembers))
+        , m_thread([this](std::stop_token stop) { watch(stop); }) {}
+
+    // Ends the watch; whether members were seen.
+    bool sawMembers() {
+        m_thread.request_stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_saw;
+    }
+
+private:
+    void watch(const std::stop_token& stop) {
+        while (!stop.stop_requested() && !m_saw) {
+            for (const QString& stage : stagingFoldersIn(m_folder)) {
+                const QString unpacked =
+                    m_folder + QLatin1Char('/') + stage + QStringLiteral("/extracted");
+                if (folderNames(unpacked).isEmpty())
+                    continue;
+                m_saw = true;
+                if (m_onMembers)
+                    m_onMembers();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    const QString m_folder;
+    const std::function<void()> m_onMembers;
+    std::atomic<bool> m_saw = false;
+    std::jthread m_thread; // last: it starts once everything above exists
+};
+
+// A ZIP whose first member takes the unpacking a while, followed by `count` small members and
+// then `last` (a Python list of (member, data) pairs): the unpacking is well under way before
+// the listing of so many members has been read.
+QString lateMembers(const QString& last, int count) {
+    return QStringLiteral(R"(
+with zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+    z.writestr('big.bin', b'\0' * (48 << 20))
+    for i in range(%1):
+        z.writestr('f/{:05d}.txt'.format(i), b'x')
+    for member, data in %2:
+        z.writestr(member, data))")
+        .arg(count)
+        .arg(last);
 }
 
 } // namespace
@@ -102,6 +159,20 @@ tarred('big.tar.xz', [member('f%02d' % i, data=zeros) for i in range(12)], 'w:xz
 zeros = b'\0' * (8 << 20)
 tarred('big.tar.gz', [member('f%02d' % i, data=zeros) for i in range(12)], 'w:gz', compresslevel=1))"),
                                                              QStringLiteral("big.tar.gz"));
+        m_archives[QStringLiteral("bigZip")] = pendingArchive(QStringLiteral(R"(
+with zipfile.ZipFile('big.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+    for i in range(12):
+        z.writestr('f%02d' % i, b'\0' * (8 << 20)))"),
+                                                              QStringLiteral("big.zip"));
+        m_archives[QStringLiteral("big7z")] = pendingArchive(QStringLiteral(R"(
+os.makedirs('s')
+for i in range(12):
+    open('s/f%02d' % i, 'wb').write(b'\0' * (8 << 20))
+subprocess.run(['$7ZZ', 'a', '-mx=1', '../big.7z', '.'], cwd='s', check=True, stdout=subprocess.DEVNULL)
+shutil.rmtree('s'))"),
+                                                             QStringLiteral("big.7z"));
+        m_archives[QStringLiteral("manyZip")] =
+            pendingArchive(lateMembers(QStringLiteral("[]"), 20000), QStringLiteral("a.zip"));
         makePendingArchives();
     }
 
@@ -227,6 +298,53 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('a.tgz', 'wb'))
         if (ArchiveNames::isCompressedTar(archive))
             QCOMPARE(outcomeOf([&] { m_engine->test(archive, {}); }), outcome);
         verifyNothingLeft(archive, hash);
+    }
+
+    // The unpacking runs beside the listing: a listing refused after the unpacking has begun to
+    // write still ends it, with the listing's own message, and leaves neither staging folder nor
+    // child nor anything published, inside the archive's folder or through a link outside it.
+    void refusalEndsTheUnpackingAhead_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("outcome");
+
+        archiveRow("zip-slip-last", lateMembers(QStringLiteral("[('../evil.txt', 'x')]"), 20000),
+                   QStringLiteral("a.zip"))
+            << QStringLiteral("invalidInput: 压缩包包含不安全路径");
+        archiveRow("zip-case-collision-last",
+                   lateMembers(QStringLiteral("[('Read.me', 'x'), ('read.ME', 'y')]"), 20000),
+                   QStringLiteral("a.zip"))
+            << QStringLiteral("invalidInput: 压缩包含有同名或大小写冲突的条目，解压可能覆盖内容");
+        // The link leads out of the staging folder, and the member after it would be written
+        // through it if anything but the staging folder were writable.
+        archiveRow("zip-link-out-then-through-it",
+                   QStringLiteral("os.makedirs('../outside', exist_ok=True)\n") +
+                       lateMembers(QStringLiteral("[(zip_symlink('out'), "
+                                                  "os.path.abspath('../outside')), "
+                                                  "('out/evil.txt', 'x')]"),
+                                   20000),
+                   QStringLiteral("a.zip"))
+            << QStringLiteral("invalidInput: 压缩包包含链接");
+        archiveRow("zip-one-member-too-many", lateMembers(QStringLiteral("[]"), 100000),
+                   QStringLiteral("a.zip"))
+            << QStringLiteral("invalidInput: 条目过多");
+        makePendingArchives();
+    }
+
+    void refusalEndsTheUnpackingAhead() {
+        QFETCH(QString, archive);
+        QFETCH(QString, outcome);
+        QVERIFY(QFileInfo::exists(archive));
+        const QByteArray hash = sha256(readFile(archive));
+        const QString folder = QFileInfo(archive).absolutePath();
+
+        StageWatch watch(folder);
+        QCOMPARE(extractOutcome(archive, folder + QStringLiteral("/out")), outcome);
+        QVERIFY2(watch.sawMembers(), "the unpacking had not begun when the listing was refused");
+        verifyNothingLeft(archive, hash);
+        QCOMPARE(processesWithArguments({QFile::encodeName(archive)},
+                                        QCoreApplication::applicationPid()),
+                 QList<qint64>());
+        QCOMPARE(folderNames(m_root.filePath(QStringLiteral("outside"))), QStringList());
     }
 
     // Whatever the engine packs, it unpacks to the same tree, and reports the two snapshots of
@@ -524,7 +642,7 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         QTest::addColumn<QString>("operation");
         for (const char* kind : {"pipe.zip", "pipe.tar.gz", "socket.7z", "/dev/zero"}) {
             for (const char* operation : {"list", "extract", "test"})
-                QTest::addRow("%s %s", operation, kind)
+                QTest::newRow(QByteArray(QByteArray(operation) + ' ' + kind).constData())
                     << QString::fromUtf8(kind) << QString::fromUtf8(operation);
         }
     }
@@ -668,6 +786,10 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         QTest::addColumn<QString>("archive"); // of m_archives
         QTest::newRow("tar.xz") << QStringLiteral("big");
         QTest::newRow("tar.gz") << QStringLiteral("bigGz");
+        QTest::newRow("zip") << QStringLiteral("bigZip");
+        QTest::newRow("7z") << QStringLiteral("big7z");
+        // Cancelled while the listing of many members is still being read.
+        QTest::newRow("zip-listing-unread") << QStringLiteral("manyZip");
     }
     void cancellingTheStreamLeavesNothing() {
         QFETCH(QString, archive);

@@ -305,8 +305,12 @@ open('bomb.bin.bz2', 'wb').write(c.compress(b'\0' * (100 << 20)) + c.flush()))")
             return;
         }
         QCOMPARE(folderNames(volume.path()), before);
+        // The unpacking runs beside the listing, so a listing that demands more than the volume
+        // had may find it under way: it may have taken what was free above the reserve, never
+        // more, and nothing of it is left.
         if (outcome.startsWith(QStringLiteral("invalidInput: 磁盘空间不足")))
-            QCOMPARE(lowest, free);
+            QVERIFY2(lowest >= std::min(DiskSpace::reserveBytes, free),
+                     qPrintable(QString::number(lowest)));
         else
             QVERIFY2(lowest >= DiskSpace::reserveBytes / 2, qPrintable(QString::number(lowest)));
     }
