@@ -347,6 +347,63 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('a.tgz', 'wb'))
         QCOMPARE(folderNames(m_root.filePath(QStringLiteral("outside"))), QStringList());
     }
 
+    // With the listing beside the unpacking, passwords decide as before: the listing asks for
+    // the password of a 7z whose names are encrypted, the unpacking for the others, and a missing
+    // or wrong password leaves nothing behind.
+    void passwordsDecideAsBefore_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("outcome");
+        const QString needed = QStringLiteral("commandFailed: 此压缩包需要密码。");
+        const QString wrong = QStringLiteral("commandFailed: 密码不正确。");
+        const QString script = QStringLiteral(R"(
+os.makedirs('s')
+open('s/a.txt', 'w').write('hello')
+open('s/b.bin', 'wb').write(os.urandom(200000))
+subprocess.run(['$7ZZ', 'a', '-psecret', %1, '../%2', '.'], cwd='s', check=True,
+               stdout=subprocess.DEVNULL)
+shutil.rmtree('s'))");
+        const struct {
+            const char* tag;
+            const char* switches;
+            const char* name;
+        } kinds[] = {{"7z-names-encrypted", "'-mhe=on'", "a.7z"},
+                     {"7z-contents-encrypted", "'-mhe=off'", "a.7z"},
+                     {"zip-aes", "'-mem=AES256'", "a.zip"},
+                     {"zip-crypto", "'-mem=ZipCrypto'", "a.zip"}};
+        for (const auto& kind : kinds) {
+            const QString name = QString::fromLatin1(kind.name);
+            const QString make = script.arg(QString::fromLatin1(kind.switches), name);
+            const struct {
+                const char* given;
+                QString password;
+                QString outcome;
+            } tries[] = {{" none", QString(), needed},
+                         {" wrong", QStringLiteral("wrong"), wrong},
+                         {" right", QStringLiteral("secret"), QStringLiteral("ok")}};
+            for (const auto& attempt : tries)
+                QTest::newRow(QByteArray(QByteArray(kind.tag) + attempt.given).constData())
+                    << pendingArchive(make, name) << attempt.password << attempt.outcome;
+        }
+        makePendingArchives();
+    }
+
+    void passwordsDecideAsBefore() {
+        QFETCH(QString, archive);
+        QFETCH(QString, password);
+        QFETCH(QString, outcome);
+        QVERIFY(QFileInfo::exists(archive));
+        const QByteArray hash = sha256(readFile(archive));
+        const QString destination = QFileInfo(archive).absolutePath() + QStringLiteral("/out");
+        QCOMPARE(extractOutcome(archive, destination, password), outcome);
+        if (outcome != QStringLiteral("ok")) {
+            verifyNothingLeft(archive, hash);
+            return;
+        }
+        QCOMPARE(readFile(destination + QStringLiteral("/a.txt")), QByteArray("hello"));
+        QCOMPARE(stagingFoldersIn(QFileInfo(archive).absolutePath()), QStringList());
+    }
+
     // Whatever the engine packs, it unpacks to the same tree, and reports the two snapshots of
     // its own around the compressor's.
     void extractsWhatTheEngineMakes_data() {
