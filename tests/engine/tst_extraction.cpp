@@ -87,19 +87,19 @@ private:
     std::jthread m_thread; // last: it starts once everything above exists
 };
 
-// A ZIP whose first member takes the unpacking a while, followed by `count` small members and
-// then `last` (a Python list of (member, data) pairs): the unpacking is well under way before
-// the listing of so many members has been read.
-QString lateMembers(const QString& last, int count) {
+// A ZIP that starts with `first` (a Python list of (member, data) pairs), which the unpacking
+// meets at once, then a member that takes it a while and `count` small members: the listing of
+// so many members is read, and `first` refused, well after the unpacking has begun.
+QString membersFirst(const QString& first, int count) {
     return QStringLiteral(R"(
 with zipfile.ZipFile('a.zip', 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+    for member, data in %2:
+        z.writestr(member, data)
     z.writestr('big.bin', b'\0' * (48 << 20))
     for i in range(%1):
-        z.writestr('f/{:05d}.txt'.format(i), b'x')
-    for member, data in %2:
-        z.writestr(member, data))")
+        z.writestr('f/{:05d}.txt'.format(i), b'x'))")
         .arg(count)
-        .arg(last);
+        .arg(first);
 }
 
 } // namespace
@@ -172,7 +172,7 @@ subprocess.run(['$7ZZ', 'a', '-mx=1', '../big.7z', '.'], cwd='s', check=True, st
 shutil.rmtree('s'))"),
                                                              QStringLiteral("big.7z"));
         m_archives[QStringLiteral("manyZip")] =
-            pendingArchive(lateMembers(QStringLiteral("[]"), 20000), QStringLiteral("a.zip"));
+            pendingArchive(membersFirst(QStringLiteral("[]"), 20000), QStringLiteral("a.zip"));
         makePendingArchives();
     }
 
@@ -307,24 +307,36 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('a.tgz', 'wb'))
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("outcome");
 
-        archiveRow("zip-slip-last", lateMembers(QStringLiteral("[('../evil.txt', 'x')]"), 20000),
+        archiveRow("zip-slip", membersFirst(QStringLiteral("[('../evil.txt', 'x')]"), 20000),
                    QStringLiteral("a.zip"))
             << QStringLiteral("invalidInput: 压缩包包含不安全路径");
-        archiveRow("zip-case-collision-last",
-                   lateMembers(QStringLiteral("[('Read.me', 'x'), ('read.ME', 'y')]"), 20000),
+        archiveRow("zip-case-collision",
+                   membersFirst(QStringLiteral("[('Read.me', 'x'), ('read.ME', 'y')]"), 20000),
                    QStringLiteral("a.zip"))
             << QStringLiteral("invalidInput: 压缩包含有同名或大小写冲突的条目，解压可能覆盖内容");
         // The link leads out of the staging folder, and the member after it would be written
         // through it if anything but the staging folder were writable.
         archiveRow("zip-link-out-then-through-it",
                    QStringLiteral("os.makedirs('../outside', exist_ok=True)\n") +
-                       lateMembers(QStringLiteral("[(zip_symlink('out'), "
-                                                  "os.path.abspath('../outside')), "
-                                                  "('out/evil.txt', 'x')]"),
-                                   20000),
+                       membersFirst(QStringLiteral("[(zip_symlink('out'), "
+                                                   "os.path.abspath('../outside')), "
+                                                   "('out/evil.txt', 'x')]"),
+                                    20000),
                    QStringLiteral("a.zip"))
             << QStringLiteral("invalidInput: 压缩包包含链接");
-        archiveRow("zip-one-member-too-many", lateMembers(QStringLiteral("[]"), 100000),
+        // A hard link to a file outside, then a member of the same name: writing that member
+        // into the linked file would change the file outside.
+        archiveRow("tar-hard-link-out-then-into-it", QStringLiteral(R"(
+os.makedirs('../outside', exist_ok=True)
+open('../outside/kept.txt', 'w').write('kept')
+members = [member('h', tarfile.LNKTYPE, os.path.abspath('../outside/kept.txt')),
+           member('h', data=b'overwritten'), member('big.bin', data=b'\0' * (48 << 20))]
+members += [member('f/{:05d}.txt'.format(i), data=b'x') for i in range(20000)]
+tarred('a.tar', members))"),
+                   QStringLiteral("a.tar"))
+            << QStringLiteral("invalidInput: 压缩包包含链接");
+        // Refused only when the whole listing has been counted.
+        archiveRow("zip-one-member-too-many", membersFirst(QStringLiteral("[]"), 100000),
                    QStringLiteral("a.zip"))
             << QStringLiteral("invalidInput: 条目过多");
         makePendingArchives();
@@ -344,7 +356,11 @@ with gzip.GzipFile(filename='notes.txt', mode='wb', fileobj=open('a.tgz', 'wb'))
         QCOMPARE(processesWithArguments({QFile::encodeName(archive)},
                                         QCoreApplication::applicationPid()),
                  QList<qint64>());
-        QCOMPARE(folderNames(m_root.filePath(QStringLiteral("outside"))), QStringList());
+        const QString outside = m_root.filePath(QStringLiteral("outside"));
+        for (const QString& name : folderNames(outside)) {
+            QCOMPARE(name, QStringLiteral("kept.txt"));
+            QCOMPARE(readFile(outside + QStringLiteral("/kept.txt")), QByteArray("kept"));
+        }
     }
 
     // With the listing beside the unpacking, passwords decide as before: the listing asks for
