@@ -707,7 +707,11 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         done = true;
         killer.join();
         QVERIFY(killed);
-        QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: ")), qPrintable(outcome));
+        // Which end of the stream notices first is a race: the killed child's status, or the
+        // reader after it finding the stream cut short. Either is the operation's failure.
+        QVERIFY2(outcome.startsWith(QStringLiteral("commandFailed: ")) ||
+                     outcome.startsWith(QStringLiteral("failed: ")),
+                 qPrintable(outcome));
         verifyNothingLeft(archive, hash);
         QVERIFY(!processWithArgumentExists(QFile::encodeName(archive)));
         // Other tests may be decoding at the same time: only this program's children count.
