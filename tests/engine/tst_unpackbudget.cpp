@@ -161,8 +161,11 @@ tarred('bomb.tar.gz', [member('zeros', data=b'\0' * (48 << 20))], 'w:gz', compre
 data = bytearray(open('bomb.tar.gz', 'rb').read())
 data[-4:] = (100).to_bytes(4, 'little')
 open('bomb.tar.gz', 'wb').write(data))");
+        // The TAR's listing, read in the same pass, declares the 48 MiB: whichever comes first,
+        // that or the watchdog, stops the run.
         archiveRow("tar-gz-outer-layer-extract", tarBomb, QStringLiteral("bomb.tar.gz"))
-            << QStringLiteral("extract") << tooLarge;
+            << QStringLiteral("extract")
+            << tooLarge + QStringLiteral("|invalidInput: 磁盘空间不足：至少需要 ");
         archiveRow("tar-gz-outer-layer-list", tarBomb, QStringLiteral("bomb.tar.gz"))
             << QStringLiteral("list") << damaged;
         archiveRow("tar-gz-outer-layer-test", tarBomb, QStringLiteral("bomb.tar.gz"))
@@ -193,7 +196,13 @@ tarred('bomb.tar.bz2', [member('zeros', data=b'\0' * (48 << 20))], 'w:bz2', comp
             else
                 ArchiveExtraction(m_engine->session(), probe).test(archive, {});
         });
-        QCOMPARE(got, outcome);
+        // An outcome may name alternatives ("|"), each the start of the expected text.
+        const QStringList expected = outcome.split(QLatin1Char('|'));
+        QVERIFY2(expected.size() == 1
+                     ? got == outcome
+                     : std::any_of(expected.begin(), expected.end(),
+                                   [&](const QString& one) { return got.startsWith(one); }),
+                 qPrintable(got));
         verifyNothingLeft(archive, hash);
     }
 
