@@ -29,10 +29,12 @@ QList<ArchiveEntry> ArchiveEngine::list(const QString& archive, const QString& p
 
 QString ArchiveEngine::extract(const QString& archive, const QString& destination,
                                const QString& password, const ProgressCallback& progress,
-                               std::stop_token stop, NameCollision collision) {
+                               std::stop_token stop, NameCollision collision,
+                               const QStringList& members) {
     ArchiveExtraction extraction(m_session);
     extraction.setNameEncoding(m_nameEncoding);
-    return extraction.extract(archive, destination, password, progress, std::move(stop), collision);
+    return extraction.extract(archive, destination, password, progress, std::move(stop), collision,
+                              members);
 }
 
 void ArchiveEngine::test(const QString& archive, const QString& password, std::stop_token stop) {

@@ -46,10 +46,12 @@ public:
     QList<ArchiveEntry> list(const QString& archive, const QString& password,
                              std::stop_token stop = {});
     // Unpacks the archive into the new folder `destination`, or under the next free name when
-    // `collision` allows, and returns the folder; see ArchiveExtraction.
+    // `collision` allows, and returns the folder; with `members`, only those (paths as the
+    // listing gives them; a folder takes what is below it). See ArchiveExtraction.
     QString extract(const QString& archive, const QString& destination, const QString& password,
                     const ProgressCallback& progress, std::stop_token stop = {},
-                    NameCollision collision = NameCollision::Refuse);
+                    NameCollision collision = NameCollision::Refuse,
+                    const QStringList& members = {});
     // Succeeds when the compressor accepts the archive; see ArchiveExtraction.
     void test(const QString& archive, const QString& password, std::stop_token stop = {});
 

@@ -42,5 +42,9 @@ inline QString cannotReadSource() {
 inline QString sparseFileUnsupported(const QString& path) {
     return QStringLiteral("不支持稀疏文件：") + path;
 }
+// Only some members chosen from an archive whose members the engine unpacks in its own way.
+inline QString partialUnpackUnsupported() {
+    return QStringLiteral("这种压缩包暂不支持只解压部分内容");
+}
 
 } // namespace vondle::EngineMessages

@@ -95,6 +95,17 @@ QStringList extract(const QString& archive, const QString& output) {
            lastly(archive);
 }
 
+QStringList extractListed(const QString& archive, const QString& output, const QString& listFile) {
+    return QStringList{QStringLiteral("x"),
+                       QStringLiteral("-y"),
+                       QStringLiteral("-bsp1"),
+                       QStringLiteral("-spd"),
+                       QStringLiteral("-scsUTF-8"),
+                       outputSwitch(output),
+                       QStringLiteral("-i@") + listFile} +
+           lastly(archive);
+}
+
 QStringList layerStream(const QString& archive, const QString& type, bool progress) {
     return QStringList{QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-y"),
                        progress ? QStringLiteral("-bsp2") : QStringLiteral("-bsp0"),

@@ -33,6 +33,9 @@ QStringList deflate(int level);
 QStringList list(const QString& archive);
 // Unpacking into `output`, with progress.
 QStringList extract(const QString& archive, const QString& output);
+// Unpacks only the members named in `listFile` (UTF-8, one name a line), matched literally: the
+// list comes as a switch, before "--", since a name after it is taken as a name.
+QStringList extractListed(const QString& archive, const QString& output, const QString& listFile);
 // A compressed stream of the compressor's `type` ("bzip2", "xz", "zstd", "Z", "lzma", …)
 // decompressed to standard output for a reader of the stream; its progress, when wanted, and its
 // messages go to standard error. The type is named, since LZMA has no mark the compressor could

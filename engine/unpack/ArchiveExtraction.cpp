@@ -56,12 +56,18 @@ CapacityProbe ArchiveExtraction::defaultProbe() {
 
 QString ArchiveExtraction::extract(const QString& archive, const QString& destination,
                                    const QString& password, const ProgressCallback& progress,
-                                   std::stop_token stop, NameCollision collision) {
+                                   std::stop_token stop, NameCollision collision,
+                                   const QStringList& members) {
     const OperationToken operation = m_session.begin(std::move(stop));
     if (collision == NameCollision::Refuse && PathTools::itemExists(destination))
         throw EngineError::invalidInput(EngineMessages::targetExists());
     ArchiveListing::requireArchiveFile(archive);
     const StreamLayer::Format format = StreamLayer::of(archive);
+    const ChosenMembers chosen(members);
+    chosen.requireListable();
+    // A compressed stream is unpacked as it is read, in the engine's own way, which takes all.
+    if (!chosen.isEmpty() && format != StreamLayer::Format::None)
+        throw EngineError::invalidInput(EngineMessages::partialUnpackUnsupported());
     const QString parent = PathTools::parentPath(destination);
     // What is known before anything is written: for a compressed stream, the size that its
     // layer declares (what it holds is listed in the unpacking pass); for any other archive,
@@ -83,7 +89,10 @@ QString ArchiveExtraction::extract(const QString& archive, const QString& destin
     const FailureContext context = FailureContext::extracting(archive, destination, stage.path());
     const Unpacking unpacking{archive, extracted, stage.path(), progress, context, operation};
     Unpacked unpacked;
-    if (format == StreamLayer::Format::None) {
+    if (!chosen.isEmpty()) {
+        unpacked = unpackChosen(unpacking, password, available, chosen);
+        total = unpacked.contents.totalBytes;
+    } else if (format == StreamLayer::Format::None) {
         unpacked = unpackListed(unpacking, password, available);
         total = unpacked.contents.totalBytes;
     } else {
@@ -151,6 +160,41 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackListed(const Unpacking& unp
     } catch (OwnReading& own) {
         return unpackOwnReading(unpacking, password, available, std::move(own.listing));
     }
+}
+
+ArchiveExtraction::Unpacked ArchiveExtraction::unpackChosen(const Unpacking& unpacking,
+                                                            const QString& password,
+                                                            qint64 available,
+                                                            const ChosenMembers& chosen) const {
+    const ParsedListing listed =
+        listing().inspect(unpacking.archive, password, unpacking.operation);
+    // Members the engine writes itself or renames after the compressor (TAR records and sparse
+    // members, legacy names) are not named to the compressor as it lists them.
+    if (needsOwnReading(listed) || !listed.sparseMembers.isEmpty() ||
+        !listed.storedNames.isEmpty() || !listed.byteNames.isEmpty())
+        throw EngineError::invalidInput(EngineMessages::partialUnpackUnsupported());
+    const ParsedListing contents = chosen.select(listed);
+    DiskSpace::checkCapacity(available, DiskSpace::requiredSpace(contents.totalBytes));
+    notify(unpacking.progress,
+           ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), contents.totalBytes));
+    const QString listFile = PathTools::join(unpacking.stage, QStringLiteral("chosen-members"));
+    chosen.writeListFile(listFile);
+
+    const UnpackBudget budget = UnpackBudget::forListing(contents, unpacking.stage, m_probe);
+    CompressorCommand command;
+    command.arguments =
+        CompressorArguments::extractListed(unpacking.archive, unpacking.output, listFile);
+    command.writableRoot = unpacking.stage;
+    command.failureContext = unpacking.context;
+    command.password = password;
+    command.phase = QStringLiteral("正在解压");
+    command.totalBytes = contents.totalBytes;
+    command.progress = unpacking.progress;
+    m_session.check(unpacking.operation);
+    budget.run(m_session, command, unpacking.operation, unpacking.output);
+    if (!budget.declared())
+        return {contents, std::nullopt};
+    return {contents, budget.bytes()};
 }
 
 ArchiveExtraction::Unpacked ArchiveExtraction::unpackOwnReading(const Unpacking& unpacking,

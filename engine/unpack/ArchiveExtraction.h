@@ -6,6 +6,7 @@
 #include "engine/runner/FailureContext.h"
 #include "engine/runner/ProgressReporter.h"
 #include "engine/unpack/ArchiveListing.h"
+#include "engine/unpack/ChosenMembers.h"
 #include "engine/unpack/CompressedTar.h"
 #include "engine/unpack/ListedSizes.h"
 #include "engine/unpack/UnpackWatchdog.h"
@@ -35,10 +36,13 @@ public:
     void setNameEncoding(NameEncoding::Choice choice) { m_nameEncoding = choice; }
 
     // Returns the published folder: `destination`, which must not exist yet, or with Renumber
-    // the next free name when it is or becomes taken.
+    // the next free name when it is or becomes taken. With `members` (paths as the listing gives
+    // them), only those are unpacked, a folder with everything below it; the whole listing is
+    // still held to every rule first, and a path it does not contain is refused.
     QString extract(const QString& archive, const QString& destination, const QString& password,
                     const ProgressCallback& progress, std::stop_token stop = {},
-                    NameCollision collision = NameCollision::Refuse);
+                    NameCollision collision = NameCollision::Refuse,
+                    const QStringList& members = {});
 
     // Succeeds when the compressor accepts the archive; for a compressed TAR, its compressed
     // layer and the TAR inside, which must also pass the listing rules.
@@ -77,6 +81,11 @@ private:
     // before anything was written, which the listing's total must fit.
     Unpacked unpackListed(const Unpacking& unpacking, const QString& password,
                           qint64 available) const;
+    // Only the chosen members of an archive the compressor reads as a file: listed first in full
+    // (nothing is unpacked unless the whole listing passes and holds every chosen path), then
+    // unpacked by name within the chosen members' total.
+    Unpacked unpackChosen(const Unpacking& unpacking, const QString& password, qint64 available,
+                          const ChosenMembers& chosen) const;
     // A TAR whose records or sparse members the compressor would write wrong, found so by the
     // listing beside the unpacking: what was unpacked goes, and the TAR is unpacked again in the
     // engine's way (see TarReading).

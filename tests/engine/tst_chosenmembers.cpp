@@ -1,0 +1,202 @@
+#include "common/EngineTestSupport.h"
+#include "common/TestSupport.h"
+#include "common/UnpackFixture.h"
+#include "engine/ArchiveEngine.h"
+#include "engine/EngineError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace vondle;
+using namespace vondle::test;
+
+namespace {
+
+// One tree, packed by 7zz (with folder entries) and by Python's zipfile (without them), with
+// names that look like switches, list files, wildcards and quoted names.
+const QString treeScript = QStringLiteral(R"(
+names = {'a.txt': b'alpha', 'b.txt': b'beta', '-dash': b'dash', '@at': b'at', 'st*r': b'star',
+         'stXr': b'not the star', ' sp ': b'spaces', '"q"': b'quoted', 'dir/x': b'x',
+         'dir/sub/y': b'y', 'dirx': b'next to dir', 'other/z': b'z'}
+)");
+
+QString sevenZipOfTree() {
+    return treeScript + QStringLiteral(R"(
+for name, data in names.items():
+    os.makedirs(os.path.dirname('s/' + name) or 's', exist_ok=True)
+    open('s/' + name, 'wb').write(data)
+subprocess.run(['$7ZZ', 'a', '-spd', '../a.7z', '.'], cwd='s', check=True, stdout=subprocess.DEVNULL)
+shutil.rmtree('s'))");
+}
+
+QString zipOfTree() {
+    return treeScript + QStringLiteral("zipped('a.zip', names.items())");
+}
+
+qint64 bytesOf(const QStringList& tree) {
+    qint64 bytes = 0;
+    for (const QString& item : tree) {
+        if (!item.endsWith(QLatin1Char('/')))
+            bytes += item.mid(item.indexOf(QLatin1Char('=')) + 1).toUtf8().size();
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Unpacking only some members of an archive: exactly those arrive, named as the listing names
+// them, and every rule of a whole unpacking still holds.
+class TestChosenMembers final : public QObject, private UnpackFixture {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { prepareProgram(); }
+    void cleanup() { verifyTest(); }
+
+    void unpacksExactlyTheChosen_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList twoFilesAndFolder = {QStringLiteral("a.txt"), QStringLiteral("-dash"),
+                                               QStringLiteral("dir")};
+        const QStringList twoFilesAndFolderTree = {
+            QStringLiteral("a.txt=alpha"), QStringLiteral("-dash=dash"),
+            QStringLiteral("dir/"),        QStringLiteral("dir/x=x"),
+            QStringLiteral("dir/sub/"),    QStringLiteral("dir/sub/y=y")};
+        archiveRow("7z-two-files-and-a-folder", sevenZipOfTree(), QStringLiteral("a.7z"))
+            << twoFilesAndFolder << twoFilesAndFolderTree;
+        // zipfile writes no folder entries: "dir" is only the folder its members lie in.
+        archiveRow("zip-two-files-and-a-folder", zipOfTree(), QStringLiteral("a.zip"))
+            << twoFilesAndFolder << twoFilesAndFolderTree;
+        archiveRow("7z-names-like-switches-and-list-files", sevenZipOfTree(),
+                   QStringLiteral("a.7z"))
+            << QStringList{QStringLiteral("@at"), QStringLiteral("-dash")}
+            << QStringList{QStringLiteral("@at=at"), QStringLiteral("-dash=dash")};
+        archiveRow("zip-wildcard-is-literal", zipOfTree(), QStringLiteral("a.zip"))
+            << QStringList{QStringLiteral("st*r")} << QStringList{QStringLiteral("st*r=star")};
+        archiveRow("7z-spaces-and-quotes-kept", sevenZipOfTree(), QStringLiteral("a.7z"))
+            << QStringList{QStringLiteral(" sp "), QStringLiteral("\"q\"")}
+            << QStringList{QStringLiteral(" sp =spaces"), QStringLiteral("\"q\"=quoted")};
+        archiveRow("zip-nested-folder", zipOfTree(), QStringLiteral("a.zip"))
+            << QStringList{QStringLiteral("dir/sub")}
+            << QStringList{QStringLiteral("dir/"), QStringLiteral("dir/sub/"),
+                           QStringLiteral("dir/sub/y=y")};
+        archiveRow("7z-file-in-a-folder", sevenZipOfTree(), QStringLiteral("a.7z"))
+            << QStringList{QStringLiteral("other/z")}
+            << QStringList{QStringLiteral("other/"), QStringLiteral("other/z=z")};
+        makePendingArchives();
+    }
+
+    void unpacksExactlyTheChosen() {
+        QFETCH(QString, archive);
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, expected);
+        QVERIFY(QFileInfo::exists(archive));
+        const QString destination = QFileInfo(archive).absolutePath() + QStringLiteral("/out");
+        ProgressLog log;
+        QCOMPARE(outcomeOf([&] {
+                     QCOMPARE(m_engine->extract(archive, destination, {}, log.callback(), {},
+                                                NameCollision::Refuse, chosen),
+                              destination);
+                 }),
+                 QStringLiteral("ok"));
+        QCOMPARE(treeFingerprint(destination), expectedTree(expected));
+        // The space demanded and the progress are the chosen members' total, not the archive's.
+        QVERIFY(!log.snapshots().isEmpty());
+        QCOMPARE(log.snapshots().last().totalBytes, std::optional(bytesOf(expected)));
+        QCOMPARE(stagingFoldersIn(QFileInfo(archive).absolutePath()), QStringList());
+    }
+
+    // Nothing is unpacked, staged or published when a chosen name is wrong or the archive as a
+    // whole is refused, whatever was chosen.
+    void refusedChoicesLeaveNothing_data() {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QString>("outcome");
+
+        archiveRow("name-not-in-archive", zipOfTree(), QStringLiteral("a.zip"))
+            << QStringList{QStringLiteral("a.txt"), QStringLiteral("nothere.txt")}
+            << QStringLiteral("invalidInput: 压缩包里没有“nothere.txt”");
+        archiveRow("start-of-a-name-is-not-a-folder", sevenZipOfTree(), QStringLiteral("a.7z"))
+            << QStringList{QStringLiteral("di")}
+            << QStringLiteral("invalidInput: 压缩包里没有“di”");
+        archiveRow("wildcard-matches-nothing", sevenZipOfTree(), QStringLiteral("a.7z"))
+            << QStringList{QStringLiteral("*.txt")}
+            << QStringLiteral("invalidInput: 压缩包里没有“*.txt”");
+        archiveRow("name-with-line-break", zipOfTree(), QStringLiteral("a.zip"))
+            << QStringList{QStringLiteral("a.txt\nb.txt")}
+            << QStringLiteral("invalidInput: 名字里带换行的内容无法单独解压：a.txt b.txt");
+        archiveRow("unsafe-path-elsewhere",
+                   QStringLiteral("zipped('a.zip', [('ok.txt', 'x'), ('../evil.txt', 'x')])"),
+                   QStringLiteral("a.zip"))
+            << QStringList{QStringLiteral("ok.txt")}
+            << QStringLiteral("invalidInput: 压缩包包含不安全路径");
+        archiveRow(
+            "link-elsewhere",
+            QStringLiteral("zipped('a.zip', [('ok.txt', 'x'), (zip_symlink('l'), 'ok.txt')])"),
+            QStringLiteral("a.zip"))
+            << QStringList{QStringLiteral("ok.txt")}
+            << QStringLiteral("invalidInput: 压缩包包含链接");
+        archiveRow("collision-elsewhere",
+                   QStringLiteral("zipped('a.zip', [('ok.txt', 'x'), ('Read.me', 'x'), "
+                                  "('read.ME', 'y')])"),
+                   QStringLiteral("a.zip"))
+            << QStringList{QStringLiteral("ok.txt")}
+            << QStringLiteral("invalidInput: 压缩包含有同名或大小写冲突的条目，解压可能覆盖内容");
+        archiveRow("compressed-tar",
+                   QStringLiteral("tarred('a.tar.gz', [member('a.txt', data=b'a')], 'w:gz')"),
+                   QStringLiteral("a.tar.gz"))
+            << QStringList{QStringLiteral("a.txt")}
+            << QStringLiteral("invalidInput: 这种压缩包暂不支持只解压部分内容");
+        makePendingArchives();
+    }
+
+    void refusedChoicesLeaveNothing() {
+        QFETCH(QString, archive);
+        QFETCH(QStringList, chosen);
+        QFETCH(QString, outcome);
+        QVERIFY(QFileInfo::exists(archive));
+        const QByteArray hash = sha256(readFile(archive));
+        const QString destination = QFileInfo(archive).absolutePath() + QStringLiteral("/out");
+        QCOMPARE(outcomeOf([&] {
+                     m_engine->extract(archive, destination, {}, {}, {}, NameCollision::Refuse,
+                                       chosen);
+                 }),
+                 outcome);
+        verifyNothingLeft(archive, hash);
+    }
+
+    // The names reach the compressor in a file, not on its command line: ten thousand of them
+    // are unpacked, and the members not chosen are not.
+    void tenThousandChosen() {
+        const QString archive = pendingArchive(QStringLiteral(R"(
+with zipfile.ZipFile('a.zip', 'w') as z:
+    for i in range(12000):
+        z.writestr('f/{:05d}.txt'.format(i), b'x'))"),
+                                               QStringLiteral("a.zip"));
+        makePendingArchives();
+        QVERIFY(QFileInfo::exists(archive));
+        QStringList chosen;
+        for (int i = 0; i < 12000; ++i) {
+            if (i % 6 != 5)
+                chosen << QStringLiteral("f/%1.txt").arg(i, 5, 10, QLatin1Char('0'));
+        }
+        QCOMPARE(chosen.size(), 10000);
+        const QString destination = QFileInfo(archive).absolutePath() + QStringLiteral("/out");
+        QCOMPARE(outcomeOf([&] {
+                     m_engine->extract(archive, destination, {}, {}, {}, NameCollision::Refuse,
+                                       chosen);
+                 }),
+                 QStringLiteral("ok"));
+        QStringList unpacked;
+        for (const QString& name : folderNames(destination + QStringLiteral("/f")))
+            unpacked << QStringLiteral("f/%1").arg(name);
+        QCOMPARE(folderNames(destination), QStringList{QStringLiteral("f")});
+        QCOMPARE(unpacked, chosen);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChosenMembers)
+#include "tst_chosenmembers.moc"
