@@ -40,6 +40,14 @@ CommandLine::Outcome ArchiveArguments::parse(const QStringList& arguments, int a
             if (!choice)
                 return Outcome::refusal(nameEncodingProblem());
             request.nameEncoding = *choice;
+        } else if (text == QStringLiteral("--only") && (allowed & OnlyOption)) {
+            // A folder as list shows it, with its closing slash, is the folder.
+            QString member = line.value().value_or(QString());
+            while (member.endsWith(QLatin1Char('/')))
+                member.chop(1);
+            if (member.isEmpty())
+                return Outcome::refusal(QStringLiteral("--only 需要压缩包内的一个路径"));
+            request.members << member;
         } else if (text == QStringLiteral("--password-env")) {
             request.passwordFromEnvironment = true;
         } else if (text == QStringLiteral("--password-prompt")) {
@@ -50,6 +58,8 @@ CommandLine::Outcome ArchiveArguments::parse(const QStringList& arguments, int a
     }
     if (request.archives.isEmpty())
         return Outcome::refusal(QStringLiteral("请指定压缩包"));
+    if (!request.members.isEmpty() && request.archives.size() != 1)
+        return Outcome::refusal(QStringLiteral("使用 --only 时只能指定一个压缩包"));
     if (request.passwordFromEnvironment && request.passwordPrompt)
         return Outcome::refusal(QStringLiteral("--password-env 与 --password-prompt 只能选一个"));
     return Outcome::request();

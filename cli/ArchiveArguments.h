@@ -13,11 +13,14 @@ namespace vondle {
 // The command line of list, extract and test: archives, the password source and the options
 // the command allows.
 struct ArchiveArguments {
-    enum Option { JsonOption = 1, ToOption = 2, NameEncodingOption = 4 };
+    enum Option { JsonOption = 1, ToOption = 2, NameEncodingOption = 4, OnlyOption = 8 };
 
     QStringList archives; // absolute paths
     QString folder;       // --to, absolute; empty when not given
     bool json = false;
+    // --only, as often as given: the members to unpack, paths as the listing shows them; with
+    // them, exactly one archive.
+    QStringList members;
     // --name-encoding: how ZIP names stored without a Unicode mark are read.
     NameEncoding::Choice nameEncoding = NameEncoding::Choice::Auto;
     bool passwordFromEnvironment = false;

@@ -32,7 +32,7 @@ QString synopsis() {
         "      vondle-cli [--compressor PATH] compress [选项] (--output 压缩包 | --to 目录 "
         "[--name 名称]) 输入…\n"
         "      vondle-cli [--compressor PATH] list [--json] 压缩包\n"
-        "      vondle-cli [--compressor PATH] extract [--to 目录] 压缩包…\n"
+        "      vondle-cli [--compressor PATH] extract [--to 目录] [--only 成员…] 压缩包…\n"
         "      vondle-cli [--compressor PATH] test 压缩包…\n"
         "详细用法: vondle-cli 命令 --help");
 }

@@ -17,7 +17,10 @@ QString synopsis() {
     return QStringLiteral(
                "用法: vondle-cli extract [--to 目录] [--name-encoding 编码]\n"
                "                         [--password-env | --password-prompt] 压缩包…\n"
-               "每个压缩包解压到一个新目录“名称 已解压”（已存在时编号），默认位于压缩包旁。\n") +
+               "      vondle-cli extract [选项…] --only 成员 [--only 成员…] 压缩包\n"
+               "每个压缩包解压到一个新目录“名称 已解压”（已存在时编号），默认位于压缩包旁。\n"
+               "--only 成员：只解压这个成员（按 list 显示的路径；文件夹连同其中的全部内容），\n"
+               "             可重复；此时只能指定一个压缩包。\n") +
            ArchiveArguments::nameEncodingHelp() + CliSession::passwordHelp();
 }
 
@@ -26,7 +29,10 @@ QString synopsis() {
 int ExtractCommand::run(CliSession& session, const QStringList& arguments) {
     ArchiveArguments request;
     if (const CommandLine::Outcome parsed = ArchiveArguments::parse(
-            arguments, ArchiveArguments::ToOption | ArchiveArguments::NameEncodingOption, request);
+            arguments,
+            ArchiveArguments::ToOption | ArchiveArguments::NameEncodingOption |
+                ArchiveArguments::OnlyOption,
+            request);
         !parsed.isRequest())
         return CliSession::helpOrUsage(parsed, synopsis());
     const std::optional<QString> password = request.password();
@@ -49,7 +55,7 @@ int ExtractCommand::run(CliSession& session, const QStringList& arguments) {
                 PathTools::join(folder, OutputNaming::extractionStem(archive));
             const QString published = session.engine().extract(
                 archive, destination, *password, session.progressCallback(), session.stopToken(),
-                NameCollision::Renumber);
+                NameCollision::Renumber, request.members);
             session.progress().finish();
             CliSession::printLine(published);
             ++succeeded;

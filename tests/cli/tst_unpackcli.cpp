@@ -180,6 +180,11 @@ data = bytearray(open('damaged.zip', 'rb').read())
 data[4000] ^= 0xFF
 open('damaged.zip', 'wb').write(data)
 shutil.copy('good.zip', 'copy.zip')
+with zipfile.ZipFile('dashes.zip', 'w') as z:
+    z.writestr('-dash', 'd')
+    z.writestr('--help', 'h')
+    z.writestr('a.txt', 'a')
+    z.writestr('dir/b.txt', 'bb')
 class Gbk(zipfile.ZipInfo):
     def _encodeFilenameFlags(self):
         return '说明.txt'.encode('gbk'), self.flag_bits & ~0x800
@@ -352,6 +357,21 @@ open('secret.txt', 'w').write('secret')
         QTest::newRow("extract-help-among-options")
             << QStringList{QStringLiteral("extract"), good, QStringLiteral("--help")} << 0
             << QString();
+        QTest::newRow("extract-only-two-archives")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--only"),
+                           QStringLiteral("a.txt"), good, good}
+            << 2 << QStringLiteral("使用 --only 时只能指定一个压缩包");
+        QTest::newRow("extract-only-without-member")
+            << QStringList{QStringLiteral("extract"), good, QStringLiteral("--only")} << 2
+            << QStringLiteral("--only 需要压缩包内的一个路径");
+        QTest::newRow("extract-only-missing-member")
+            << QStringList{QStringLiteral("extract"),
+                           QStringLiteral("--only"),
+                           QStringLiteral("none.txt"),
+                           QStringLiteral("--to"),
+                           m_dir.path(),
+                           good}
+            << 1 << good + QStringLiteral("：压缩包里没有“none.txt”");
         QTest::newRow("extract-help-as-folder")
             << QStringList{QStringLiteral("extract"), QStringLiteral("--to"),
                            QStringLiteral("--help"), good}
@@ -462,6 +482,27 @@ open('secret.txt', 'w').write('secret')
                  path(QStringLiteral("copy 已解压")));
         QVERIFY(QString::fromUtf8(beside.standardError)
                     .contains(QStringLiteral("解压完成 · 1 个压缩包，原文件已保留")));
+    }
+
+    // --only takes the next argument as a member's name whatever it looks like, a folder as list
+    // shows it (with its slash) included; the members not named stay in the archive.
+    void extractOnlyTheChosen() {
+        const QString out = path(QStringLiteral("only"));
+        QVERIFY(QDir().mkdir(out));
+        const SplitProcessResult result =
+            run({QStringLiteral("extract"), QStringLiteral("--only"), QStringLiteral("-dash"),
+                 QStringLiteral("--only"), QStringLiteral("--help"), QStringLiteral("--only"),
+                 QStringLiteral("dir/"), QStringLiteral("--to"), out,
+                 path(QStringLiteral("dashes.zip"))});
+        QCOMPARE(result.exitCode, 0);
+        const QString published = out + QStringLiteral("/dashes 已解压");
+        QCOMPARE(QString::fromUtf8(result.standardOutput), published + u'\n');
+        QCOMPARE(treeFingerprint(published).keys(),
+                 (QStringList{QStringLiteral("--help"), QStringLiteral("-dash"),
+                              QStringLiteral("dir"), QStringLiteral("dir/b.txt")}));
+        QCOMPARE(readFile(published + QStringLiteral("/-dash")), QByteArray("d"));
+        QCOMPARE(readFile(published + QStringLiteral("/--help")), QByteArray("h"));
+        QCOMPARE(readFile(published + QStringLiteral("/dir/b.txt")), QByteArray("bb"));
     }
 
     // A reader that leaves early (`| head -n 1`, also with `2>&1`) ends only the printing: every
