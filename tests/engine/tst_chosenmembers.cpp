@@ -30,6 +30,19 @@ subprocess.run(['$7ZZ', 'a', '-spd', '../a.7z', '.'], cwd='s', check=True, stdou
 shutil.rmtree('s'))");
 }
 
+// As sevenZipOfTree, its names encrypted too.
+QString lockedSevenZipOfTree() {
+    QString script = sevenZipOfTree();
+    return script.replace(QStringLiteral("'-spd',"),
+                          QStringLiteral("'-spd', '-ps3cret pw', '-mhe=on',"));
+}
+
+QString tarOfTree() {
+    return treeScript +
+           QStringLiteral(
+               "tarred('a.tar', [member(name, data=data) for name, data in names.items()])");
+}
+
 QString zipOfTree() {
     return treeScript + QStringLiteral("zipped('a.zip', names.items())");
 }
@@ -58,6 +71,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("password");
 
         const QStringList twoFilesAndFolder = {QStringLiteral("a.txt"), QStringLiteral("-dash"),
                                                QStringLiteral("dir")};
@@ -66,26 +80,37 @@ private Q_SLOTS:
             QStringLiteral("dir/"),        QStringLiteral("dir/x=x"),
             QStringLiteral("dir/sub/"),    QStringLiteral("dir/sub/y=y")};
         archiveRow("7z-two-files-and-a-folder", sevenZipOfTree(), QStringLiteral("a.7z"))
-            << twoFilesAndFolder << twoFilesAndFolderTree;
+            << twoFilesAndFolder << twoFilesAndFolderTree << QString();
         // zipfile writes no folder entries: "dir" is only the folder its members lie in.
         archiveRow("zip-two-files-and-a-folder", zipOfTree(), QStringLiteral("a.zip"))
-            << twoFilesAndFolder << twoFilesAndFolderTree;
+            << twoFilesAndFolder << twoFilesAndFolderTree << QString();
         archiveRow("7z-names-like-switches-and-list-files", sevenZipOfTree(),
                    QStringLiteral("a.7z"))
             << QStringList{QStringLiteral("@at"), QStringLiteral("-dash")}
-            << QStringList{QStringLiteral("@at=at"), QStringLiteral("-dash=dash")};
+            << QStringList{QStringLiteral("@at=at"), QStringLiteral("-dash=dash")} << QString();
         archiveRow("zip-wildcard-is-literal", zipOfTree(), QStringLiteral("a.zip"))
-            << QStringList{QStringLiteral("st*r")} << QStringList{QStringLiteral("st*r=star")};
+            << QStringList{QStringLiteral("st*r")} << QStringList{QStringLiteral("st*r=star")}
+            << QString();
         archiveRow("7z-spaces-and-quotes-kept", sevenZipOfTree(), QStringLiteral("a.7z"))
             << QStringList{QStringLiteral(" sp "), QStringLiteral("\"q\"")}
-            << QStringList{QStringLiteral(" sp =spaces"), QStringLiteral("\"q\"=quoted")};
+            << QStringList{QStringLiteral(" sp =spaces"), QStringLiteral("\"q\"=quoted")}
+            << QString();
         archiveRow("zip-nested-folder", zipOfTree(), QStringLiteral("a.zip"))
             << QStringList{QStringLiteral("dir/sub")}
             << QStringList{QStringLiteral("dir/"), QStringLiteral("dir/sub/"),
-                           QStringLiteral("dir/sub/y=y")};
+                           QStringLiteral("dir/sub/y=y")}
+            << QString();
         archiveRow("7z-file-in-a-folder", sevenZipOfTree(), QStringLiteral("a.7z"))
             << QStringList{QStringLiteral("other/z")}
-            << QStringList{QStringLiteral("other/"), QStringLiteral("other/z=z")};
+            << QStringList{QStringLiteral("other/"), QStringLiteral("other/z=z")} << QString();
+        archiveRow("tar-two-files-and-a-folder", tarOfTree(), QStringLiteral("a.tar"))
+            << twoFilesAndFolder << twoFilesAndFolderTree << QString();
+        // The listing needs the password before any name can be checked.
+        archiveRow("7z-names-encrypted", lockedSevenZipOfTree(), QStringLiteral("a.7z"))
+            << QStringList{QStringLiteral("dir/sub"), QStringLiteral("b.txt")}
+            << QStringList{QStringLiteral("dir/"), QStringLiteral("dir/sub/"),
+                           QStringLiteral("dir/sub/y=y"), QStringLiteral("b.txt=beta")}
+            << QStringLiteral("s3cret pw");
         makePendingArchives();
     }
 
@@ -93,11 +118,12 @@ private Q_SLOTS:
         QFETCH(QString, archive);
         QFETCH(QStringList, chosen);
         QFETCH(QStringList, expected);
+        QFETCH(QString, password);
         QVERIFY(QFileInfo::exists(archive));
         const QString destination = QFileInfo(archive).absolutePath() + QStringLiteral("/out");
         ProgressLog log;
         QCOMPARE(outcomeOf([&] {
-                     QCOMPARE(m_engine->extract(archive, destination, {}, log.callback(), {},
+                     QCOMPARE(m_engine->extract(archive, destination, password, log.callback(), {},
                                                 NameCollision::Refuse, chosen),
                               destination);
                  }),
@@ -145,6 +171,17 @@ private Q_SLOTS:
                    QStringLiteral("a.zip"))
             << QStringList{QStringLiteral("ok.txt")}
             << QStringLiteral("invalidInput: 压缩包含有同名或大小写冲突的条目，解压可能覆盖内容");
+        // A ZIP name stored in GBK: the compressor knows the member by other bytes than its path.
+        archiveRow("legacy-name-elsewhere", QStringLiteral(R"(
+class Gbk(zipfile.ZipInfo):
+    def _encodeFilenameFlags(self):
+        return '说明.txt'.encode('gbk'), self.flag_bits & ~0x800
+with zipfile.ZipFile('a.zip', 'w') as z:
+    z.writestr('ok.txt', 'x')
+    z.writestr(Gbk('legacy'), 'y'))"),
+                   QStringLiteral("a.zip"))
+            << QStringList{QStringLiteral("ok.txt")}
+            << QStringLiteral("invalidInput: 这种压缩包暂不支持只解压部分内容");
         archiveRow("compressed-tar",
                    QStringLiteral("tarred('a.tar.gz', [member('a.txt', data=b'a')], 'w:gz')"),
                    QStringLiteral("a.tar.gz"))
