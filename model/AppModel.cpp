@@ -45,6 +45,7 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     m_history = std::make_unique<JobHistory>(history.value_or(HistoryStore::defaultLocation()),
                                              m_jobs->state(), m_status);
     connect(&m_preview, &PreviewState::passwordAnswered, this, &AppModel::previewPasswordAnswered);
+    connect(&m_preview, &PreviewState::unpackRequested, this, &AppModel::unpackPreviewMembers);
     // Requests wait while the user reads a preview, and the next is taken once it closes.
     connect(&m_preview, &PreviewState::showingChanged, this, [this](bool showing) {
         if (!showing && !m_queuedFinderRequests.isEmpty())
@@ -247,8 +248,21 @@ bool AppModel::busy() const {
 }
 
 void AppModel::start() {
-    if (canRun())
-        m_jobs->start(snapshot());
+    if (!canRun())
+        return;
+    m_chosenMembers.clear();
+    m_jobs->start(snapshot());
+}
+
+void AppModel::unpackPreviewMembers(const QStringList& members) {
+    if (!canRun() || m_selection.mode() != WorkMode::Extract || members.isEmpty())
+        return;
+    JobSnapshot chosen = snapshot();
+    chosen.inputs = {m_selection.inputs().first()};
+    chosen.members = members;
+    m_chosenMembers = members;
+    m_preview.setShowing(false);
+    m_jobs->start(chosen);
 }
 
 JobSnapshot AppModel::snapshot() const {
@@ -303,6 +317,11 @@ void AppModel::retryFailed() {
     m_selection.setInputs(sources);
     m_selection.setMode(WorkMode::Extract);
     updateSize();
+    // An extraction of chosen members is retried with the same members.
+    if (!m_chosenMembers.isEmpty() && sources.size() == 1) {
+        unpackPreviewMembers(m_chosenMembers);
+        return;
+    }
     start();
 }
 

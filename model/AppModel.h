@@ -172,6 +172,8 @@ private:
     void previewRead(const QString& title, const QList<ArchiveEntry>& entries) override;
     void previewNeedsPassword(const QString& archive, bool wrong, const QString& refusal) override;
     void previewPasswordAnswered(const std::optional<QString>& password);
+    // Unpacks the chosen members of the previewed archive, the preview closed.
+    void unpackPreviewMembers(const QStringList& members);
     void jobEnded(bool proceed) override;
 
     // Observable.
@@ -186,6 +188,8 @@ private:
     // Plain.
     std::optional<std::stop_source> m_sizeTask;
     QString m_passwordRefusal; // what a declined password request leaves as the error
+    // The members the last extraction was limited to, for retrying it the same way.
+    QStringList m_chosenMembers;
     QUuid m_selectionRevision;
     std::shared_ptr<ArchiveEngine> m_engine;
     std::shared_ptr<DesktopServices> m_desktop;

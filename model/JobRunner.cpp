@@ -278,12 +278,12 @@ Task JobRunner::runExtractionBatch(JobSnapshot snapshot, std::stop_token stop) {
         std::exception_ptr failure;
         QString folder;
         try {
-            auto extracting = onWorker(m_poster, [engine = m_engine, archive, destination,
-                                                  password = snapshot.password,
-                                                  progress = progressHandler(), stop] {
-                return engine->extract(archive, destination, password, progress, stop,
-                                       NameCollision::Renumber);
-            });
+            auto extracting = onWorker(
+                m_poster, [engine = m_engine, archive, destination, password = snapshot.password,
+                           members = snapshot.members, progress = progressHandler(), stop] {
+                    return engine->extract(archive, destination, password, progress, stop,
+                                           NameCollision::Renumber, members);
+                });
             folder = co_await extracting;
         } catch (...) {
             failure = std::current_exception();

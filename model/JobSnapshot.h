@@ -18,6 +18,9 @@ struct JobSnapshot {
     ArchiveOptions options;
     QString archiveName;
     QString password;
+    // For the extraction of one archive: only these members, as its listing names them (a
+    // folder with everything below it); the whole archive when empty.
+    QStringList members;
 };
 
 } // namespace vondle

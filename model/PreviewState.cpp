@@ -34,6 +34,11 @@ void PreviewState::askForPassword(PasswordAsk ask, const QString& archive) {
     Q_EMIT passwordAskChanged(m_passwordAsk);
 }
 
+void PreviewState::unpackChosen(const QStringList& members) {
+    if (!members.isEmpty())
+        Q_EMIT unpackRequested(members);
+}
+
 void PreviewState::answerPassword(const std::optional<QString>& password) {
     if (m_passwordAsk == PasswordAsk::None)
         return;

@@ -46,6 +46,9 @@ public:
     // The user's answer while a password is asked for: the password, or none when declined.
     // The asking ends; whoever listens reads the archive again or gives up.
     void answerPassword(const std::optional<QString>& password);
+    // The user chose members of the listing (paths as listed; a folder stands for everything
+    // below it) to unpack; whoever listens unpacks them.
+    void unpackChosen(const QStringList& members);
 
 Q_SIGNALS:
     void entriesChanged(const QList<vondle::ArchiveEntry>& entries);
@@ -53,6 +56,7 @@ Q_SIGNALS:
     void titleChanged(const QString& title);
     void passwordAskChanged(vondle::PreviewState::PasswordAsk ask);
     void passwordAnswered(const std::optional<QString>& password);
+    void unpackRequested(const QStringList& members);
 
 private:
     QList<ArchiveEntry> m_entries;

@@ -9,6 +9,7 @@
 #include "ui/theme/Theme.h"
 #include "ui/theme/VarnholtColor.h"
 
+#include <QDirIterator>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -353,6 +354,68 @@ private Q_SLOTS:
         QCOMPARE(harness.model->statusLine().errorMessage(),
                  std::optional(QStringLiteral("此压缩包需要密码。")));
         QVERIFY(!harness.model->preview().isShowing());
+    }
+
+    // Chosen rows (click, Ctrl+click, a folder standing for what is below it) are unpacked
+    // alone into a fresh folder beside the archive, through the usual job: the sheet closes, the
+    // result is recorded. Ctrl+A then "解压所选" takes everything.
+    void chosenRowsAreUnpacked() {
+        WindowHarness harness;
+        const QString archive = mixedArchive(harness);
+        QVERIFY(preview(harness, archive));
+        ArchivePreviewSheet* shown = sheet(harness);
+        QListView* list = shown->list();
+        StyledButton* unpack = shown->unpackButton();
+        QVERIFY(!unpack->isEnabled());
+        const auto rowOf = [&](const QString& path) {
+            QAbstractItemModel* rows = list->model();
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                if (rows->index(row, 0).data(PreviewEntryModel::PathRole).toString() == path)
+                    return rows->index(row, 0);
+            }
+            return QModelIndex();
+        };
+        const auto click = [&](const QString& path, Qt::KeyboardModifiers modifiers) {
+            const QModelIndex row = rowOf(path);
+            QVERIFY(row.isValid());
+            list->scrollTo(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                              list->visualRect(row).center());
+        };
+        click(QStringLiteral("zeta.txt"), Qt::NoModifier);
+        click(QStringLiteral("alpha"), Qt::ControlModifier);
+        click(QStringLiteral("Beta.txt"), Qt::ControlModifier);
+        QCOMPARE(shown->chosenMembers().size(), 3);
+        QVERIFY(unpack->isEnabled());
+        QTest::mouseClick(unpack, Qt::LeftButton);
+        QTRY_VERIFY(!shown->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 30000);
+        QVERIFY(!harness.model->statusLine().errorMessage());
+        const QString folder = harness.path(QStringLiteral("内容 已解压"));
+        const auto tree = [](const QString& root) {
+            QStringList found;
+            QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << QDir(root).relativeFilePath(it.next());
+            found.sort();
+            return found;
+        };
+        QCOMPARE(tree(folder),
+                 (QStringList{QStringLiteral("Beta.txt"), QStringLiteral("alpha"),
+                              QStringLiteral("alpha/inner.txt"), QStringLiteral("zeta.txt")}));
+        QCOMPARE(test::readFile(folder + QStringLiteral("/zeta.txt")), QByteArray(2500, 'z'));
+        QCOMPARE(harness.model->history().results().first().outputURL, folder);
+
+        harness.model->preview().setShowing(true);
+        QTRY_VERIFY(shown->isVisible());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(shown->chosenMembers().size(), 6);
+        QTest::mouseClick(unpack, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 30000);
+        QCOMPARE(tree(harness.path(QStringLiteral("内容 已解压 (2)"))),
+                 tree(harness.path(QStringLiteral("tree"))));
     }
 
     // The model ending the preview closes the sheet without the sheet answering back.

@@ -1,6 +1,7 @@
 #include "ui/dialogs/ArchivePreviewSheet.h"
 
 #include "model/AppModel.h"
+#include "model/JobState.h"
 #include "model/PreviewEntryModel.h"
 #include "ui/controls/Divider.h"
 #include "ui/controls/ElidedLabel.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vondle {
 
@@ -64,6 +67,9 @@ ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
     connect(&m_model.preview(), &PreviewState::showingChanged, this,
             &ArchivePreviewSheet::refreshShowing);
     connect(this, &QDialog::finished, this, &ArchivePreviewSheet::closedByUser);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ArchivePreviewSheet::refreshUnpack);
+    connect(&m_model.job(), &JobState::busyChanged, this, &ArchivePreviewSheet::refreshUnpack);
     m_title->setText(m_model.preview().title());
     refreshRows();
     refreshShowing();
@@ -84,6 +90,11 @@ QWidget* ArchivePreviewSheet::makeHeader() {
     done->setText(QStringLiteral("完成"));
     done->setAccessibleName(QStringLiteral("完成"));
     connect(done, &StyledButton::clicked, this, &QDialog::accept);
+    m_unpack = new StyledButton(ButtonStyle::primary(), header);
+    m_unpack->setObjectName(QStringLiteral("previewUnpackButton"));
+    m_unpack->setText(QStringLiteral("解压所选"));
+    m_unpack->setAccessibleName(QStringLiteral("解压所选"));
+    connect(m_unpack, &StyledButton::clicked, this, &ArchivePreviewSheet::unpackChosen);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +104,7 @@ QWidget* ArchivePreviewSheet::makeHeader() {
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(texts, 1);
+    layout->addWidget(m_unpack, 0, Qt::AlignVCenter);
     layout->addWidget(done, 0, Qt::AlignVCenter);
     return header;
 }
@@ -153,7 +165,7 @@ QListView* ArchivePreviewSheet::makeList() {
     m_list->setUniformItemSizes(true);
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(layoutBatch);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FlatList::configure(*m_list, rows->style().height / 3);
     return m_list;
 }
@@ -167,6 +179,30 @@ void ArchivePreviewSheet::refreshRows() {
     m_list->setVisible(rows > 0);
     m_count->setText((searching ? QStringLiteral("找到 %1 项") : QStringLiteral("共 %1 项"))
                          .arg(QLocale().toString(rows)));
+    refreshUnpack();
+}
+
+void ArchivePreviewSheet::refreshUnpack() {
+    m_unpack->setEnabled(m_model.canRun() && m_list->selectionModel()->hasSelection());
+}
+
+QStringList ArchivePreviewSheet::chosenMembers() const {
+    QList<int> rows;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    const QList<ArchiveEntry>& entries = m_model.preview().entries();
+    QStringList members;
+    members.reserve(rows.size());
+    for (const int row : rows)
+        members << entries.at(m_entries->entryIndex(row)).path;
+    return members;
+}
+
+void ArchivePreviewSheet::unpackChosen() {
+    const QStringList members = chosenMembers();
+    if (!members.isEmpty())
+        m_model.preview().unpackChosen(members);
 }
 
 void ArchivePreviewSheet::keyPressEvent(QKeyEvent* event) {

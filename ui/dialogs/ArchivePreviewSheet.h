@@ -11,13 +11,16 @@ namespace vondle {
 
 class AppModel;
 class ElidedLabel;
+class StyledButton;
 class PreviewEntryModel;
 
 // The table of contents of one archive, over the main window for as long as the model's preview
 // is showing: it opens when that becomes true and closes when it becomes false. "完成", Escape
 // or the title bar's close button end the showing through the model's preview; the
 // listing itself stays in the model. A search field narrows the rows to the paths that hold its
-// text; Escape clears a search before it closes the sheet.
+// text; Escape clears a search before it closes the sheet. Rows can be chosen as in a file
+// manager (click, Shift, Ctrl, Ctrl+A); "解压所选" unpacks the chosen ones, a folder with
+// everything below it.
 class ArchivePreviewSheet final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ArchivePreviewSheet)
@@ -28,6 +31,9 @@ public:
     QListView* list() const { return m_list; }
     QWidget* placeholder() const { return m_placeholder; }
     QLineEdit* searchField() const { return m_search; }
+    StyledButton* unpackButton() const { return m_unpack; }
+    // The listing's paths of the chosen rows, in the listing's order.
+    QStringList chosenMembers() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -39,6 +45,8 @@ private:
     QListView* makeList();
     void refreshShowing();
     void refreshRows();
+    void refreshUnpack();
+    void unpackChosen();
     void closedByUser();
 
     AppModel& m_model;
@@ -46,6 +54,7 @@ private:
     ElidedLabel* m_title = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_count = nullptr;
+    StyledButton* m_unpack = nullptr;
     QWidget* m_placeholder = nullptr;
     QLabel* m_placeholderTitle = nullptr;
     PreviewEntryModel* m_entries = nullptr;

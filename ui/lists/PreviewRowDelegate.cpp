@@ -46,6 +46,8 @@ void PreviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     const QRect row = option.rect;
     const int content = style.height - style.divider;
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(QRect(row.left(), row.top(), row.width(), content), style.selectedFill);
 
     const bool directory = index.data(PreviewEntryModel::IsDirectoryRole).toBool();
     const int iconSize = style.iconSize;

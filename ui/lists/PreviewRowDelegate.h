@@ -8,8 +8,8 @@ namespace vondle {
 
 // Draws one entry of an archive listing: a folder or a document in a narrow box,
 // the whole path on one line cut short with an ellipsis, the size at the trailing edge for files
-// only, and a divider under every row, the last included. However long or odd the path, it
-// never pushes the size out of the row.
+// only, and a divider under every row, the last included; a chosen row on the selection's fill.
+// However long or odd the path, it never pushes the size out of the row.
 class PreviewRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PreviewRowDelegate)

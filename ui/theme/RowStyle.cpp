@@ -27,6 +27,7 @@ RowStyle RowStyle::preview() {
     style.spacing = 10;
     style.divider = 1;
     style.height = 36 + style.divider;
+    style.selectedFill = Theme::withOpacity(Theme::color.accent, 0.12);
     return style;
 }
 
