@@ -44,8 +44,11 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     m_engineAvailable = compressorInfo.exists() && compressorInfo.isExecutable();
     m_history = std::make_unique<JobHistory>(history.value_or(HistoryStore::defaultLocation()),
                                              m_jobs->state(), m_status);
-    connect(&m_preview, &PreviewState::passwordAnswered, this, &AppModel::previewPasswordAnswered);
-    connect(&m_preview, &PreviewState::unpackRequested, this, &AppModel::unpackPreviewMembers);
+    m_previewFlow = std::make_unique<PreviewFlow>(PreviewFlow::Parts{
+        *m_jobs, m_preview, m_settings, m_selection, m_status, [this] { return canRun(); },
+        [this] {
+            return snapshot();
+        }});
     // Requests wait while the user reads a preview, and the next is taken once it closes.
     connect(&m_preview, &PreviewState::showingChanged, this, [this](bool showing) {
         if (!showing && !m_queuedFinderRequests.isEmpty())
@@ -90,15 +93,8 @@ void AppModel::clearFiles() {
 void AppModel::chooseFiles() {
     if (busy() || !m_desktop)
         return;
-    const bool extracting = m_selection.mode() == WorkMode::Extract;
-    DesktopServices::OpenPanel panel;
-    panel.title =
-        extracting ? QStringLiteral("选择压缩包") : QStringLiteral("选择要压缩的文件或文件夹");
-    panel.confirmText = QStringLiteral("添加");
-    panel.chooseFiles = true;
-    panel.chooseFolders = !extracting;
-    panel.multipleSelection = true;
-    const auto chosen = m_desktop->runOpenPanel(panel);
+    const auto chosen = m_desktop->runOpenPanel(
+        DesktopServices::OpenPanel::forInputs(m_selection.mode() == WorkMode::Extract));
     if (chosen)
         addFiles(*chosen, false);
 }
@@ -193,13 +189,7 @@ void AppModel::removeFiles(const QStringList& urls) {
 void AppModel::chooseOutputDirectory() {
     if (busy() || !m_desktop)
         return;
-    DesktopServices::OpenPanel panel;
-    panel.title = QStringLiteral("选择保存位置");
-    panel.confirmText = QStringLiteral("保存到这里");
-    panel.chooseFiles = false;
-    panel.chooseFolders = true;
-    panel.createFolders = true;
-    const auto chosen = m_desktop->runOpenPanel(panel);
+    const auto chosen = m_desktop->runOpenPanel(DesktopServices::OpenPanel::forDestination());
     if (!chosen)
         return;
     m_settings.setOutputDirectory(chosen->isEmpty() ? std::nullopt
@@ -250,19 +240,8 @@ bool AppModel::busy() const {
 void AppModel::start() {
     if (!canRun())
         return;
-    m_chosenMembers.clear();
+    m_previewFlow->forgetMembers();
     m_jobs->start(snapshot());
-}
-
-void AppModel::unpackPreviewMembers(const QStringList& members) {
-    if (!canRun() || m_selection.mode() != WorkMode::Extract || members.isEmpty())
-        return;
-    JobSnapshot chosen = snapshot();
-    chosen.inputs = {m_selection.inputs().first()};
-    chosen.members = members;
-    m_chosenMembers = members;
-    m_preview.setShowing(false);
-    m_jobs->start(chosen);
 }
 
 JobSnapshot AppModel::snapshot() const {
@@ -317,17 +296,12 @@ void AppModel::retryFailed() {
     m_selection.setInputs(sources);
     m_selection.setMode(WorkMode::Extract);
     updateSize();
-    // An extraction of chosen members is retried with the same members.
-    if (!m_chosenMembers.isEmpty() && sources.size() == 1) {
-        unpackPreviewMembers(m_chosenMembers);
-        return;
-    }
-    start();
+    if (!m_previewFlow->retryMembers())
+        start();
 }
 
 void AppModel::previewArchive() {
-    if (!busy() && !m_selection.inputs().isEmpty())
-        m_jobs->preview(m_selection.inputs().first(), m_settings.password());
+    m_previewFlow->preview();
 }
 
 void AppModel::testArchive() {
@@ -400,39 +374,6 @@ bool AppModel::isArchive(const QString& url) {
 void AppModel::jobStarting() {
     m_selection.setFinderSelectionPending(false);
     cancelSizeTask();
-}
-
-void AppModel::inputsMeasured(qint64 bytes) {
-    m_selection.setInputBytes(bytes);
-}
-
-void AppModel::resultRecorded(const JobResult& result) {
-    m_history->record(result);
-}
-
-void AppModel::jobSucceeded() {
-    m_settings.setPassword(QString());
-}
-
-void AppModel::previewRead(const QString& title, const QList<ArchiveEntry>& entries) {
-    m_preview.show(title, entries);
-}
-
-void AppModel::previewNeedsPassword(const QString& archive, bool wrong, const QString& refusal) {
-    m_passwordRefusal = refusal;
-    using Ask = PreviewState::PasswordAsk;
-    m_preview.askForPassword(wrong ? Ask::Wrong : Ask::Missing, QFileInfo(archive).fileName());
-}
-
-// The password is the archive's from now on, as if typed in the settings; without one, the
-// preview ends with what the compressor said.
-void AppModel::previewPasswordAnswered(const std::optional<QString>& password) {
-    if (!password) {
-        m_status.setErrorMessage(m_passwordRefusal);
-        return;
-    }
-    m_settings.setPassword(*password);
-    previewArchive();
 }
 
 // A file-manager request that waited for this job is taken next, unless the job failed or was

@@ -5,6 +5,7 @@
 #include "JobHost.h"
 #include "JobSnapshot.h"
 #include "JobState.h"
+#include "PreviewFlow.h"
 #include "PreviewState.h"
 #include "SelectionState.h"
 #include "StatusLine.h"
@@ -166,14 +167,15 @@ private:
 
     // What the job runner hands back.
     void jobStarting() override;
-    void inputsMeasured(qint64 bytes) override;
-    void resultRecorded(const JobResult& result) override;
-    void jobSucceeded() override;
-    void previewRead(const QString& title, const QList<ArchiveEntry>& entries) override;
-    void previewNeedsPassword(const QString& archive, bool wrong, const QString& refusal) override;
-    void previewPasswordAnswered(const std::optional<QString>& password);
-    // Unpacks the chosen members of the previewed archive, the preview closed.
-    void unpackPreviewMembers(const QStringList& members);
+    void inputsMeasured(qint64 bytes) override { m_selection.setInputBytes(bytes); }
+    void resultRecorded(const JobResult& result) override { m_history->record(result); }
+    void jobSucceeded() override { m_settings.setPassword(QString()); }
+    void previewRead(const QString& title, const QList<ArchiveEntry>& entries) override {
+        m_preview.show(title, entries);
+    }
+    void previewNeedsPassword(const QString& archive, bool wrong, const QString& refusal) override {
+        m_previewFlow->passwordRefused(archive, wrong, refusal);
+    }
     void jobEnded(bool proceed) override;
 
     // Observable.
@@ -187,16 +189,14 @@ private:
 
     // Plain.
     std::optional<std::stop_source> m_sizeTask;
-    QString m_passwordRefusal; // what a declined password request leaves as the error
-    // The members the last extraction was limited to, for retrying it the same way.
-    QStringList m_chosenMembers;
     QUuid m_selectionRevision;
     std::shared_ptr<ArchiveEngine> m_engine;
     std::shared_ptr<DesktopServices> m_desktop;
     UiPoster m_poster;
     std::unique_ptr<JobRunner> m_jobs;
-    // Holds on to the runner's job state: declared after the runner, so it ends first.
+    // Hold on to the runner's job state: declared after the runner, so they end first.
     std::unique_ptr<JobHistory> m_history;
+    std::unique_ptr<PreviewFlow> m_previewFlow;
 };
 
 } // namespace vondle

@@ -18,6 +18,26 @@ public:
         bool chooseFolders = false;
         bool multipleSelection = false;
         bool createFolders = false;
+
+        // The inputs to add: archives to unpack, or any files and folders to pack.
+        static OpenPanel forInputs(bool archives) {
+            return {archives ? QStringLiteral("选择压缩包")
+                             : QStringLiteral("选择要压缩的文件或文件夹"),
+                    QStringLiteral("添加"),
+                    true,
+                    !archives,
+                    true,
+                    false};
+        }
+        // The folder that results are saved to.
+        static OpenPanel forDestination() {
+            return {QStringLiteral("选择保存位置"),
+                    QStringLiteral("保存到这里"),
+                    false,
+                    true,
+                    false,
+                    true};
+        }
     };
 
     virtual ~DesktopServices() = default;

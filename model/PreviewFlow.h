@@ -1,0 +1,61 @@
+#pragma once
+
+#include "JobSnapshot.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vondle {
+
+class ArchiveSettings;
+class JobRunner;
+class PreviewState;
+class SelectionState;
+class StatusLine;
+
+// What a preview sets going besides its listing: it asks for the password of an archive whose
+// names are encrypted and reads it again with the answer, and it unpacks the members the user
+// chose in it, a retry of that extraction taking the same members. Part of the model, on the
+// user-interface thread.
+class PreviewFlow final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PreviewFlow)
+
+public:
+    struct Parts {
+        JobRunner& jobs;
+        PreviewState& preview;
+        ArchiveSettings& settings;
+        const SelectionState& selection;
+        StatusLine& status;
+        std::function<bool()> canRun;
+        std::function<JobSnapshot()> snapshot;
+    };
+
+    explicit PreviewFlow(Parts parts, QObject* parent = nullptr);
+
+    // Reads the listing of the first input with the settings' password, unless a job runs.
+    void preview();
+    // The listing was refused for want of a password (`wrong`: the one given); `refusal` is what
+    // is left as the error if the user gives none.
+    void passwordRefused(const QString& archive, bool wrong, const QString& refusal);
+    // A job of the whole selection starts: a later retry is of whole archives again.
+    void forgetMembers() { m_members.clear(); }
+    // Retries the failed extraction of chosen members of the only input; false when the last
+    // extraction was not one.
+    bool retryMembers();
+
+private:
+    void passwordAnswered(const std::optional<QString>& password);
+    void unpack(const QStringList& members);
+
+    Parts m_parts;
+    QString m_refusal;
+    QStringList m_members; // the members the last extraction was limited to
+};
+
+} // namespace vondle
