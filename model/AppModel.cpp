@@ -44,11 +44,13 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     m_engineAvailable = compressorInfo.exists() && compressorInfo.isExecutable();
     m_history = std::make_unique<JobHistory>(history.value_or(HistoryStore::defaultLocation()),
                                              m_jobs->state(), m_status);
-    m_previewFlow = std::make_unique<PreviewFlow>(PreviewFlow::Parts{
-        *m_jobs, m_preview, m_settings, m_selection, m_status, [this] { return canRun(); },
-        [this] {
-            return snapshot();
-        }});
+    m_previewFlow = std::make_unique<PreviewFlow>(
+        PreviewFlow::Parts{*m_jobs, m_preview, m_settings, m_selection, m_status,
+                           [this] { return canRun(); }, [this] { return snapshot(); },
+                           [this](const QString& file) {
+                               if (m_desktop)
+                                   m_desktop->open(file);
+                           }});
     // Requests wait while the user reads a preview, and the next is taken once it closes.
     connect(&m_preview, &PreviewState::showingChanged, this, [this](bool showing) {
         if (!showing && !m_queuedFinderRequests.isEmpty())

@@ -176,6 +176,7 @@ private:
     void previewNeedsPassword(const QString& archive, bool wrong, const QString& refusal) override {
         m_previewFlow->passwordRefused(archive, wrong, refusal);
     }
+    void memberUnpacked(const QString& file) override { m_previewFlow->memberUnpacked(file); }
     void jobEnded(bool proceed) override;
 
     // Observable.

@@ -30,6 +30,8 @@ public:
     // password (`wrong`: with the one given); `refusal` says so to the user.
     virtual void previewNeedsPassword(const QString& archive, bool wrong,
                                       const QString& refusal) = 0;
+    // A member unpacked on its own for opening is ready at `file`.
+    virtual void memberUnpacked(const QString& file) = 0;
     // The job is over and no longer busy; `proceed` when it was neither cancelled nor failed.
     virtual void jobEnded(bool proceed) = 0;
 

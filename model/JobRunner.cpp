@@ -9,6 +9,7 @@
 #include "engine/FailureText.h"
 #include "engine/ZipPassword.h"
 #include "engine/files/FileError.h"
+#include "engine/files/OpenedCopies.h"
 #include "engine/files/OutputNaming.h"
 #include "engine/files/PathTools.h"
 #include "records/ProgressTexts.h"
@@ -100,6 +101,15 @@ void JobRunner::preview(const QString& archive, const QString& password) {
     if (m_state.isBusy())
         return;
     runPreview(archive, password, begin(QStringLiteral("正在读取压缩包目录…")));
+}
+
+void JobRunner::unpackForOpening(const QString& archive, const QString& member,
+                                 const QString& password, const QString& destination) {
+    if (m_state.isBusy())
+        return;
+    const QString name = lastComponent(member);
+    runUnpackForOpening(archive, member, password, destination,
+                        begin(QStringLiteral("正在打开 %1…").arg(name)));
 }
 
 void JobRunner::test(const QStringList& archives, const QString& password) {
@@ -359,6 +369,26 @@ void JobRunner::askForPassword(const QString& archive, const EngineError& error)
     m_host.previewNeedsPassword(archive,
                                 error.passwordProblem() == EngineError::PasswordProblem::Wrong,
                                 error.errorDescription());
+}
+
+Task JobRunner::runUnpackForOpening(QString archive, QString member, QString password,
+                                    QString destination, std::stop_token stop) {
+    const FinishGuard finishing(*this);
+    try {
+        auto unpacking = onWorker(m_poster, [engine = m_engine, archive, member, password,
+                                             destination, progress = progressHandler(), stop] {
+            const QString folder = engine->extract(archive, destination, password, progress, stop,
+                                                   NameCollision::Refuse, {member});
+            const QString file = PathTools::join(folder, member);
+            OpenedCopies::makeReadOnly(file);
+            return file;
+        });
+        const QString file = co_await unpacking;
+        m_host.memberUnpacked(file);
+        m_status.say(QStringLiteral("已打开 %1").arg(lastComponent(member)));
+    } catch (...) {
+        handle(std::current_exception());
+    }
 }
 
 Task JobRunner::runTest(QStringList archives, QString password, std::stop_token stop) {

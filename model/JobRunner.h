@@ -42,6 +42,10 @@ public:
     void start(JobSnapshot snapshot);
     void cancel();
     void preview(const QString& archive, const QString& password);
+    // Unpacks one member of the archive alone into the new folder `destination`, read-only,
+    // and hands the file to the host.
+    void unpackForOpening(const QString& archive, const QString& member, const QString& password,
+                          const QString& destination);
     void test(const QStringList& archives, const QString& password);
     // The selection the failed items came from is gone: nothing is left to retry.
     void forgetFailures();
@@ -52,6 +56,8 @@ private:
     Task runCompression(JobSnapshot snapshot, std::stop_token stop);
     Task runExtractionBatch(JobSnapshot snapshot, std::stop_token stop);
     Task runPreview(QString archive, QString password, std::stop_token stop);
+    Task runUnpackForOpening(QString archive, QString member, QString password, QString destination,
+                             std::stop_token stop);
     Task runTest(QStringList archives, QString password, std::stop_token stop);
 
     bool refuses(const JobSnapshot& snapshot);

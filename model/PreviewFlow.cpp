@@ -5,6 +5,7 @@
 #include "PreviewState.h"
 #include "SelectionState.h"
 #include "StatusLine.h"
+#include "engine/EngineError.h"
 
 #include <QFileInfo>
 
@@ -16,6 +17,27 @@ PreviewFlow::PreviewFlow(Parts parts, QObject* parent)
     connect(&m_parts.preview, &PreviewState::passwordAnswered, this,
             &PreviewFlow::passwordAnswered);
     connect(&m_parts.preview, &PreviewState::unpackRequested, this, &PreviewFlow::unpack);
+    connect(&m_parts.preview, &PreviewState::openRequested, this, &PreviewFlow::open);
+    OpenedCopies::sweep();
+}
+
+void PreviewFlow::open(const QString& member) {
+    const QStringList& inputs = m_parts.selection.inputs();
+    if (m_parts.jobs.state().isBusy() || inputs.isEmpty())
+        return;
+    QString folder;
+    try {
+        folder = m_copies.nextFolder();
+    } catch (const EngineError& error) {
+        m_parts.status.setErrorMessage(error.errorDescription());
+        return;
+    }
+    m_parts.jobs.unpackForOpening(inputs.first(), member, m_parts.settings.password(), folder);
+}
+
+void PreviewFlow::memberUnpacked(const QString& file) {
+    if (m_parts.openFile)
+        m_parts.openFile(file);
 }
 
 void PreviewFlow::preview() {

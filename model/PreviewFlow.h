@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JobSnapshot.h"
+#include "engine/files/OpenedCopies.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +20,8 @@ class StatusLine;
 
 // What a preview sets going besides its listing: it asks for the password of an archive whose
 // names are encrypted and reads it again with the answer, and it unpacks the members the user
-// chose in it, a retry of that extraction taking the same members. Part of the model, on the
+// chose in it, a retry of that extraction taking the same members, and it opens one member with
+// the desktop's application from a private read-only copy. Part of the model, on the
 // user-interface thread.
 class PreviewFlow final : public QObject {
     Q_OBJECT
@@ -34,6 +36,7 @@ public:
         StatusLine& status;
         std::function<bool()> canRun;
         std::function<JobSnapshot()> snapshot;
+        std::function<void(const QString&)> openFile; // with the desktop's application
     };
 
     explicit PreviewFlow(Parts parts, QObject* parent = nullptr);
@@ -48,14 +51,18 @@ public:
     // Retries the failed extraction of chosen members of the only input; false when the last
     // extraction was not one.
     bool retryMembers();
+    // Hands a member unpacked for opening to the desktop's application for it.
+    void memberUnpacked(const QString& file);
 
 private:
     void passwordAnswered(const std::optional<QString>& password);
     void unpack(const QStringList& members);
+    void open(const QString& member);
 
     Parts m_parts;
     QString m_refusal;
     QStringList m_members; // the members the last extraction was limited to
+    OpenedCopies m_copies;
 };
 
 } // namespace vondle

@@ -39,6 +39,11 @@ void PreviewState::unpackChosen(const QStringList& members) {
         Q_EMIT unpackRequested(members);
 }
 
+void PreviewState::openMember(const QString& member) {
+    if (!member.isEmpty())
+        Q_EMIT openRequested(member);
+}
+
 void PreviewState::answerPassword(const std::optional<QString>& password) {
     if (m_passwordAsk == PasswordAsk::None)
         return;

@@ -49,6 +49,8 @@ public:
     // The user chose members of the listing (paths as listed; a folder stands for everything
     // below it) to unpack; whoever listens unpacks them.
     void unpackChosen(const QStringList& members);
+    // The user asked to open one member (a file's path as listed) with its application.
+    void openMember(const QString& member);
 
 Q_SIGNALS:
     void entriesChanged(const QList<vondle::ArchiveEntry>& entries);
@@ -57,6 +59,7 @@ Q_SIGNALS:
     void passwordAskChanged(vondle::PreviewState::PasswordAsk ask);
     void passwordAnswered(const std::optional<QString>& password);
     void unpackRequested(const QStringList& members);
+    void openRequested(const QString& member);
 
 private:
     QList<ArchiveEntry> m_entries;

@@ -10,6 +10,7 @@ public:
     QList<std::optional<QStringList>> answers;
     QList<OpenPanel> panels;
     QStringList revealed;
+    QStringList opened;
     int broughtToFront = 0;
 
     std::optional<QStringList> runOpenPanel(const OpenPanel& panel) override {
@@ -17,5 +18,6 @@ public:
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
     void reveal(const QString& path) override { revealed << path; }
+    void open(const QString& path) override { opened << path; }
     void bringToFront() override { ++broughtToFront; }
 };

@@ -14,8 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QUuid>
 
 using namespace vondle;
 
@@ -416,6 +418,85 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 30000);
         QCOMPARE(tree(harness.path(QStringLiteral("内容 已解压 (2)"))),
                  tree(harness.path(QStringLiteral("tree"))));
+    }
+
+    // A double-click on a file opens a read-only copy of it, unpacked alone into a private folder
+    // of the user's, with the desktop's application; on a folder it narrows the search to what
+    // is inside. The copies go with the model, and those of a run that was killed go at the next
+    // start. A link planted where the private folder belongs is never followed.
+    void openingAMemberUsesAPrivateCopy() {
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+        const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", previousRuntime); });
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString privateFolder = runtime.filePath(QStringLiteral("vondle-opened"));
+        // What a killed run left: a staging folder whose owner is gone.
+        const QString stale = privateFolder + QStringLiteral("/.varnholt-") +
+                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        test::writeFile(stale + QStringLiteral("/1/old.txt"), "old");
+        test::writeFile(stale + QStringLiteral("/.owner"), "");
+        QVERIFY(QFile::setPermissions(privateFolder, QFileDevice::ReadOwner |
+                                                         QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner));
+        {
+            WindowHarness harness;
+            QVERIFY(!QFileInfo::exists(stale));
+            QVERIFY(preview(harness, mixedArchive(harness)));
+            ArchivePreviewSheet* shown = sheet(harness);
+            QListView* list = shown->list();
+            const auto doubleClick = [&](const QString& path) {
+                QAbstractItemModel* rows = list->model();
+                for (int row = 0; row < rows->rowCount(); ++row) {
+                    const QModelIndex index = rows->index(row, 0);
+                    if (index.data(PreviewEntryModel::PathRole).toString() != path)
+                        continue;
+                    list->scrollTo(index);
+                    // A real double-click: a click, then the second press.
+                    const QPoint at = list->visualRect(index).center();
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                    return true;
+                }
+                return false;
+            };
+            QVERIFY(doubleClick(QStringLiteral("alpha/inner.txt")));
+            QTRY_COMPARE_WITH_TIMEOUT(harness.desktop->opened.size(), 1, 20000);
+            const QString opened = harness.desktop->opened.first();
+            QVERIFY2(opened.startsWith(privateFolder + QLatin1Char('/')), qPrintable(opened));
+            QVERIFY(opened.endsWith(QStringLiteral("/alpha/inner.txt")));
+            QCOMPARE(test::readFile(opened), QByteArray("inner"));
+            QCOMPARE(
+                QFileInfo(opened).permissions() &
+                    (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                QFileDevice::Permissions());
+            QVERIFY(shown->isVisible());
+            QVERIFY(!QFileInfo::exists(harness.path(QStringLiteral("内容 已解压"))));
+            QVERIFY(harness.model->history().results().isEmpty());
+
+            QVERIFY(doubleClick(QStringLiteral("alpha")));
+            QCOMPARE(shown->searchField()->text(), QStringLiteral("alpha/"));
+            QCOMPARE(list->model()->rowCount(), 1);
+        }
+        // The model has gone, and its copies with it.
+        QCOMPARE(
+            QDir(privateFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+
+        // A link in the private folder's place: the copy is made elsewhere, never through it.
+        QVERIFY(QDir(privateFolder).removeRecursively());
+        QTemporaryDir target;
+        QVERIFY(QFile::link(target.path(), privateFolder));
+        WindowHarness harness;
+        QVERIFY(preview(harness, mixedArchive(harness)));
+        harness.model->preview().openMember(QStringLiteral("zeta.txt"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.desktop->opened.size(), 1, 20000);
+        QVERIFY(!harness.desktop->opened.first().startsWith(privateFolder));
+        QCOMPARE(
+            QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
     }
 
     // The model ending the preview closes the sheet without the sheet answering back.

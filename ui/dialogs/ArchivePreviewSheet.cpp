@@ -70,6 +70,7 @@ ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ArchivePreviewSheet::refreshUnpack);
     connect(&m_model.job(), &JobState::busyChanged, this, &ArchivePreviewSheet::refreshUnpack);
+    connect(m_list, &QListView::activated, this, &ArchivePreviewSheet::activated);
     m_title->setText(m_model.preview().title());
     refreshRows();
     refreshShowing();
@@ -197,6 +198,15 @@ QStringList ArchivePreviewSheet::chosenMembers() const {
     for (const int row : rows)
         members << entries.at(m_entries->entryIndex(row)).path;
     return members;
+}
+
+void ArchivePreviewSheet::activated(const QModelIndex& index) {
+    const QString path = index.data(PreviewEntryModel::PathRole).toString();
+    if (!index.data(PreviewEntryModel::IsDirectoryRole).toBool()) {
+        m_model.preview().openMember(path);
+        return;
+    }
+    m_search->setText(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
 }
 
 void ArchivePreviewSheet::unpackChosen() {

@@ -20,7 +20,8 @@ class PreviewEntryModel;
 // listing itself stays in the model. A search field narrows the rows to the paths that hold its
 // text; Escape clears a search before it closes the sheet. Rows can be chosen as in a file
 // manager (click, Shift, Ctrl, Ctrl+A); "解压所选" unpacks the chosen ones, a folder with
-// everything below it.
+// everything below it. A double-click or Return opens a file with the desktop's application
+// and narrows the search to a folder's contents.
 class ArchivePreviewSheet final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ArchivePreviewSheet)
@@ -47,6 +48,7 @@ private:
     void refreshRows();
     void refreshUnpack();
     void unpackChosen();
+    void activated(const QModelIndex& index);
     void closedByUser();
 
     AppModel& m_model;

@@ -2,6 +2,9 @@
 
 #include "ui/dialogs/OpenPanelDialog.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace vondle {
 
 std::optional<QStringList> SystemDesktopServices::runOpenPanel(const OpenPanel& panel) {
@@ -13,6 +16,10 @@ std::optional<QStringList> SystemDesktopServices::runOpenPanel(const OpenPanel& 
 
 void SystemDesktopServices::reveal(const QString& path) {
     m_reveal.reveal(path);
+}
+
+void SystemDesktopServices::open(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void SystemDesktopServices::bringToFront() {
