@@ -190,19 +190,6 @@ ProgressCallback JobRunner::progressHandler() {
     };
 }
 
-void JobRunner::recordResult(const QString& name, JobKind kind, const QString& output,
-                             qint64 inputBytes, qint64 outputBytes) {
-    JobResult result;
-    result.id = QUuid::createUuid();
-    result.name = name;
-    result.kind = kind;
-    result.date = QDateTime::currentDateTime();
-    result.outputURL = output;
-    result.inputBytes = inputBytes;
-    result.outputBytes = outputBytes;
-    m_host.resultRecorded(result);
-}
-
 Task JobRunner::runCompression(JobSnapshot snapshot, std::stop_token stop) {
     const FinishGuard finishing(*this);
     const QStringList& inputs = snapshot.inputs;
@@ -255,7 +242,8 @@ Task JobRunner::runCompression(JobSnapshot snapshot, std::stop_token stop) {
         // Volumes are named after the archive: "归档 (2).7z.001".
         const QString name =
             volumes ? PathTools::pathStem(outputs.first()) : lastComponent(outputs.first());
-        recordResult(name, JobKind::Compress, output, inputBytes, outputBytes);
+        m_host.resultRecorded(
+            JobResult::now(name, JobKind::Compress, output, inputBytes, outputBytes));
     }
     succeed(QStringLiteral("压缩完成 · 原文件已保留"));
 }
@@ -311,8 +299,8 @@ Task JobRunner::runExtractionBatch(JobSnapshot snapshot, std::stop_token stop) {
 
         auto measuring = onWorker(m_poster, [folder] { return SizeMeasure::measure({folder}); });
         const qint64 outputBytes = co_await measuring;
-        recordResult(lastComponent(archive), JobKind::Extract, folder,
-                     SizeMeasure::fileSize(archive), outputBytes);
+        m_host.resultRecorded(JobResult::now(lastComponent(archive), JobKind::Extract, folder,
+                                             SizeMeasure::fileSize(archive), outputBytes));
         ++succeeded;
     }
 

@@ -70,8 +70,6 @@ private:
     void succeed(const QString& status);
     bool taskCancelled() const;
     ProgressCallback progressHandler();
-    void recordResult(const QString& name, JobKind kind, const QString& output, qint64 inputBytes,
-                      qint64 outputBytes);
 
     JobHost& m_host;
     StatusLine& m_status;

@@ -19,6 +19,13 @@ struct JobResult {
     qint64 inputBytes = 0;
     qint64 outputBytes = 0;
 
+    // A result finished now, under a new id.
+    static JobResult now(const QString& name, JobKind kind, const QString& outputURL,
+                         qint64 inputBytes, qint64 outputBytes) {
+        return {QUuid::createUuid(), name,       kind,       QDateTime::currentDateTime(),
+                outputURL,           inputBytes, outputBytes};
+    }
+
     // The one-line summary under a result: the saving of a compression, else the output size.
     QString savingsText() const;
 
