@@ -30,6 +30,8 @@ namespace {
 // Rows the list places at a time. Placing 100,000 rows takes a few milliseconds; in batches
 // between frames, the first frame of a large listing waits for one batch rather than for all.
 constexpr int layoutBatch = 2000;
+// "解压所选" stands out as the sheet's one action, wider than its text.
+constexpr QSize unpackMinimum{104, 36};
 
 } // namespace
 
@@ -95,6 +97,7 @@ QWidget* ArchivePreviewSheet::makeHeader() {
     m_unpack->setObjectName(QStringLiteral("previewUnpackButton"));
     m_unpack->setText(QStringLiteral("解压所选"));
     m_unpack->setAccessibleName(QStringLiteral("解压所选"));
+    m_unpack->setMinimumSize(unpackMinimum);
     connect(m_unpack, &StyledButton::clicked, this, &ArchivePreviewSheet::unpackChosen);
 
     auto* texts = new QVBoxLayout;
