@@ -4,6 +4,7 @@
 #include "ui/controls/ElidedLabel.h"
 #include "ui/controls/StyledButton.h"
 #include "ui/dialogs/ArchivePreviewSheet.h"
+#include "ui/dialogs/ErrorAlert.h"
 #include "ui/dialogs/PasswordDialog.h"
 #include "ui/lists/PreviewRowDelegate.h"
 #include "ui/theme/Theme.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -497,6 +499,29 @@ private Q_SLOTS:
         QCOMPARE(
             QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());
+    }
+
+    // A member that cannot be opened alone (the TAR inside a gzip stream) says why in the error
+    // alert, on top of the open preview and ready for the user.
+    void anUnopenableMemberSaysWhyOverThePreview() {
+        WindowHarness harness;
+        harness.file(QStringLiteral("tar/a.txt"), "a");
+        const QString archive = harness.path(QStringLiteral("包.tar.gz"));
+        QCOMPARE(test::runProcess(QStringLiteral("tar"),
+                                  {QStringLiteral("-czf"), archive, QStringLiteral("-C"),
+                                   harness.path(QStringLiteral("tar")), QStringLiteral("a.txt")})
+                     .exitCode,
+                 0);
+        QVERIFY(preview(harness, archive));
+        harness.model->preview().openMember(QStringLiteral("a.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(harness.model->statusLine().errorMessage().has_value(), 20000);
+        QVERIFY(harness.model->statusLine().errorMessage()->contains(
+            QStringLiteral("这种压缩包暂不支持只解压部分内容")));
+        QMessageBox* box = harness.window->errorAlert()->box();
+        QTRY_VERIFY(box && box->isVisible());
+        QVERIFY(sheet(harness)->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), box);
+        QVERIFY(harness.desktop->opened.isEmpty());
     }
 
     // The model ending the preview closes the sheet without the sheet answering back.
