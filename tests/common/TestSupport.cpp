@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/capability.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -271,6 +274,25 @@ QStringList stagingFoldersBelow(const QString& root) {
             found << base.relativeFilePath(path);
     }
     return found;
+}
+
+bool waitReadable(int fd, const std::stop_token& stop) {
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    if (wake < 0)
+        qFatal("eventfd: %s", std::strerror(errno));
+    const auto closeWake = qScopeGuard([wake] { ::close(wake); });
+    const std::stop_callback wakeOnStop(stop, [wake] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+    });
+    pollfd fds[] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    while (!stop.stop_requested()) {
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            qFatal("poll: %s", std::strerror(errno));
+        if (fds[0].revents)
+            return true;
+    }
+    return false;
 }
 
 QStringList stagingFoldersIn(const QString& folder) {

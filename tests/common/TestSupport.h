@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <sys/stat.h>
 #include <utility>
 
@@ -94,6 +95,10 @@ bool extractWith7zz(const QString& archive, const QString& into, const QString& 
 QStringList stagingFoldersBelow(const QString& root);
 // The staging folders directly inside `folder`, by name.
 QStringList stagingFoldersIn(const QString& folder);
+
+// Blocks until `fd` has something to read (true) or `stop` is requested (false); no timeout, so a
+// thread waits for the event itself and its owner ends the wait by asking it to stop.
+bool waitReadable(int fd, const std::stop_token& stop);
 // Whether some live process holds the owner's lock of the staging folder at `stage`.
 bool stageLockIsHeld(const QString& stage);
 

@@ -2,14 +2,17 @@
 #include "common/TestSupport.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
+#include "engine/files/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace vondle;
@@ -102,27 +105,40 @@ private Q_SLOTS:
                  QList<qint64>());
     }
 
-    // The engine's cancel ends both, whichever is still running.
+    // The engine's cancel ends both, whichever is still running. Each child says it has started
+    // on a pipe of the test's, which the cancel waits for.
     void cancelEndsBoth() {
+        const QString startedPipe = m_dir.filePath(QStringLiteral("started"));
+        QCOMPARE(::mkfifo(QFile::encodeName(startedPipe).constData(), 0600), 0);
+        // Held open for reading and writing, so that neither side ever blocks on opening it.
+        const UniqueFd started(
+            ::open(QFile::encodeName(startedPipe).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+        QVERIFY(started);
+        const QString announce = QStringLiteral("echo %1 > '%2'; sleep 30");
         ArchiveEngine engine(vondle::test::writeScript(
             m_dir.filePath(QStringLiteral("fake-endless.sh")),
-            fakeBody(QStringLiteral("sleep 30"), QStringLiteral("sleep 30"))));
+            fakeBody(announce.arg(QStringLiteral("reader"), startedPipe),
+                     announce.arg(QStringLiteral("writer"), startedPipe))));
+        CompressorCommand reader = side(QStringLiteral("reader"));
+        CompressorCommand writer = side(QStringLiteral("writer"));
+        reader.writableRoot = writer.writableRoot = m_dir.path();
         const OperationToken operation = engine.session().begin();
         QElapsedTimer timer;
         timer.start();
-        std::atomic<bool> done = false;
-        std::thread canceller([&] {
-            // Cancels once both have started.
-            while (!done &&
-                   vondle::test::childProcessesOf(QCoreApplication::applicationPid()).size() < 2)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            engine.cancel();
+        std::jthread canceller([&](std::stop_token stop) {
+            QByteArray heard;
+            while (heard.count('\n') < 2 && vondle::test::waitReadable(started.get(), stop)) {
+                char line[64];
+                const ssize_t got = ::read(started.get(), line, sizeof line);
+                if (got > 0)
+                    heard.append(line, got);
+            }
+            if (!stop.stop_requested())
+                engine.cancel();
         });
-        const QString got = outcomeOf([&] {
-            engine.session().runBeside(side(QStringLiteral("reader")),
-                                       side(QStringLiteral("writer")), operation, judge);
-        });
-        done = true;
+        const QString got =
+            outcomeOf([&] { engine.session().runBeside(reader, writer, operation, judge); });
+        canceller.request_stop();
         canceller.join();
         QCOMPARE(got, QStringLiteral("cancelled"));
         QVERIFY(timer.elapsed() < 10'000);

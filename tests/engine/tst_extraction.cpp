@@ -18,8 +18,10 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <stop_token>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -48,7 +50,9 @@ bool killChildWithArguments(const QByteArrayList& arguments) {
 }
 
 // Watches the staging folders that appear in `folder` from a thread of its own, and notes whether
-// one of them ever held unpacked members; `onMembers`, when given, runs the first time.
+// one of them ever held unpacked members; `onMembers`, when given, runs the first time. It waits
+// on the file system's notices (inotify) rather than looking now and then: a watch is set on each
+// folder before the folder is looked into, so nothing made in between goes unnoticed.
 class StageWatch {
 public:
     explicit StageWatch(QString folder, std::function<void()> onMembers = {})
@@ -66,10 +70,20 @@ public:
 
 private:
     void watch(const std::stop_token& stop) {
-        while (!stop.stop_requested() && !m_saw) {
+        const UniqueFd notices(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+        if (!notices)
+            qFatal("inotify_init1: %s", std::strerror(errno));
+        const auto follow = [&](const QString& path) {
+            ::inotify_add_watch(notices.get(), QFile::encodeName(path).constData(),
+                                IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+        };
+        follow(m_folder);
+        while (true) {
             for (const QString& stage : stagingFoldersIn(m_folder)) {
-                const QString unpacked =
-                    m_folder + QLatin1Char('/') + stage + QStringLiteral("/extracted");
+                const QString stagePath = m_folder + QLatin1Char('/') + stage;
+                const QString unpacked = stagePath + QStringLiteral("/extracted");
+                follow(stagePath);
+                follow(unpacked);
                 if (folderNames(unpacked).isEmpty())
                     continue;
                 m_saw = true;
@@ -77,7 +91,11 @@ private:
                     m_onMembers();
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!waitReadable(notices.get(), stop))
+                return;
+            char events[4096];
+            while (::read(notices.get(), events, sizeof events) > 0) {
+            }
         }
     }
 
@@ -881,28 +899,12 @@ open('a.tar.xz', 'wb').write(lzma.compress(data)[:150000]))"),
         QVERIFY(QFileInfo::exists(archive));
         const QByteArray hash = sha256(readFile(archive));
         const QString folder = QFileInfo(archive).absolutePath();
-        std::atomic<bool> done = false;
-        std::atomic<bool> sawMembers = false;
-        std::thread watcher([&] {
-            // Cancels as soon as the stream has been unpacked into its first member.
-            while (!done) {
-                for (const QString& stage : stagingFoldersIn(folder)) {
-                    const QString unpacked =
-                        folder + QLatin1Char('/') + stage + QStringLiteral("/extracted");
-                    if (!folderNames(unpacked).isEmpty()) {
-                        sawMembers = true;
-                        m_engine->cancel();
-                        return;
-                    }
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        // Cancels as soon as the stream has been unpacked into its first member.
+        StageWatch watch(folder, [this] { m_engine->cancel(); });
         ProgressLog log;
         const QString outcome =
             extractOutcome(archive, folder + QStringLiteral("/out"), {}, log.callback());
-        done = true;
-        watcher.join();
+        const bool sawMembers = watch.sawMembers();
         QVERIFY(sawMembers);
         QCOMPARE(outcome, QStringLiteral("cancelled"));
         verifyNothingLeft(archive, hash);
