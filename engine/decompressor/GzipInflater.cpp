@@ -1,6 +1,7 @@
 #include "engine/decompressor/GzipInflater.h"
 
 #include "engine/decompressor/DecompressorStatus.h"
+#include "engine/files/FdIo.h"
 
 #include <isa-l/igzip_lib.h>
 
@@ -91,7 +92,7 @@ int GzipInflater::run() {
                 return damaged(anyMember ? "damaged member, or data after the last member"
                                          : "damaged, or not gzip");
             const std::size_t produced = output.size() - state->avail_out;
-            if (!writeAll(output.data(), produced))
+            if (!FdIo::writeAll(m_output, output.data(), produced))
                 return failedWith(DecompressorStatus::writeFailed, "cannot write the output");
             full = state->avail_out == 0;
             if (state->block_state == ISAL_BLOCK_FINISH) {
@@ -106,19 +107,6 @@ int GzipInflater::run() {
     if (!anyMember)
         return damaged("empty");
     return DecompressorStatus::decompressed;
-}
-
-bool GzipInflater::writeAll(const std::uint8_t* data, std::uint64_t size) const {
-    while (size > 0) {
-        const ssize_t written = ::write(m_output, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::uint64_t>(written);
-    }
-    return true;
 }
 
 void GzipInflater::consumed(std::uint64_t bytes) {

@@ -1,6 +1,7 @@
 #include "engine/decompressor/LzipDecoder.h"
 
 #include "engine/decompressor/DecompressorStatus.h"
+#include "engine/files/FdIo.h"
 
 #include <lzma.h>
 
@@ -112,7 +113,7 @@ int LzipDecoder::run() {
             if (result != LZMA_OK && result != LZMA_STREAM_END)
                 return refused(result, anyMember);
             const std::size_t produced = output.size() - stream->avail_out;
-            if (!writeAll(output.data(), produced))
+            if (!FdIo::writeAll(m_output, output.data(), produced))
                 return failedWith(DecompressorStatus::writeFailed, "cannot write the output");
             full = stream->avail_out == 0;
             if (result == LZMA_STREAM_END) {
@@ -127,19 +128,6 @@ int LzipDecoder::run() {
     if (!anyMember)
         return damaged("empty");
     return DecompressorStatus::decompressed;
-}
-
-bool LzipDecoder::writeAll(const std::uint8_t* data, std::uint64_t size) const {
-    while (size > 0) {
-        const ssize_t written = ::write(m_output, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::uint64_t>(written);
-    }
-    return true;
 }
 
 void LzipDecoder::consumed(std::uint64_t bytes) {

@@ -20,7 +20,6 @@ public:
     int run();
 
 private:
-    bool writeAll(const std::uint8_t* data, std::uint64_t size) const;
     void consumed(std::uint64_t bytes);
 
     const int m_input;

@@ -1,6 +1,7 @@
 #include "engine/decompressor/PeekedInput.h"
 
 #include "engine/decompressor/DecompressorStatus.h"
+#include "engine/files/FdIo.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,19 +17,6 @@ namespace vondle {
 namespace {
 
 constexpr std::size_t relayChunk = 1 << 16;
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Copies the input to the pipe until the input ends or the decoder stops reading. SIGPIPE is
 // held back in this thread alone: a decoder that gave up early must end the program with its own
@@ -47,30 +35,9 @@ void relay(int input, UniqueFd to) {
             std::fprintf(stderr, "vondle-decompress: cannot read the input errno=%d\n", errno);
             std::_Exit(DecompressorStatus::readFailed);
         }
-        if (got == 0 || !writeAll(to.get(), buffer.data(), static_cast<std::size_t>(got)))
+        if (got == 0 || !FdIo::writeAll(to.get(), buffer.data(), static_cast<std::size_t>(got)))
             return;
     }
-}
-
-// Fills the buffer as far as the input goes: from offset `at` without moving the input, or by
-// reading on when `at` is negative. Shrinks it to what was there.
-bool fill(int fd, std::vector<std::uint8_t>& buffer, off_t at) {
-    std::size_t have = 0;
-    while (have < buffer.size()) {
-        std::uint8_t* const into = buffer.data() + have;
-        const std::size_t wanted = buffer.size() - have;
-        const ssize_t got = at < 0 ? ::read(fd, into, wanted)
-                                   : ::pread(fd, into, wanted, at + static_cast<off_t>(have));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        have += static_cast<std::size_t>(got);
-    }
-    buffer.resize(have);
-    return true;
 }
 
 } // namespace
@@ -81,7 +48,7 @@ PeekedInput::PeekedInput(int input)
 bool PeekedInput::peek(std::size_t count) {
     m_head.resize(count);
     const off_t at = ::lseek(m_input, 0, SEEK_CUR);
-    if (!fill(m_input, m_head, at))
+    if (!FdIo::fill(m_input, m_head, at))
         return false;
     return at >= 0 || relayTheRest();
 }
@@ -93,7 +60,7 @@ bool PeekedInput::relayTheRest() {
         return false;
     m_relayed.reset(ends[0]);
     UniqueFd writeEnd(ends[1]);
-    if (!writeAll(writeEnd.get(), m_head.data(), m_head.size()))
+    if (!FdIo::writeAll(writeEnd.get(), m_head.data(), m_head.size()))
         return false;
     try {
         // Detached: it may be waiting on an input that never ends when the decoder has finished.

@@ -1,6 +1,7 @@
 #include "engine/deflater/GzipDeflater.h"
 
 #include "engine/deflater/DeflaterStatus.h"
+#include "engine/files/FdIo.h"
 
 #include <zlib.h>
 
@@ -43,23 +44,6 @@ std::uint8_t extraFlags(int level) {
     if (level <= 1)
         return 4;
     return 0;
-}
-
-// Reads until the buffer is full or the input ends; false on an error.
-bool readBlock(int fd, std::vector<std::uint8_t>& buffer) {
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    buffer.resize(filled);
-    return true;
 }
 
 void putLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
@@ -274,13 +258,13 @@ int GzipDeflater::run() {
     if (!BlockCompressor(m_settings.level).ready())
         return failedWith(DeflaterStatus::outOfMemory, "cannot start zlib at this level");
     const Bytes header = headerFor(m_settings.level);
-    if (!writeAll(header.data(), header.size()))
+    if (!FdIo::writeAll(m_output, header.data(), header.size()))
         return failedWith(DeflaterStatus::writeFailed, "cannot write the output");
     Totals totals;
     if (const int status = deflateBlocks(totals); status != DeflaterStatus::compressed)
         return status;
     const Bytes trailer = trailerFor(totals);
-    if (!writeAll(trailer.data(), trailer.size()))
+    if (!FdIo::writeAll(m_output, trailer.data(), trailer.size()))
         return failedWith(DeflaterStatus::writeFailed, "cannot write the output");
     return DeflaterStatus::compressed;
 }
@@ -297,7 +281,7 @@ int GzipDeflater::deflateBlocks(Totals& totals) const {
     for (;;) {
         while (!inputEnded && order.size() < inFlight) {
             auto input = std::make_shared<Bytes>(m_settings.blockBytes);
-            if (!readBlock(m_input, *input))
+            if (!FdIo::fill(m_input, *input))
                 return failedWith(DeflaterStatus::readFailed, "cannot read the input");
             inputEnded = input->size() < m_settings.blockBytes;
             if (input->empty())
@@ -315,7 +299,7 @@ int GzipDeflater::deflateBlocks(Totals& totals) const {
         queue.awaitDone(*oldest);
         if (oldest->failed)
             return failedWith(DeflaterStatus::outOfMemory, "cannot deflate a block");
-        if (!writeAll(oldest->output.data(), oldest->output.size()))
+        if (!FdIo::writeAll(m_output, oldest->output.data(), oldest->output.size()))
             return failedWith(DeflaterStatus::writeFailed, "cannot write the output");
         totals.add(oldest->crc, oldest->input->size());
     }
@@ -325,19 +309,6 @@ void GzipDeflater::Totals::add(std::uint32_t blockCrc, std::size_t blockLength) 
     crc =
         static_cast<std::uint32_t>(crc32_combine(crc, blockCrc, static_cast<z_off_t>(blockLength)));
     length += blockLength;
-}
-
-bool GzipDeflater::writeAll(const std::uint8_t* data, std::size_t size) const {
-    while (size > 0) {
-        const ssize_t written = ::write(m_output, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 } // namespace vondle

@@ -37,7 +37,6 @@ public:
 private:
     // Reads, deflates and writes every block in order; one of DeflaterStatus.
     int deflateBlocks(Totals& totals) const;
-    bool writeAll(const std::uint8_t* data, std::size_t size) const;
 
     const int m_input;
     const int m_output;
