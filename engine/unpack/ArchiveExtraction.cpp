@@ -128,23 +128,16 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackListed(const Unpacking& unp
                                                             const QString& password,
                                                             qint64 available) const {
     const QString& archive = unpacking.archive;
-    CompressorCommand unpacker;
-    unpacker.arguments = CompressorArguments::extract(archive, unpacking.output);
-    unpacker.writableRoot = unpacking.stage;
-    unpacker.failureContext = unpacking.context;
-    unpacker.password = password;
-    unpacker.phase = QStringLiteral("正在解压");
-    unpacker.progress = unpacking.progress;
+    const CompressorCommand unpacker = unpackerCommand(
+        unpacking, CompressorArguments::extract(archive, unpacking.output), password, {});
     const ArchiveListing lister = listing();
     ParsedListing contents;
     const auto listed = [&](const QByteArray& text, CompressorPair::Writer& writer) {
         ParsedListing screened = lister.screen(text, password, archive);
         if (needsOwnReading(screened))
             throw OwnReading{std::move(screened)};
-        DiskSpace::checkCapacity(available, DiskSpace::requiredSpace(screened.totalBytes));
+        begin(unpacking, available, screened.totalBytes);
         writer.setTotalBytes(screened.totalBytes);
-        notify(unpacking.progress,
-               ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), screened.totalBytes));
         contents = std::move(screened);
         return contents.declaresAllSizes ? std::optional(contents.totalBytes) : std::nullopt;
     };
@@ -154,9 +147,7 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackListed(const Unpacking& unp
             UnpackBudget::ofFreeSpace(unpacking.stage, m_probe)
                 .runBeside(m_session, ArchiveListing::listingCommand(archive, password, archive),
                            unpacker, unpacking.operation, unpacking.output, listed);
-        if (!budget.declared())
-            return {std::move(contents), std::nullopt};
-        return {std::move(contents), budget.bytes()};
+        return unpackedWithin(std::move(contents), budget);
     } catch (OwnReading& own) {
         return unpackOwnReading(unpacking, password, available, std::move(own.listing));
     }
@@ -173,28 +164,19 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackChosen(const Unpacking& unp
     if (needsOwnReading(listed) || !listed.sparseMembers.isEmpty() ||
         !listed.storedNames.isEmpty() || !listed.byteNames.isEmpty())
         throw EngineError::invalidInput(EngineMessages::partialUnpackUnsupported());
-    const ParsedListing contents = chosen.select(listed);
-    DiskSpace::checkCapacity(available, DiskSpace::requiredSpace(contents.totalBytes));
-    notify(unpacking.progress,
-           ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), contents.totalBytes));
+    ParsedListing contents = chosen.select(listed);
+    begin(unpacking, available, contents.totalBytes);
     const QString listFile = PathTools::join(unpacking.stage, QStringLiteral("chosen-members"));
     chosen.writeListFile(listFile);
 
     const UnpackBudget budget = UnpackBudget::forListing(contents, unpacking.stage, m_probe);
-    CompressorCommand command;
-    command.arguments =
-        CompressorArguments::extractListed(unpacking.archive, unpacking.output, listFile);
-    command.writableRoot = unpacking.stage;
-    command.failureContext = unpacking.context;
-    command.password = password;
-    command.phase = QStringLiteral("正在解压");
-    command.totalBytes = contents.totalBytes;
-    command.progress = unpacking.progress;
+    const CompressorCommand command = unpackerCommand(
+        unpacking,
+        CompressorArguments::extractListed(unpacking.archive, unpacking.output, listFile), password,
+        contents.totalBytes);
     m_session.check(unpacking.operation);
     budget.run(m_session, command, unpacking.operation, unpacking.output);
-    if (!budget.declared())
-        return {contents, std::nullopt};
-    return {contents, budget.bytes()};
+    return unpackedWithin(std::move(contents), budget);
 }
 
 ArchiveExtraction::Unpacked ArchiveExtraction::unpackOwnReading(const Unpacking& unpacking,
@@ -211,9 +193,7 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackOwnReading(const Unpacking&
             m_session, archive, FailureContext::reading(FailureContext::Operation::List, archive),
             unpacking.operation);
     });
-    DiskSpace::checkCapacity(available, DiskSpace::requiredSpace(listing.totalBytes));
-    notify(unpacking.progress,
-           ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), listing.totalBytes));
+    begin(unpacking, available, listing.totalBytes);
     return unpackFile(unpacking, archive, password, listing);
 }
 
@@ -226,21 +206,40 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackFile(const Unpacking& unpac
         TarReading::unpackWithoutRecords(m_session, file, budget, unpacking.output, unpacking.stage,
                                          unpacking.context, unpacking.operation);
     } else {
-        CompressorCommand command;
-        command.arguments = CompressorArguments::extract(file, unpacking.output);
-        command.writableRoot = unpacking.stage;
-        command.failureContext = unpacking.context;
-        command.password = password;
-        command.phase = QStringLiteral("正在解压");
-        command.totalBytes = contents.totalBytes;
-        command.progress = unpacking.progress;
+        const CompressorCommand command =
+            unpackerCommand(unpacking, CompressorArguments::extract(file, unpacking.output),
+                            password, contents.totalBytes);
         m_session.check(unpacking.operation);
         budget.run(m_session, command, unpacking.operation, unpacking.output);
     }
     expandSparseMembers(unpacking, contents);
-    if (!budget.declared())
-        return {contents, std::nullopt};
-    return {contents, budget.bytes()};
+    return unpackedWithin(contents, budget);
+}
+
+CompressorCommand ArchiveExtraction::unpackerCommand(const Unpacking& unpacking,
+                                                     QStringList arguments, const QString& password,
+                                                     std::optional<qint64> totalBytes) {
+    CompressorCommand command;
+    command.arguments = std::move(arguments);
+    command.writableRoot = unpacking.stage;
+    command.failureContext = unpacking.context;
+    command.password = password;
+    command.phase = QStringLiteral("正在解压");
+    command.totalBytes = totalBytes;
+    command.progress = unpacking.progress;
+    return command;
+}
+
+void ArchiveExtraction::begin(const Unpacking& unpacking, qint64 available, qint64 bytes) {
+    DiskSpace::checkCapacity(available, DiskSpace::requiredSpace(bytes));
+    notify(unpacking.progress, ArchiveProgress::phaseNotice(QStringLiteral("正在解压"), bytes));
+}
+
+ArchiveExtraction::Unpacked ArchiveExtraction::unpackedWithin(ParsedListing contents,
+                                                              const UnpackBudget& budget) {
+    const std::optional<qint64> limit =
+        budget.declared() ? std::optional(budget.bytes()) : std::nullopt;
+    return {std::move(contents), limit};
 }
 
 void ArchiveExtraction::expandSparseMembers(const Unpacking& unpacking,

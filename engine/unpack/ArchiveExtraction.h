@@ -19,6 +19,8 @@
 namespace vondle {
 
 class CompressorSession;
+class UnpackBudget;
+struct CompressorCommand;
 
 // Unpacks one archive into a new folder, and tests archives. The user's disk only ever sees a
 // complete, checked result or nothing: the archive is listed in the unpacking pass (every listing
@@ -91,6 +93,15 @@ private:
     // engine's way (see TarReading).
     Unpacked unpackOwnReading(const Unpacking& unpacking, const QString& password, qint64 available,
                               ParsedListing listing) const;
+    // The compressor's command that unpacks with `arguments` into the unpacking's output.
+    static CompressorCommand unpackerCommand(const Unpacking& unpacking, QStringList arguments,
+                                             const QString& password,
+                                             std::optional<qint64> totalBytes);
+    // Demands room for `bytes` of what the destination had `available`, and says that the
+    // unpacking of that many begins.
+    static void begin(const Unpacking& unpacking, qint64 available, qint64 bytes);
+    // What an unpacking within `budget` put below its output.
+    static Unpacked unpackedWithin(ParsedListing contents, const UnpackBudget& budget);
     // Unpacks `file` (the archive, or what was decoded from it) as the compressor reads it.
     Unpacked unpackFile(const Unpacking& unpacking, const QString& file, const QString& password,
                         const ParsedListing& contents) const;
