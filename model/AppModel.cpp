@@ -317,8 +317,7 @@ void AppModel::handleFinderRequest(const FinderRequest& request) {
         addExistingFiles(request.items, true);
         return;
     }
-    if (m_holdingFinderRequests || busy() || m_selection.finderSelectionPending() ||
-        m_preview.isShowing() || m_preview.passwordAsk() != PreviewState::PasswordAsk::None) {
+    if (finderRequestsWait()) {
         if (!m_holdingFinderRequests && m_desktop)
             m_desktop->bringToFront();
         QList<FinderRequest> queue = m_queuedFinderRequests;
@@ -353,9 +352,14 @@ void AppModel::processNextFinderRequest() {
 }
 
 bool AppModel::canProcessFinderRequest() const {
-    return !m_holdingFinderRequests && !busy() && !m_selection.finderSelectionPending() &&
-           !m_preview.isShowing() && m_preview.passwordAsk() == PreviewState::PasswordAsk::None &&
-           !m_queuedFinderRequests.isEmpty();
+    return !finderRequestsWait() && !m_queuedFinderRequests.isEmpty();
+}
+
+// While requests are held, a job runs, the file manager's selection waits for the user, or the
+// user reads a preview or is asked for its password.
+bool AppModel::finderRequestsWait() const {
+    return m_holdingFinderRequests || busy() || m_selection.finderSelectionPending() ||
+           m_preview.isShowing() || m_preview.passwordAsk() != PreviewState::PasswordAsk::None;
 }
 
 void AppModel::releaseFinderRequests() {

@@ -122,7 +122,8 @@ public:
     void handleFinderRequest(const FinderRequest& request);
     void processNextFinderRequest();
     // Changes with job().busyChanged, queuedFinderRequestsChanged,
-    // selection().finderSelectionPendingChanged.
+    // selection().finderSelectionPendingChanged, preview().showingChanged and
+    // preview().passwordAskChanged.
     bool canProcessFinderRequest() const;
     // Until released, every compress or extract request is queued: nothing is brought to the
     // front or started before the window has shown. Meant for before any request comes.
@@ -158,6 +159,7 @@ private:
     bool busy() const;
 
     // Paths known to exist and be absolute: the mode follows them as addFiles describes.
+    bool finderRequestsWait() const;
     void addExistingFiles(const QStringList& paths, bool autoDetect);
     void appendInputs(const QStringList& paths);
     void updateSize();

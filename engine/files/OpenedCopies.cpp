@@ -29,7 +29,8 @@ QString OpenedCopies::nextFolder() {
         if (!located.folder)
             throw EngineError::invalidInput(
                 QStringLiteral("没有可以安全存放打开文件的临时文件夹：") + located.why);
-        m_stage.emplace(StageFolder::make(*located.folder));
+        // What earlier runs left went when the model started (sweep).
+        m_stage.emplace(StageFolder::make(*located.folder, StageFolder::Sweep::Skip));
     }
     return m_stage->filePath(QString::number(++m_opened));
 }

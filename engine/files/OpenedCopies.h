@@ -19,7 +19,8 @@ public:
     OpenedCopies(const OpenedCopies&) = delete;
     OpenedCopies& operator=(const OpenedCopies&) = delete;
 
-    // Removes what earlier runs left there. Errors are ignored.
+    // Removes what earlier runs left there; once, as the program starts (nextFolder does not look
+    // again). Errors are ignored.
     static void sweep();
     // A new folder's path (not made yet) for one opened member. EngineError when no private
     // folder will do (a link or someone else's folder in its place, say).

@@ -66,6 +66,8 @@ ResultCard::ResultCard(AppModel& model, QWidget* parent)
 
     const JobState& job = m_model.job();
     connect(&m_model, &AppModel::queuedFinderRequestsChanged, this, &ResultCard::refreshQueue);
+    connect(&m_model.preview(), &PreviewState::showingChanged, this, &ResultCard::refreshQueue);
+    connect(&m_model.preview(), &PreviewState::passwordAskChanged, this, &ResultCard::refreshQueue);
     connect(&m_model.selection(), &SelectionState::finderSelectionPendingChanged, this,
             &ResultCard::refreshQueue);
     connect(&m_model.statusLine(), &StatusLine::textChanged, this, &ResultCard::refreshStatus);
