@@ -26,8 +26,7 @@ ArchiveNameField::ArchiveNameField(AppModel& model, const TextFieldStyle& style,
     m_edit->setAccessibleName(QStringLiteral("归档文件名"));
     m_edit->setPlaceholderText(QStringLiteral("归档"));
     m_edit->setFrame(false);
-    m_edit->setFont(style.font);
-    m_edit->setStyleSheet(StyleSheets::textField(style));
+    StyleSheets::styleTextField(*m_edit, style);
     m_hint->setObjectName(QStringLiteral("archiveExtensionHint"));
     // The field is the cream box; the ring goes round it rather than round the bare text.
     FocusRing::setRadius(*this, style.radius);

@@ -20,8 +20,7 @@ PasswordField::PasswordField(AppModel& model, const TextFieldStyle& style, QWidg
     m_edit->setPlaceholderText(QStringLiteral("留空则不使用"));
     m_edit->setAccessibleName(QStringLiteral("归档密码"));
     m_edit->setContextMenuPolicy(Qt::NoContextMenu);
-    m_edit->setFont(style.font);
-    m_edit->setStyleSheet(StyleSheets::textField(style));
+    StyleSheets::styleTextField(*m_edit, style);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(labelSpacing);

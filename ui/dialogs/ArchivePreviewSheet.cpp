@@ -47,10 +47,7 @@ ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
     setWindowModality(Qt::WindowModal);
     setMinimumSize(Theme::Preview::minimumSize);
     resize(Theme::Preview::defaultSize);
-    QPalette paper = palette();
-    paper.setColor(QPalette::Window, Theme::color.background);
-    setPalette(paper);
-    setAutoFillBackground(true);
+    StyleSheets::onPaper(*this);
 
     m_layout->setContentsMargins(inset, inset, inset, inset);
     m_layout->setSpacing(spacing);
@@ -121,8 +118,7 @@ QWidget* ArchivePreviewSheet::makeSearchRow() {
     m_search->setPlaceholderText(QStringLiteral("搜索名称或路径"));
     m_search->setAccessibleName(QStringLiteral("搜索"));
     m_search->setClearButtonEnabled(true);
-    m_search->setFont(style.font);
-    m_search->setStyleSheet(StyleSheets::textField(style));
+    StyleSheets::styleTextField(*m_search, style);
     connect(m_search, &QLineEdit::textChanged, m_entries, &PreviewEntryModel::setFilter);
     m_count = Labels::make({}, Theme::font(Theme::TextRole::Caption), Theme::color.muted, row);
     m_count->setObjectName(QStringLiteral("previewCount"));

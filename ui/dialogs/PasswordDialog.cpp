@@ -36,10 +36,7 @@ PasswordDialog::PasswordDialog(AppModel& model, QWidget* window)
     setAccessibleName(QStringLiteral("需要密码"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(dialogWidth);
-    QPalette paper = palette();
-    paper.setColor(QPalette::Window, Theme::color.background);
-    setPalette(paper);
-    setAutoFillBackground(true);
+    StyleSheets::onPaper(*this);
 
     auto* title = Labels::make(QStringLiteral("需要密码"),
                                Theme::font(Theme::TextRole::Lead, Theme::Weight::Bold),
@@ -52,8 +49,7 @@ PasswordDialog::PasswordDialog(AppModel& model, QWidget* window)
     m_field->setEchoMode(QLineEdit::Password);
     m_field->setAccessibleName(QStringLiteral("压缩包密码"));
     m_field->setContextMenuPolicy(Qt::NoContextMenu);
-    m_field->setFont(style.font);
-    m_field->setStyleSheet(StyleSheets::textField(style));
+    StyleSheets::styleTextField(*m_field, style);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(inset, inset, inset, inset);

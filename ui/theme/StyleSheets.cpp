@@ -4,6 +4,10 @@
 #include "ui/theme/PopupStyle.h"
 #include "ui/theme/ScrollBarStyle.h"
 #include "ui/theme/TextFieldStyle.h"
+#include "ui/theme/Theme.h"
+
+#include <QLineEdit>
+#include <QPalette>
 
 namespace vondle {
 
@@ -88,6 +92,18 @@ QString StyleSheets::alert(const AlertStyle& style) {
         .arg(style.buttonPaddingV)
         .arg(style.buttonPaddingH)
         .arg(style.buttonPressed.name(), style.defaultFill.name(), style.defaultText.name());
+}
+
+void StyleSheets::styleTextField(QLineEdit& edit, const TextFieldStyle& style) {
+    edit.setFont(style.font);
+    edit.setStyleSheet(textField(style));
+}
+
+void StyleSheets::onPaper(QWidget& window) {
+    QPalette paper = window.palette();
+    paper.setColor(QPalette::Window, Theme::color.background);
+    window.setPalette(paper);
+    window.setAutoFillBackground(true);
 }
 
 QString StyleSheets::textField(const TextFieldStyle& style) {

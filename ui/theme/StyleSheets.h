@@ -3,6 +3,8 @@
 #include <QString>
 
 class QColor;
+class QLineEdit;
+class QWidget;
 
 namespace vondle {
 
@@ -24,6 +26,10 @@ public:
     static QString popups(const PopupStyle& style);
     static QString alert(const AlertStyle& style);
     static QString textField(const TextFieldStyle& style);
+    // Gives a line edit the style's face and sheet.
+    static void styleTextField(QLineEdit& edit, const TextFieldStyle& style);
+    // A window of its own (a dialog or a sheet) on the window's paper, whatever the palette.
+    static void onPaper(QWidget& window);
     // A list laid flat on the card behind it.
     static QString flatList();
     // `colour` as a sheet's rgba() value, alpha included.
