@@ -1,6 +1,7 @@
 #include "engine/unpack/ChosenMembers.h"
 
 #include "engine/EngineError.h"
+#include "engine/files/FdIo.h"
 #include "engine/files/FileError.h"
 #include "engine/files/UniqueFd.h"
 
@@ -11,21 +12,6 @@
 #include <unistd.h>
 
 namespace vondle {
-
-namespace {
-
-void writeAll(int fd, QByteArrayView bytes, const QString& path) {
-    while (!bytes.isEmpty()) {
-        const ssize_t written = ::write(fd, bytes.data(), static_cast<size_t>(bytes.size()));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            throwFileError("write", path);
-        bytes = bytes.sliced(written);
-    }
-}
-
-} // namespace
 
 ChosenMembers::ChosenMembers(QStringList paths)
     : m_paths(std::move(paths)) {}
@@ -76,7 +62,9 @@ void ChosenMembers::writeListFile(const QString& path) const {
         ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (file.get() < 0)
         throwFileError("open", path);
-    writeAll(file.get(), text, path);
+    if (!FdIo::writeAll(file.get(), reinterpret_cast<const std::uint8_t*>(text.constData()),
+                        static_cast<std::size_t>(text.size())))
+        throwFileError("write", path);
 }
 
 } // namespace vondle
