@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
 #include "engine/runner/ProgressReporter.h"
 
@@ -7,9 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <semaphore>
+#include <stop_token>
+#include <thread>
 
 // Helpers for tests of the engine's operations (they need the engine's types, which the general
 // test support does not link).
@@ -66,6 +71,47 @@ public:
 private:
     mutable std::mutex m_mutex;
     QList<ArchiveProgress> m_snapshots;
+};
+
+// Cancels an engine call the first time it reports a percentage (which proves its child is at
+// work): through the engine's cancel, or through the job's own stop source. Hand the call
+// progress() and token(); finish() once it has returned.
+class CancelOnProgress {
+public:
+    CancelOnProgress(ArchiveEngine& engine, bool byEngine)
+        : m_canceller([this, &engine, byEngine] {
+            m_running.acquire();
+            if (byEngine)
+                engine.cancel();
+            else
+                m_stop.request_stop();
+        }) {}
+    ~CancelOnProgress() { finish(); }
+
+    ProgressCallback progress() {
+        return [this](const ArchiveProgress& snapshot) {
+            if (snapshot.fraction)
+                release();
+        };
+    }
+    std::stop_token token() const { return m_stop.get_token(); }
+    // Lets the canceller go even when no percentage came, and waits for it.
+    void finish() {
+        release();
+        if (m_canceller.joinable())
+            m_canceller.join();
+    }
+
+private:
+    void release() {
+        if (!m_released.exchange(true))
+            m_running.release();
+    }
+
+    std::stop_source m_stop;
+    std::binary_semaphore m_running{0};
+    std::atomic_bool m_released = false;
+    std::thread m_canceller; // last: it starts once everything above exists
 };
 
 } // namespace vondle::test

@@ -515,28 +515,12 @@ private Q_SLOTS:
         QFETCH(bool, byEngine);
         QFETCH(QStringList, outcomes);
         ArchiveEngine engine(bundled7zz());
-        std::stop_source stop;
-        std::binary_semaphore running(0);
-        std::atomic_bool released = false;
-        // A percentage proves the compressor is running.
-        const ProgressCallback progress = [&](const ArchiveProgress& snapshot) {
-            if (snapshot.fraction && !released.exchange(true))
-                running.release();
-        };
-        std::thread canceller([&] {
-            running.acquire();
-            if (byEngine)
-                engine.cancel();
-            else
-                stop.request_stop();
-        });
+        CancelOnProgress cancel(engine, byEngine);
         QString outcome;
         compress(engine, {bigInput()}, out(QStringLiteral("big.7z")),
-                 ArchiveOptions(ArchiveFormat::SevenZip, 9, QString(), 0, true), outcome, progress,
-                 stop.get_token());
-        if (!released.exchange(true))
-            running.release();
-        canceller.join();
+                 ArchiveOptions(ArchiveFormat::SevenZip, 9, QString(), 0, true), outcome,
+                 cancel.progress(), cancel.token());
+        cancel.finish();
         QVERIFY2(outcomes.contains(outcome), qPrintable(outcome));
         QCOMPARE(folderNames(m_out), QStringList());
         QCOMPARE(treeFingerprint(m_big), m_bigPrint);

@@ -200,25 +200,10 @@ private Q_SLOTS:
     void cancelDuringStream() {
         QFETCH(bool, byEngine);
         ArchiveEngine engine(bundled7zz());
-        std::stop_source stop;
-        std::binary_semaphore running(0);
-        std::atomic_bool released = false;
-        const ProgressCallback progress = [&](const ArchiveProgress& snapshot) {
-            if (snapshot.fraction && !released.exchange(true))
-                running.release();
-        };
-        std::thread canceller([&] {
-            running.acquire();
-            if (byEngine)
-                engine.cancel();
-            else
-                stop.request_stop();
-        });
+        CancelOnProgress cancel(engine, byEngine);
         const QString outcome = compress(engine, {bigInput()}, out(QStringLiteral("big.tar.gz")),
-                                         tarGzip(9), progress, stop.get_token());
-        if (!released.exchange(true))
-            running.release();
-        canceller.join();
+                                         tarGzip(9), cancel.progress(), cancel.token());
+        cancel.finish();
         QVERIFY2(outcome == QStringLiteral("cancelled") ||
                      outcome == QStringLiteral("job cancelled"),
                  qPrintable(outcome));
