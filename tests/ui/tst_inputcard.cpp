@@ -6,6 +6,7 @@
 #include "ui/lists/InputRowDelegate.h"
 #include "ui/theme/VarnholtColor.h"
 
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QListView>
@@ -161,6 +162,17 @@ private Q_SLOTS:
         std::unique_ptr<QMimeData> mixed(
             mimeWith({QUrl::fromLocalFile(first), QUrl(QStringLiteral("https://example.com/")),
                       QUrl::fromLocalFile(second)}));
+        // A dialog over the window (the preview, from which rows are dragged) holds the window
+        // as it holds clicks: no drop is taken meanwhile.
+        {
+            QDialog over(harness.window.get());
+            over.open();
+            QCOMPARE(QApplication::activeModalWidget(), &over);
+            QDragEnterEvent held(middle, Qt::CopyAction, mixed.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(card, &held);
+            QVERIFY(!held.isAccepted());
+            QVERIFY(!harness.content().flags().dropTargeted());
+        }
         QDragEnterEvent enter(middle, Qt::CopyAction, mixed.get(), Qt::LeftButton, {});
         QApplication::sendEvent(card, &enter);
         QVERIFY(enter.isAccepted());

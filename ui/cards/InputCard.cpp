@@ -14,6 +14,7 @@
 #include "ui/lists/InputListView.h"
 #include "ui/lists/InputRowDelegate.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QListView>
@@ -171,7 +172,10 @@ void InputCard::refreshList() {
 }
 
 void InputCard::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_model.job().isBusy() || !MimeDropItem::carriesLocalFiles(*event->mimeData())) {
+    // A dialog over the window (the preview, an alert) holds it as it holds clicks: the window
+    // takes no drop then, not even of rows dragged out of its own preview.
+    if (m_model.job().isBusy() || QApplication::activeModalWidget() ||
+        !MimeDropItem::carriesLocalFiles(*event->mimeData())) {
         event->ignore();
         return;
     }
