@@ -48,8 +48,7 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
         PreviewFlow::Parts{*m_jobs, m_preview, m_settings, m_selection, m_status,
                            [this] { return canRun(); }, [this] { return snapshot(); },
                            [this](const QString& file) {
-                               if (m_desktop)
-                                   m_desktop->open(file);
+                               return m_desktop && m_desktop->open(file);
                            }});
     // Requests wait while the user reads a preview, and the next is taken once it closes.
     connect(&m_preview, &PreviewState::showingChanged, this, [this](bool showing) {
@@ -385,6 +384,7 @@ void AppModel::jobStarting() {
 // A file-manager request that waited for this job is taken next, unless the job failed or was
 // cancelled: the user reads what happened first.
 void AppModel::jobEnded(bool proceed) {
+    m_previewFlow->jobEnded();
     if (proceed && !m_queuedFinderRequests.isEmpty())
         m_poster.post([this] { processNextFinderRequest(); });
 }

@@ -178,7 +178,9 @@ private:
     void previewNeedsPassword(const QString& archive, bool wrong, const QString& refusal) override {
         m_previewFlow->passwordRefused(archive, wrong, refusal);
     }
-    void memberUnpacked(const QString& file) override { m_previewFlow->memberUnpacked(file); }
+    void membersUnpacked(const QStringList& files, PrivateUse use) override {
+        m_previewFlow->membersUnpacked(files, use);
+    }
     void jobEnded(bool proceed) override;
 
     // Observable.

@@ -46,8 +46,9 @@ public:
     virtual std::optional<QStringList> runOpenPanel(const OpenPanel& panel) = 0;
     // Shows the item selected in a file-manager window.
     virtual void reveal(const QString& path) = 0;
-    // Opens a file with the desktop's default application for its type.
-    virtual void open(const QString& path) = 0;
+    // Opens a file with the desktop's default application for its type; false when the
+    // desktop has none for it.
+    virtual bool open(const QString& path) = 0;
     virtual void bringToFront() = 0;
 };
 

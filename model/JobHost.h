@@ -5,9 +5,14 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace vondle {
+
+// What members unpacked into the private folder are for: opening one with its application, or
+// carrying chosen ones out in a drag.
+enum class PrivateUse { Open, Drag };
 
 // What a job hands back to the window's state besides its own progress and status. Called on
 // the user-interface thread only.
@@ -30,8 +35,8 @@ public:
     // password (`wrong`: with the one given); `refusal` says so to the user.
     virtual void previewNeedsPassword(const QString& archive, bool wrong,
                                       const QString& refusal) = 0;
-    // A member unpacked on its own for opening is ready at `file`.
-    virtual void memberUnpacked(const QString& file) = 0;
+    // Members unpacked on their own for `use` are ready at `files`.
+    virtual void membersUnpacked(const QStringList& files, PrivateUse use) = 0;
     // The job is over and no longer busy; `proceed` when it was neither cancelled nor failed.
     virtual void jobEnded(bool proceed) = 0;
 

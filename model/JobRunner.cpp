@@ -12,6 +12,7 @@
 #include "engine/files/OpenedCopies.h"
 #include "engine/files/OutputNaming.h"
 #include "engine/files/PathTools.h"
+#include "engine/unpack/ChosenMembers.h"
 #include "records/ProgressTexts.h"
 
 #include <QFileInfo>
@@ -19,14 +20,6 @@
 #include <cerrno>
 
 namespace vondle {
-
-namespace {
-
-QString lastComponent(const QString& path) {
-    return PathTools::lastComponent(path);
-}
-
-} // namespace
 
 // Ends the job once, when the coroutine that holds it returns, wherever it returns. A frame
 // destroyed while it waits because the model went away ends nothing: the poster is detached by
@@ -103,13 +96,11 @@ void JobRunner::preview(const QString& archive, const QString& password) {
     runPreview(archive, password, begin(QStringLiteral("正在读取压缩包目录…")));
 }
 
-void JobRunner::unpackForOpening(const QString& archive, const QString& member,
-                                 const QString& password, const QString& destination) {
-    if (m_state.isBusy())
-        return;
-    const QString name = lastComponent(member);
-    runUnpackForOpening(archive, member, password, destination,
-                        begin(QStringLiteral("正在打开 %1…").arg(name)));
+void JobRunner::unpackPrivately(const QString& archive, const QStringList& members,
+                                const QString& password, const QString& destination, PrivateUse use,
+                                const QString& status) {
+    if (!m_state.isBusy() && !members.isEmpty())
+        runUnpackPrivately(archive, members, password, destination, use, begin(status));
 }
 
 void JobRunner::test(const QStringList& archives, const QString& password) {
@@ -194,7 +185,7 @@ Task JobRunner::runCompression(JobSnapshot snapshot, std::stop_token stop) {
     const FinishGuard finishing(*this);
     const QStringList& inputs = snapshot.inputs;
     m_state.setCurrentFileName(inputs.size() == 1
-                                   ? lastComponent(inputs.first())
+                                   ? PathTools::lastComponent(inputs.first())
                                    : QStringLiteral("%1 个文件或文件夹").arg(inputs.size()));
     const QString parent = snapshot.outputDirectory.value_or(PathTools::parentPath(inputs.first()));
     const QString extension = fileExtension(snapshot.options.format);
@@ -240,8 +231,8 @@ Task JobRunner::runCompression(JobSnapshot snapshot, std::stop_token stop) {
     if (!outputs.isEmpty()) {
         const QString output = volumes ? PathTools::parentPath(outputs.first()) : outputs.first();
         // Volumes are named after the archive: "归档 (2).7z.001".
-        const QString name =
-            volumes ? PathTools::pathStem(outputs.first()) : lastComponent(outputs.first());
+        const QString name = volumes ? PathTools::pathStem(outputs.first())
+                                     : PathTools::lastComponent(outputs.first());
         m_host.resultRecorded(
             JobResult::now(name, JobKind::Compress, output, inputBytes, outputBytes));
     }
@@ -299,8 +290,8 @@ Task JobRunner::runExtractionBatch(JobSnapshot snapshot, std::stop_token stop) {
 
         auto measuring = onWorker(m_poster, [folder] { return SizeMeasure::measure({folder}); });
         const qint64 outputBytes = co_await measuring;
-        m_host.resultRecorded(JobResult::now(lastComponent(archive), JobKind::Extract, folder,
-                                             SizeMeasure::fileSize(archive), outputBytes));
+        m_host.resultRecorded(JobResult::now(PathTools::lastComponent(archive), JobKind::Extract,
+                                             folder, SizeMeasure::fileSize(archive), outputBytes));
         ++succeeded;
     }
 
@@ -309,7 +300,7 @@ Task JobRunner::runExtractionBatch(JobSnapshot snapshot, std::stop_token stop) {
 
 // Each archive of a batch is a step of its own, with its own progress.
 void JobRunner::beginArchive(const QString& archive, qsizetype index, qsizetype count) {
-    m_state.setCurrentFileName(lastComponent(archive));
+    m_state.setCurrentFileName(PathTools::lastComponent(archive));
     m_state.beginStep();
     m_state.setBatchPosition(QStringLiteral("%1 / %2").arg(index + 1).arg(count));
     m_status.say(QStringLiteral("正在读取压缩包…"));
@@ -338,7 +329,7 @@ Task JobRunner::runPreview(QString archive, QString password, std::stop_token st
             return engine->list(archive, password, stop);
         });
         const QList<ArchiveEntry> entries = co_await listing;
-        m_host.previewRead(lastComponent(archive), entries);
+        m_host.previewRead(PathTools::lastComponent(archive), entries);
         m_status.say(QStringLiteral("已读取 %1 个条目").arg(entries.size()));
     } catch (const EngineError& error) {
         if (!taskCancelled() && error.passwordProblem() != EngineError::PasswordProblem::None)
@@ -359,21 +350,24 @@ void JobRunner::askForPassword(const QString& archive, const EngineError& error)
                                 error.errorDescription());
 }
 
-Task JobRunner::runUnpackForOpening(QString archive, QString member, QString password,
-                                    QString destination, std::stop_token stop) {
+Task JobRunner::runUnpackPrivately(QString archive, QStringList members, QString password,
+                                   QString destination, PrivateUse use, std::stop_token stop) {
     const FinishGuard finishing(*this);
     try {
-        auto unpacking = onWorker(m_poster, [engine = m_engine, archive, member, password,
-                                             destination, progress = progressHandler(), stop] {
+        auto unpacking = onWorker(m_poster, [engine = m_engine, archive, members, password,
+                                             destination, use, progress = progressHandler(), stop] {
             const QString folder = engine->extract(archive, destination, password, progress, stop,
-                                                   NameCollision::Refuse, {member});
-            const QString file = PathTools::join(folder, member);
-            OpenedCopies::makeReadOnly(file);
-            return file;
+                                                   NameCollision::Refuse, members);
+            QStringList files;
+            for (const QString& member : ChosenMembers(members).outermost())
+                files << PathTools::join(folder, member);
+            // A copy opened from here is read-only; a dragged one keeps its modes, which the
+            // file manager passes on to the copy it makes where it was dropped.
+            if (use == PrivateUse::Open)
+                OpenedCopies::makeReadOnly(files.first());
+            return files;
         });
-        const QString file = co_await unpacking;
-        m_host.memberUnpacked(file);
-        m_status.say(QStringLiteral("已打开 %1").arg(lastComponent(member)));
+        m_host.membersUnpacked(co_await unpacking, use);
     } catch (...) {
         handle(std::current_exception());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobHost.h"
 #include "JobSnapshot.h"
 #include "JobState.h"
 #include "UiPoster.h"
@@ -18,7 +19,6 @@ namespace vondle {
 
 class ArchiveEngine;
 class EngineError;
-class JobHost;
 class StatusLine;
 struct Task;
 
@@ -42,10 +42,12 @@ public:
     void start(JobSnapshot snapshot);
     void cancel();
     void preview(const QString& archive, const QString& password);
-    // Unpacks one member of the archive alone into the new folder `destination`, read-only,
-    // and hands the file to the host.
-    void unpackForOpening(const QString& archive, const QString& member, const QString& password,
-                          const QString& destination);
+    // Unpacks members of the archive alone into the new folder `destination`, saying `status`
+    // meanwhile, and hands the host what the user gets: for opening, the one member, made
+    // read-only; for a drag, each chosen member that is not below another chosen one.
+    void unpackPrivately(const QString& archive, const QStringList& members,
+                         const QString& password, const QString& destination, PrivateUse use,
+                         const QString& status);
     void test(const QStringList& archives, const QString& password);
     // The selection the failed items came from is gone: nothing is left to retry.
     void forgetFailures();
@@ -56,8 +58,8 @@ private:
     Task runCompression(JobSnapshot snapshot, std::stop_token stop);
     Task runExtractionBatch(JobSnapshot snapshot, std::stop_token stop);
     Task runPreview(QString archive, QString password, std::stop_token stop);
-    Task runUnpackForOpening(QString archive, QString member, QString password, QString destination,
-                             std::stop_token stop);
+    Task runUnpackPrivately(QString archive, QStringList members, QString password,
+                            QString destination, PrivateUse use, std::stop_token stop);
     Task runTest(QStringList archives, QString password, std::stop_token stop);
 
     bool refuses(const JobSnapshot& snapshot);

@@ -60,6 +60,11 @@ int PreviewEntryModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(m_filter.isEmpty() ? m_preview.entries().size() : m_matches.size());
 }
 
+Qt::ItemFlags PreviewEntryModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags base = QAbstractListModel::flags(index);
+    return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
+}
+
 QVariant PreviewEntryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};

@@ -31,6 +31,8 @@ public:
     QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Rows can be chosen and dragged out (the view carries the unpacked files, not model data).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Shows only the entries whose path contains `text`, case aside; an empty text shows all.
     void setFilter(const QString& text);

@@ -44,6 +44,19 @@ void PreviewState::openMember(const QString& member) {
         Q_EMIT openRequested(member);
 }
 
+void PreviewState::prepareDrag(const QStringList& members) {
+    if (!members.isEmpty())
+        Q_EMIT dragRequested(members);
+}
+
+void PreviewState::offerDrag(const QStringList& files) {
+    Q_EMIT dragOffered(files);
+}
+
+void PreviewState::endDrag(bool dropped) {
+    Q_EMIT dragEnded(dropped);
+}
+
 void PreviewState::answerPassword(const std::optional<QString>& password) {
     if (m_passwordAsk == PasswordAsk::None)
         return;

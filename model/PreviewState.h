@@ -12,7 +12,8 @@ namespace vondle {
 
 // The listing of the archive last previewed and whether the preview sheet shows it; and, while an
 // archive with encrypted names waits for one, the request for its password. Each field announces
-// a change only, right after it and with the new value. Closing the sheet keeps the listing.
+// a change only, right after it and with the new value. The requests the sheet makes (unpack,
+// open, drag) are signals for whoever carries them out. Closing the sheet keeps the listing.
 // Lives on the user-interface thread.
 class PreviewState final : public QObject {
     Q_OBJECT
@@ -51,6 +52,15 @@ public:
     void unpackChosen(const QStringList& members);
     // The user asked to open one member (a file's path as listed) with its application.
     void openMember(const QString& member);
+    // The user started dragging chosen members out of the sheet (paths as listed); whoever
+    // listens unpacks them on their own and offers the files to carry.
+    void prepareDrag(const QStringList& members);
+    // The files to carry in the drag asked for; none when they could not be made (the reason is
+    // the error) or the drag was given up meanwhile.
+    void offerDrag(const QStringList& files);
+    // The drag is over: its files were dropped somewhere, or the drag was cancelled or given up
+    // before its files were ready.
+    void endDrag(bool dropped);
 
 Q_SIGNALS:
     void entriesChanged(const QList<vondle::ArchiveEntry>& entries);
@@ -60,6 +70,9 @@ Q_SIGNALS:
     void passwordAnswered(const std::optional<QString>& password);
     void unpackRequested(const QStringList& members);
     void openRequested(const QString& member);
+    void dragRequested(const QStringList& members);
+    void dragOffered(const QStringList& files);
+    void dragEnded(bool dropped);
 
 private:
     QList<ArchiveEntry> m_entries;

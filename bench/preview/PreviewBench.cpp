@@ -12,6 +12,7 @@
 #include "engine/ResourceFolder.h"
 #include "model/AppModel.h"
 #include "ui/dialogs/ArchivePreviewSheet.h"
+#include "ui/lists/PreviewListView.h"
 #include "ui/theme/LightAppearance.h"
 #include "ui/window/MainWindow.h"
 

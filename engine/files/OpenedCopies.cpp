@@ -35,6 +35,11 @@ QString OpenedCopies::nextFolder() {
     return m_stage->filePath(QString::number(++m_opened));
 }
 
+void OpenedCopies::discard(const QString& folder) {
+    if (m_stage && folder.startsWith(m_stage->path() + QLatin1Char('/')))
+        removeTree(folder);
+}
+
 void OpenedCopies::makeReadOnly(const QString& file) {
     const QByteArray path = QFile::encodeName(file);
     struct stat info {};

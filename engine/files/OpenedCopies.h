@@ -25,6 +25,8 @@ public:
     // A new folder's path (not made yet) for one opened member. EngineError when no private
     // folder will do (a link or someone else's folder in its place, say).
     QString nextFolder();
+    // Removes a folder nextFolder gave, with everything in it; nothing else.
+    void discard(const QString& folder);
     // Takes every write permission from the unpacked copy.
     static void makeReadOnly(const QString& file);
 

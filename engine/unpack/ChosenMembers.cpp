@@ -54,6 +54,23 @@ ParsedListing ChosenMembers::select(const ParsedListing& listing) const {
     return selected;
 }
 
+QStringList ChosenMembers::outermost() const {
+    const QSet<QString> chosen(m_paths.cbegin(), m_paths.cend());
+    QSet<QString> taken;
+    QStringList outer;
+    for (const QString& path : m_paths) {
+        bool below = false;
+        for (qsizetype end = path.lastIndexOf(QLatin1Char('/')); end > 0 && !below;
+             end = path.lastIndexOf(QLatin1Char('/'), end - 1))
+            below = chosen.contains(path.left(end));
+        if (!below && !taken.contains(path)) {
+            taken.insert(path);
+            outer << path;
+        }
+    }
+    return outer;
+}
+
 void ChosenMembers::writeListFile(const QString& path) const {
     QByteArray text;
     for (const QString& member : m_paths)

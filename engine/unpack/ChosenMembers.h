@@ -21,6 +21,9 @@ public:
     // The part of a screened listing that the chosen members cover, with its own total; refuses
     // a chosen path that the listing does not contain.
     ParsedListing select(const ParsedListing& listing) const;
+    // The chosen paths that are not below another chosen one, once each, in their order: what
+    // a user takes out when the chosen members are unpacked on their own.
+    QStringList outermost() const;
     // Writes the list file the compressor reads the names from (UTF-8, one quoted name a line,
     // so that spaces at either end and quotes stay part of the name).
     void writeListFile(const QString& path) const;

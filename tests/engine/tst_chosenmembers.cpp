@@ -3,6 +3,7 @@
 #include "common/UnpackFixture.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/EngineError.h"
+#include "engine/unpack/ChosenMembers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -232,6 +233,29 @@ with zipfile.ZipFile('a.zip', 'w') as z:
             unpacked << QStringLiteral("f/%1").arg(name);
         QCOMPARE(folderNames(destination), QStringList{QStringLiteral("f")});
         QCOMPARE(unpacked, chosen);
+    }
+
+    // What a drag carries out: a chosen member below a chosen folder goes with the folder, a name
+    // that only starts like a chosen folder does not, and a name chosen twice is carried once.
+    void outermostChosen_data() {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("outermost");
+        const auto list = [](const char* text) {
+            return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        };
+        QTest::newRow("files") << list("b a") << list("b a");
+        QTest::newRow("below-a-folder")
+            << list("dir dir/x dir/sub/y other/z") << list("dir other/z");
+        QTest::newRow("folder-after-its-member") << list("dir/sub/y dir/sub") << list("dir/sub");
+        QTest::newRow("prefix-is-not-a-folder")
+            << list("dir dirx dir-y/z") << list("dir dirx dir-y/z");
+        QTest::newRow("twice") << list("a dir a dir/x") << list("a dir");
+    }
+
+    void outermostChosen() {
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, outermost);
+        QCOMPARE(ChosenMembers(chosen).outermost(), outermost);
     }
 };
 

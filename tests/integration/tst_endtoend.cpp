@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +84,69 @@ class TestEndToEnd final : public QObject {
                       QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
         search.waitForFinished(5000);
         return search.readAllStandardOutput().split('\n').first().trimmed().toULongLong();
+    }
+
+    // Runs xdotool on the test's display; its standard output.
+    QByteArray xdotool(const QStringList& arguments) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+            qWarning("xdotool %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+        return tool.readAllStandardOutput();
+    }
+
+    // Where a window lies on the screen.
+    QRect windowGeometry(qulonglong window) {
+        QMap<QByteArray, int> values;
+        for (const QByteArray& line : xdotool({QStringLiteral("getwindowgeometry"),
+                                               QStringLiteral("--shell"), QString::number(window)})
+                                          .split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                values.insert(line.left(equals), line.mid(equals + 1).toInt());
+        }
+        return {values.value("X"), values.value("Y"), values.value("WIDTH"),
+                values.value("HEIGHT")};
+    }
+
+    // The files below the private folder the program unpacks opened and dragged members into.
+    QStringList privateCopies() const {
+        QStringList found;
+        QDirIterator it(path(QStringLiteral("run/vondle-opened")), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileName() != QStringLiteral(".owner"))
+                found << it.filePath();
+        }
+        return found;
+    }
+
+    void movePointer(QPoint to) {
+        xdotool({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+    }
+
+    // Sways the pointer at `at` until the drop target says `line`.
+    bool swayUntil(QPoint at, QProcess& dropTarget, const QByteArray& line) {
+        QDeadlineTimer deadline(20000);
+        for (int sway = 0; !deadline.hasExpired(); ++sway) {
+            movePointer(at + QPoint(sway % 2, sway % 2));
+            if (dropTarget.waitForReadyRead(250))
+                return dropTarget.readLine().trimmed() == line;
+        }
+        return false;
+    }
+
+    // Presses the button on a row of the preview and drags the pointer to `target` until the
+    // drop target says a drag with files came over it: the files were made and the drag runs.
+    // The button stays down.
+    bool dragOver(QPoint row, QPoint target, QProcess& dropTarget) {
+        movePointer(row);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        movePointer(row + QPoint(0, 8));
+        movePointer(row + QPoint(0, 30));
+        return swayUntil(target, dropTarget, "enter");
     }
 
     // The key a user presses to start the job the window shows.
@@ -256,6 +322,72 @@ private Q_SLOTS:
         QVERIFY(test::stagingFoldersBelow(m_dir.path()).isEmpty());
         const Sent refused = send({QStringLiteral("--preview"), a, a});
         QCOMPARE(refused.exitCode, 2);
+    }
+
+    // A row dragged out of the preview onto another program's window, as onto a file manager's
+    // folder: the member arrives where it was dropped with its content and nothing is unpacked
+    // beside the archive. A drag cancelled with Escape drops nothing and leaves no copy; the
+    // dropped drag's copy goes when the program ends.
+    void dragOutOfThePreview() {
+        startServer();
+        // Each file holds its own name, so whichever row lies under the pointer can be checked.
+        QStringList names;
+        for (int i = 1; i <= 30; ++i) {
+            names << QStringLiteral("第%1个.txt").arg(i);
+            test::writeFile(path(QStringLiteral("src-drag/") + names.last()),
+                            names.last().toUtf8());
+        }
+        const QString a = path(QStringLiteral("拖出.7z"));
+        QCOMPARE(test::runProcess(test::bundled7zz(), QStringList{QStringLiteral("a"), a} + names,
+                                  {}, path(QStringLiteral("src-drag")))
+                     .exitCode,
+                 0);
+        QCOMPARE(send({QStringLiteral("--preview"), QStringLiteral("--"), a}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(windowId(QStringLiteral("内容预览")) != 0, 20000);
+        const qulonglong sheet = windowId(QStringLiteral("内容预览"));
+        const QRect sheetBox = windowGeometry(sheet);
+        const QRect targetBox(sheetBox.right() + 40, 100, 240, 240);
+        QVERIFY(QRect(0, 0, 1400, 1000).contains(targetBox));
+
+        const QString dropped = path(QStringLiteral("dropped"));
+        QVERIFY(QDir().mkpath(dropped));
+        QProcess target;
+        target.setProcessEnvironment(environment());
+        target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        target.start(test::testBinDir() + QStringLiteral("/drop_target"),
+                     {dropped, QString::number(targetBox.x()), QString::number(targetBox.y()),
+                      QString::number(targetBox.width()), QString::number(targetBox.height())});
+        const auto stopTarget = qScopeGuard([&] {
+            target.kill();
+            target.waitForFinished(5000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(windowId(QStringLiteral("drop-target")) != 0, 20000);
+
+        // A row in the list's part of the sheet; the press chooses it.
+        const QPoint row(sheetBox.center().x(), sheetBox.y() + sheetBox.height() * 3 / 5);
+        QVERIFY(dragOver(row, targetBox.center(), target));
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(target.canReadLine(), 20000);
+        QCOMPARE(target.readLine().trimmed(), QByteArray("dropped 1"));
+        const QStringList arrived = visibleEntries(dropped);
+        QCOMPARE(arrived.size(), 1);
+        QVERIFY2(names.contains(arrived.first()), qPrintable(arrived.first()));
+        QCOMPARE(test::readFile(dropped + QLatin1Char('/') + arrived.first()),
+                 arrived.first().toUtf8());
+        QCOMPARE(visibleEntries(m_dir.path()).filter(QStringLiteral("已解压")), QStringList());
+        QCOMPARE(privateCopies().size(), 1);
+
+        // Cancelled over the target: nothing dropped, and the copy made for it goes at once.
+        QVERIFY(dragOver(row, targetBox.center(), target));
+        QCOMPARE(privateCopies().size(), 2);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_COMPARE_WITH_TIMEOUT(privateCopies().size(), 1, 20000);
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        QCOMPARE(visibleEntries(dropped), arrived);
+
+        stopServer();
+        QCOMPARE(privateCopies(), QStringList());
+        QVERIFY(test::stagingFoldersBelow(m_dir.path()).isEmpty());
     }
 
     void servicesReachTheRunningWindow() {

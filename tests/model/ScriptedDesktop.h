@@ -18,6 +18,12 @@ public:
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
     void reveal(const QString& path) override { revealed << path; }
-    void open(const QString& path) override { opened << path; }
+    // Whether the desktop has an application for what it is asked to open.
+    bool canOpen = true;
+
+    bool open(const QString& path) override {
+        opened << path;
+        return canOpen;
+    }
     void bringToFront() override { ++broughtToFront; }
 };

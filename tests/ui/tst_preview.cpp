@@ -6,6 +6,7 @@
 #include "ui/dialogs/ArchivePreviewSheet.h"
 #include "ui/dialogs/ErrorAlert.h"
 #include "ui/dialogs/PasswordDialog.h"
+#include "ui/lists/PreviewListView.h"
 #include "ui/lists/PreviewRowDelegate.h"
 #include "ui/theme/Theme.h"
 #include "ui/theme/VarnholtColor.h"
@@ -105,6 +106,40 @@ class TestPreview final : public QObject {
             qFatal("cannot make the archive: %s", made.output.constData());
         return archive;
     }
+
+    // The user's runtime folder, where the private copies go, made for one test and restored
+    // after it.
+    class PrivateRuntime {
+    public:
+        PrivateRuntime()
+            : m_previous(qgetenv("XDG_RUNTIME_DIR")) {
+            QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+        }
+        PrivateRuntime(const PrivateRuntime&) = delete;
+        PrivateRuntime& operator=(const PrivateRuntime&) = delete;
+        ~PrivateRuntime() { qputenv("XDG_RUNTIME_DIR", m_previous); }
+
+        QString privateFolder() const { return m_dir.filePath(QStringLiteral("vondle-opened")); }
+        // Every file and folder below the private folder but the staging folders' lock files.
+        QStringList copies() const {
+            QStringList found;
+            QDirIterator it(privateFolder(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (it.fileInfo().isFile() && it.fileName() != QStringLiteral(".owner"))
+                    found << QDir(privateFolder()).relativeFilePath(path);
+            }
+            found.sort();
+            return found;
+        }
+
+    private:
+        QTemporaryDir m_dir;
+        QByteArray m_previous;
+    };
 
     // An archive that holds nothing: the end record of an empty ZIP.
     static QString emptyArchive(const WindowHarness& harness) {
@@ -427,14 +462,8 @@ private Q_SLOTS:
     // is inside. The copies go with the model, and those of a run that was killed go at the next
     // start. A link planted where the private folder belongs is never followed.
     void openingAMemberUsesAPrivateCopy() {
-        QTemporaryDir runtime;
-        QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner |
-                                                          QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner));
-        const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", previousRuntime); });
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        const QString privateFolder = runtime.filePath(QStringLiteral("vondle-opened"));
+        const PrivateRuntime runtime;
+        const QString privateFolder = runtime.privateFolder();
         // What a killed run left: a staging folder whose owner is gone.
         const QString stale = privateFolder + QStringLiteral("/.varnholt-") +
                               QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -478,6 +507,18 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(harness.path(QStringLiteral("内容 已解压"))));
             QVERIFY(harness.model->history().results().isEmpty());
 
+            // A desktop with no application for the file says so rather than "已打开".
+            harness.desktop->canOpen = false;
+            QVERIFY(doubleClick(QStringLiteral("zeta.txt")));
+            QTRY_COMPARE_WITH_TIMEOUT(harness.desktop->opened.size(), 2, 20000);
+            QCOMPARE(harness.model->statusLine().errorMessage(),
+                     std::optional(QStringLiteral("没有可以打开“zeta.txt”的应用程序。")));
+            QMessageBox* box = harness.window->errorAlert()->box();
+            QTRY_VERIFY(box && box->isVisible());
+            QVERIFY(shown->isVisible());
+            box->accept();
+            QTRY_VERIFY(!harness.model->statusLine().errorMessage());
+
             QVERIFY(doubleClick(QStringLiteral("alpha")));
             QCOMPARE(shown->searchField()->text(), QStringLiteral("alpha/"));
             QCOMPARE(list->model()->rowCount(), 1);
@@ -499,6 +540,73 @@ private Q_SLOTS:
         QCOMPARE(
             QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());
+    }
+
+    // Dragging chosen rows out: the files a drag carries are private copies of the chosen members
+    // (a member below a chosen folder goes with the folder), writable so that the dropped copies
+    // are too. Copies that were dropped stay until the program ends, since the file manager may
+    // still be reading them; a cancelled drag's go at once.
+    void draggedMembersArePrivateCopies() {
+        const PrivateRuntime runtime;
+        WindowHarness harness;
+        QVERIFY(preview(harness, mixedArchive(harness)));
+        PreviewState& preview = harness.model->preview();
+        QSignalSpy offered(&preview, &PreviewState::dragOffered);
+        preview.prepareDrag({QStringLiteral("alpha"), QStringLiteral("alpha/inner.txt"),
+                             QStringLiteral("zeta.txt")});
+        QTRY_COMPARE_WITH_TIMEOUT(offered.size(), 1, 20000);
+        const QStringList files = offered.first().first().toStringList();
+        QCOMPARE(files.size(), 2);
+        for (const QString& file : files)
+            QVERIFY2(file.startsWith(runtime.privateFolder() + QLatin1Char('/')), qPrintable(file));
+        QVERIFY(files.at(0).endsWith(QStringLiteral("/alpha")));
+        QCOMPARE(test::readFile(files.at(0) + QStringLiteral("/inner.txt")), QByteArray("inner"));
+        QVERIFY(files.at(1).endsWith(QStringLiteral("/zeta.txt")));
+        QVERIFY(QFileInfo(files.at(1)).permissions() & QFileDevice::WriteOwner);
+        QVERIFY(!harness.model->job().isBusy());
+        QVERIFY(sheet(harness)->isVisible());
+        QVERIFY(harness.model->history().results().isEmpty());
+
+        preview.endDrag(true);
+        QCOMPARE(runtime.copies().size(), 2);
+        preview.prepareDrag({QStringLiteral("Beta.txt")});
+        QTRY_COMPARE_WITH_TIMEOUT(offered.size(), 2, 20000);
+        QCOMPARE(runtime.copies().size(), 3);
+        preview.endDrag(false);
+        QCOMPARE(runtime.copies().size(), 2);
+        QVERIFY(!QFileInfo::exists(offered.at(1).first().toStringList().first()));
+    }
+
+    // A drag given up before its files are ready (the button let go while they are made) ends
+    // the making and leaves nothing; the pointer moving meanwhile chooses no other rows.
+    void dragGivenUpWhileItsFilesAreMadeLeavesNothing() {
+        const PrivateRuntime runtime;
+        WindowHarness harness;
+        QVERIFY(preview(harness, mixedArchive(harness)));
+        PreviewListView* list = sheet(harness)->list();
+        QSignalSpy offered(&harness.model->preview(), &PreviewState::dragOffered);
+        QSignalSpy ended(&harness.model->preview(), &PreviewState::dragEnded);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        const QPoint from = list->visualRect(list->model()->index(0, 0)).center();
+        const QPoint across = list->visualRect(list->model()->index(4, 0)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+        // The first move takes up the drag, one past the start distance begins it.
+        QTest::mouseMove(list->viewport(), from + QPoint(0, 1));
+        QTest::mouseMove(list->viewport(), across);
+        QVERIFY(list->isWaitingForDrag());
+        QVERIFY(harness.model->job().isBusy());
+        QTest::mouseMove(list->viewport(), from);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, from);
+        QVERIFY(!list->isWaitingForDrag());
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.model->job().isBusy(), 20000);
+        // Nothing is offered any more: no drag starts after the button went up.
+        QCOMPARE(offered.size(), 0);
+        QCOMPARE(runtime.copies(), QStringList());
+        QCOMPARE(sheet(harness)->chosenMembers().size(), 6);
+        QVERIFY(sheet(harness)->isVisible());
     }
 
     // A member that cannot be opened alone (the TAR inside a gzip stream) says why in the error

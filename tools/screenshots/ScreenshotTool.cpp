@@ -44,7 +44,7 @@ class QuietDesktop final : public DesktopServices {
 public:
     std::optional<QStringList> runOpenPanel(const OpenPanel&) override { return std::nullopt; }
     void reveal(const QString&) override {}
-    void open(const QString&) override {}
+    bool open(const QString&) override { return false; }
     void bringToFront() override {}
 };
 

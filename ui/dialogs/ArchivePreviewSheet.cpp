@@ -8,6 +8,7 @@
 #include "ui/controls/Labels.h"
 #include "ui/controls/StyledButton.h"
 #include "ui/lists/FlatList.h"
+#include "ui/lists/PreviewListView.h"
 #include "ui/lists/PreviewRowDelegate.h"
 #include "ui/theme/IconLibrary.h"
 #include "ui/theme/StyleSheets.h"
@@ -70,6 +71,13 @@ ArchivePreviewSheet::ArchivePreviewSheet(AppModel& model, QWidget* window)
             &ArchivePreviewSheet::refreshUnpack);
     connect(&m_model.job(), &JobState::busyChanged, this, &ArchivePreviewSheet::refreshUnpack);
     connect(m_list, &QListView::activated, this, &ArchivePreviewSheet::activated);
+    connect(m_list, &PreviewListView::dragWanted, this,
+            [this] { m_model.preview().prepareDrag(chosenMembers()); });
+    connect(m_list, &PreviewListView::dragFinished, &m_model.preview(), &PreviewState::endDrag);
+    // Queued: the drag holds the pointer in an event loop of its own, which must not run inside
+    // the model's handling of the job's end.
+    connect(&m_model.preview(), &PreviewState::dragOffered, m_list, &PreviewListView::carry,
+            Qt::QueuedConnection);
     m_title->setText(m_model.preview().title());
     refreshRows();
     refreshShowing();
@@ -155,8 +163,8 @@ QWidget* ArchivePreviewSheet::makePlaceholder() {
     return m_placeholder;
 }
 
-QListView* ArchivePreviewSheet::makeList() {
-    m_list = new QListView(this);
+PreviewListView* ArchivePreviewSheet::makeList() {
+    m_list = new PreviewListView(this);
     m_list->setObjectName(QStringLiteral("previewList"));
     m_list->setModel(m_entries);
     auto* rows = new PreviewRowDelegate(RowStyle::preview(), m_list);

@@ -4,7 +4,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QVBoxLayout;
 
 namespace vondle {
@@ -13,6 +12,7 @@ class AppModel;
 class ElidedLabel;
 class StyledButton;
 class PreviewEntryModel;
+class PreviewListView;
 
 // The table of contents of one archive, over the main window for as long as the model's preview
 // is showing: it opens when that becomes true and closes when it becomes false. "完成", Escape
@@ -21,7 +21,8 @@ class PreviewEntryModel;
 // text; Escape clears a search before it closes the sheet. Rows can be chosen as in a file
 // manager (click, Shift, Ctrl, Ctrl+A); "解压所选" unpacks the chosen ones, a folder with
 // everything below it. A double-click or Return opens a file with the desktop's application
-// and narrows the search to a folder's contents.
+// and narrows the search to a folder's contents. Chosen rows dragged out onto a file manager are
+// unpacked on their own and dropped there.
 class ArchivePreviewSheet final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ArchivePreviewSheet)
@@ -29,7 +30,7 @@ class ArchivePreviewSheet final : public QDialog {
 public:
     ArchivePreviewSheet(AppModel& model, QWidget* window);
 
-    QListView* list() const { return m_list; }
+    PreviewListView* list() const { return m_list; }
     QWidget* placeholder() const { return m_placeholder; }
     QLineEdit* searchField() const { return m_search; }
     StyledButton* unpackButton() const { return m_unpack; }
@@ -43,7 +44,7 @@ private:
     QWidget* makeHeader();
     QWidget* makeSearchRow();
     QWidget* makePlaceholder();
-    QListView* makeList();
+    PreviewListView* makeList();
     void refreshShowing();
     void refreshRows();
     void refreshUnpack();
@@ -60,7 +61,7 @@ private:
     QWidget* m_placeholder = nullptr;
     QLabel* m_placeholderTitle = nullptr;
     PreviewEntryModel* m_entries = nullptr;
-    QListView* m_list = nullptr;
+    PreviewListView* m_list = nullptr;
     bool m_closingForModel = false;
 };
 

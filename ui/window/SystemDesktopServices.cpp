@@ -18,8 +18,8 @@ void SystemDesktopServices::reveal(const QString& path) {
     m_reveal.reveal(path);
 }
 
-void SystemDesktopServices::open(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool SystemDesktopServices::open(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void SystemDesktopServices::bringToFront() {

@@ -17,7 +17,7 @@ public:
     std::optional<QStringList> runOpenPanel(const OpenPanel& panel) override;
     // Returns at once; the file manager, or the folder, shows up when it is ready.
     void reveal(const QString& path) override;
-    void open(const QString& path) override;
+    bool open(const QString& path) override;
     void bringToFront() override;
 
 private:
