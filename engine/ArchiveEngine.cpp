@@ -24,6 +24,7 @@ QList<ArchiveEntry> ArchiveEngine::list(const QString& archive, const QString& p
                                         std::stop_token stop) {
     ArchiveListing listing(m_session);
     listing.setNameEncoding(m_nameEncoding);
+    listing.setMemo(&m_listings);
     return listing.list(archive, password, std::move(stop));
 }
 
@@ -33,6 +34,7 @@ QString ArchiveEngine::extract(const QString& archive, const QString& destinatio
                                const QStringList& members) {
     ArchiveExtraction extraction(m_session);
     extraction.setNameEncoding(m_nameEncoding);
+    extraction.setMemo(&m_listings);
     return extraction.extract(archive, destination, password, progress, std::move(stop), collision,
                               members);
 }

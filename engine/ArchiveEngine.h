@@ -3,6 +3,7 @@
 #include "engine/NameCollision.h"
 #include "engine/listing/NameEncoding.h"
 #include "engine/runner/CompressorSession.h"
+#include "engine/unpack/ListingMemo.h"
 #include "records/ArchiveEntry.h"
 #include "records/ArchiveOptions.h"
 
@@ -61,6 +62,8 @@ public:
 private:
     CompressorSession m_session;
     NameEncoding::Choice m_nameEncoding = NameEncoding::Choice::Auto;
+    // The last archive listed, for unpacking some of its members without listing it again.
+    ListingMemo m_listings;
 };
 
 } // namespace vondle

@@ -157,8 +157,11 @@ ArchiveExtraction::Unpacked ArchiveExtraction::unpackChosen(const Unpacking& unp
                                                             const QString& password,
                                                             qint64 available,
                                                             const ChosenMembers& chosen) const {
+    std::optional<ParsedListing> recalled =
+        m_memo ? m_memo->recall(unpacking.archive, password, m_nameEncoding) : std::nullopt;
     const ParsedListing listed =
-        listing().inspect(unpacking.archive, password, unpacking.operation);
+        recalled ? std::move(*recalled)
+                 : listing().inspect(unpacking.archive, password, unpacking.operation);
     // Members the engine writes itself or renames after the compressor (TAR records and sparse
     // members, legacy names) are not named to the compressor as it lists them.
     if (needsOwnReading(listed) || !listed.sparseMembers.isEmpty() ||

@@ -9,6 +9,7 @@
 #include "engine/unpack/ChosenMembers.h"
 #include "engine/unpack/CompressedTar.h"
 #include "engine/unpack/ListedSizes.h"
+#include "engine/unpack/ListingMemo.h"
 #include "engine/unpack/UnpackWatchdog.h"
 
 #include <QString>
@@ -36,6 +37,9 @@ public:
     // How a ZIP's names stored without a Unicode mark are read; Auto unless set. Unpacked
     // members get the decoded names before the on-disk check.
     void setNameEncoding(NameEncoding::Choice choice) { m_nameEncoding = choice; }
+    // Where an unpacking of chosen members finds the archive's listing if it was read just
+    // before and the archive is unchanged since; none unless set.
+    void setMemo(const ListingMemo* memo) { m_memo = memo; }
 
     // Returns the published folder: `destination`, which must not exist yet, or with Renumber
     // the next free name when it is or becomes taken. With `members` (paths as the listing gives
@@ -129,6 +133,7 @@ private:
     CompressorSession& m_session;
     const CapacityProbe m_probe;
     NameEncoding::Choice m_nameEncoding = NameEncoding::Choice::Auto;
+    const ListingMemo* m_memo = nullptr;
 };
 
 } // namespace vondle

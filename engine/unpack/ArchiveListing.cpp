@@ -10,6 +10,7 @@
 #include "engine/runner/CompressorArguments.h"
 #include "engine/runner/CompressorSession.h"
 #include "engine/unpack/CompressedTar.h"
+#include "engine/unpack/ListingMemo.h"
 #include "engine/unpack/TarReading.h"
 
 #include <QDir>
@@ -40,7 +41,12 @@ CapacityProbe ArchiveListing::defaultProbe() {
 QList<ArchiveEntry> ArchiveListing::list(const QString& archive, const QString& password,
                                          std::stop_token stop) {
     const OperationToken operation = m_session.begin(std::move(stop));
-    return inspect(archive, password, operation).entries;
+    // Stamped before it is read: a change while it is read makes the kept listing stale.
+    const std::optional<ListingMemo::Stamp> stamp = ListingMemo::stampOf(archive);
+    const ParsedListing listing = inspect(archive, password, operation);
+    if (m_memo)
+        m_memo->keep(archive, stamp, password, m_nameEncoding, listing);
+    return listing.entries;
 }
 
 ParsedListing ArchiveListing::inspect(const QString& archive, const QString& password,

@@ -17,6 +17,7 @@ namespace vondle {
 
 class CompressedTar;
 class CompressorSession;
+class ListingMemo;
 
 // Reads an archive's table of contents without unpacking it, through the rules of ListingParser,
 // which also guard every extraction. A compressed TAR is listed through a pipe from its
@@ -27,6 +28,9 @@ public:
 
     // How a ZIP's names stored without a Unicode mark are read; Auto unless set.
     void setNameEncoding(NameEncoding::Choice choice) { m_nameEncoding = choice; }
+
+    // Where list() keeps what it read, for an unpacking of some members to come; none unless set.
+    void setMemo(ListingMemo* memo) { m_memo = memo; }
 
     // One operation of its own.
     QList<ArchiveEntry> list(const QString& archive, const QString& password,
@@ -81,6 +85,7 @@ private:
     CompressorSession& m_session;
     const CapacityProbe m_probe;
     NameEncoding::Choice m_nameEncoding = NameEncoding::Choice::Auto;
+    ListingMemo* m_memo = nullptr;
 };
 
 } // namespace vondle

@@ -235,6 +235,52 @@ with zipfile.ZipFile('a.zip', 'w') as z:
         QCOMPARE(unpacked, chosen);
     }
 
+    // An archive just listed is not listed again to unpack some of its members, as long as it
+    // is the same file unchanged and read the same way; once it changed, it is listed anew and a
+    // member no longer in it is refused. The compressor here refuses to list while told so.
+    void listingReadJustBeforeIsUsedUntilTheArchiveChanges() {
+        const QString archive = pendingArchive(
+            QStringLiteral("zipped('a.zip', [('a.txt', b'alpha'), ('b.txt', b'beta')])"),
+            QStringLiteral("a.zip"));
+        makePendingArchives();
+        QVERIFY(QFileInfo::exists(archive));
+        const QString folder = QFileInfo(archive).absolutePath();
+        const QString noListing = folder + QStringLiteral("/no-listing");
+        const QString compressor = writeScript(
+            folder + QStringLiteral("/7zz"),
+            QStringLiteral("if [ \"$1\" = l ] && [ -e '%1' ]; then echo 'listed again' >&2; "
+                           "exit 2; fi\nexec '%2' \"$@\"\n")
+                .arg(noListing, bundled7zz()));
+        ArchiveEngine engine(compressor);
+        const auto unpack = [&](const QString& member, const QString& password = {}) {
+            const QString destination = freshFolder() + QStringLiteral("/out");
+            return outcomeOf([&] {
+                engine.extract(archive, destination, password, {}, {}, NameCollision::Refuse,
+                               {member});
+                QCOMPARE(folderNames(destination), QStringList{member});
+            });
+        };
+
+        QCOMPARE(engine.list(archive, {}).size(), 2);
+        writeFile(noListing, "");
+        QCOMPARE(unpack(QStringLiteral("a.txt")), QStringLiteral("ok"));
+        QCOMPARE(unpack(QStringLiteral("b.txt")), QStringLiteral("ok"));
+        // Another password, or another archive beside it, is listed.
+        QVERIFY(unpack(QStringLiteral("a.txt"), QStringLiteral("pw"))
+                    .contains(QStringLiteral("listed again")));
+
+        // Replaced by an archive without a.txt: listed again, and a.txt is not there.
+        QVERIFY(runPython(QStringLiteral("import zipfile\n"
+                                         "with zipfile.ZipFile('a.zip', 'w') as z:\n"
+                                         "    z.writestr('b.txt', b'beta')\n"),
+                          folder));
+        QVERIFY(unpack(QStringLiteral("a.txt")).contains(QStringLiteral("listed again")));
+        QFile::remove(noListing);
+        QCOMPARE(unpack(QStringLiteral("a.txt")),
+                 QStringLiteral("invalidInput: 压缩包里没有“a.txt”"));
+        QCOMPARE(unpack(QStringLiteral("b.txt")), QStringLiteral("ok"));
+    }
+
     // What a drag carries out: a chosen member below a chosen folder goes with the folder, a name
     // that only starts like a chosen folder does not, and a name chosen twice is carried once.
     void outermostChosen_data() {
