@@ -12,3 +12,23 @@ foreach(required regular fill LICENSE .verified-sha256)
             "(no ${required}): run scripts/setup")
     endif()
 endforeach()
+
+# Only the pictures the window draws are laid out and installed, not the whole set of three
+# thousand: their names are read from the one table that maps the design's icon names to
+# Phosphor (a test checks that every name in that table finds its file).
+set(icon_table "${PROJECT_SOURCE_DIR}/ui/theme/IconLibrary.cpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${icon_table}")
+file(STRINGS "${icon_table}" icon_rows REGEX "{u\"[a-z0-9-]+\", Weight::(Regular|Fill)}")
+set(VONDLE_USED_ICONS)
+foreach(row IN LISTS icon_rows)
+    string(REGEX MATCH "{u\"([a-z0-9-]+)\", Weight::(Regular|Fill)}" _ "${row}")
+    if(CMAKE_MATCH_2 STREQUAL "Fill")
+        list(APPEND VONDLE_USED_ICONS "fill/${CMAKE_MATCH_1}-fill.svg")
+    else()
+        list(APPEND VONDLE_USED_ICONS "regular/${CMAKE_MATCH_1}.svg")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES VONDLE_USED_ICONS)
+if(NOT VONDLE_USED_ICONS)
+    message(FATAL_ERROR "No icon names found in ${icon_table}")
+endif()

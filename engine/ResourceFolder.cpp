@@ -6,28 +6,47 @@
 
 namespace vondle::ResourceFolder {
 
+namespace {
+
+// The folder `relative` to the program's bin folder, when it exists.
+QString besideProgram(const QString& relative) {
+    const QString folder =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../") + relative);
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+QString helper(const QString& name) {
+    return QDir(helperPath()).filePath(name);
+}
+
+} // namespace
+
 QString path() {
-    const QString besideProgram = QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                                  QStringLiteral("/../share/vondle"));
-    if (QFileInfo(besideProgram).isDir())
-        return besideProgram;
+    const QString data = besideProgram(QStringLiteral("share/vondle"));
+    if (!data.isEmpty())
+        return data;
     return QDir::current().absoluteFilePath(QStringLiteral("Resources"));
 }
 
+QString helperPath() {
+    const QString helpers = besideProgram(QStringLiteral("lib/vondle"));
+    return helpers.isEmpty() ? path() : helpers;
+}
+
 QString bundledCompressor() {
-    return QDir(path()).filePath(QStringLiteral("7zz"));
+    return helper(QStringLiteral("7zz"));
 }
 
 QString bundledDecompressor() {
-    return QDir(path()).filePath(QStringLiteral("vondle-decompress"));
+    return helper(QStringLiteral("vondle-decompress"));
 }
 
 QString bundledDeflater() {
-    return QDir(path()).filePath(QStringLiteral("vondle-deflate"));
+    return helper(QStringLiteral("vondle-deflate"));
 }
 
 QString bundledTarScanner() {
-    return QDir(path()).filePath(QStringLiteral("vondle-tarscan"));
+    return helper(QStringLiteral("vondle-tarscan"));
 }
 
 } // namespace vondle::ResourceFolder

@@ -4,11 +4,16 @@
 
 namespace vondle::ResourceFolder {
 
-// The application's resource folder: share/vondle beside the program's bin folder (the build
-// tree and the installed tree share that layout), else "Resources" in the working folder.
+// The application's data folder: share/vondle beside the program's bin folder (the build tree
+// and the installed tree share that layout), else "Resources" in the working folder.
 QString path();
 
-// The bundled compressor in the resource folder.
+// The folder of the programs vondle starts: lib/vondle beside the program's bin folder, as the
+// FHS places a package's private executables (/usr/lib/vondle when installed); else the data
+// folder, for a tree laid out without it.
+QString helperPath();
+
+// The bundled compressor among the helpers.
 QString bundledCompressor();
 
 // The engine's own decoder of gzip and lzip streams, beside the compressor.

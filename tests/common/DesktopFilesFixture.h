@@ -73,7 +73,7 @@ protected:
     };
 
     void findShipped() {
-        m_shipped = QFileInfo(bundled7zz()).absolutePath() + QStringLiteral("/desktop");
+        m_shipped = resourceDir() + QStringLiteral("/desktop");
         QVERIFY2(QFileInfo(m_shipped + QStringLiteral("/vondle.desktop")).isFile(),
                  qPrintable(m_shipped));
     }

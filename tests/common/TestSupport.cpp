@@ -32,6 +32,10 @@ QString bundled7zz() {
     return QStringLiteral(VONDLE_BUNDLED_7ZZ);
 }
 
+QString resourceDir() {
+    return QStringLiteral(VONDLE_RESOURCE_DIR);
+}
+
 QString fixturesDir() {
     return QDir::cleanPath(QStringLiteral(VONDLE_FIXTURES_DIR));
 }

@@ -15,8 +15,10 @@
 // Helpers shared by the test programs. Add to them rather than writing a second copy.
 namespace vondle::test {
 
-// The verified 7zz that the build lays out in share/vondle.
+// The verified 7zz that the build lays out in lib/vondle.
 QString bundled7zz();
+// The data folder the build lays out in share/vondle.
+QString resourceDir();
 // The shared RAR fixtures folder.
 QString fixturesDir();
 // The folder holding the test programs (and helper programs such as fake compressors).
