@@ -5,6 +5,7 @@
 #include "ExtractCommand.h"
 #include "ListCommand.h"
 #include "TestCommand.h"
+#include "VondleVersion.h"
 #include "engine/ResourceFolder.h"
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "CliApplication.h"
 #include "CliSession.h"
 #include "InterruptWatcher.h"
+#include "VondleVersion.h"
 
 #include <QCoreApplication>
 

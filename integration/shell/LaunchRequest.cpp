@@ -45,6 +45,8 @@ LaunchRequest LaunchRequest::parse(const QStringList& arguments, const QString& 
         } else if (options &&
                    (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))) {
             launch.kind = Kind::Help;
+        } else if (options && argument == QStringLiteral("--version")) {
+            launch.kind = Kind::Version;
         } else if (options && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             return invalid(QStringLiteral("未知的选项：") + argument);
         } else {
@@ -64,7 +66,9 @@ QString LaunchRequest::usage() {
                           "      vondle --compress [--] 文件…\n"
                           "      vondle --extract [--] 压缩包…\n"
                           "      vondle --preview [--] 压缩包\n"
-                          "      vondle --install-desktop-integration\n");
+                          "      vondle --install-desktop-integration\n"
+                          "      vondle --version\n"
+                          "      vondle --help\n");
 }
 
 } // namespace vondle

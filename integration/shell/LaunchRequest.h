@@ -13,11 +13,13 @@ namespace vondle {
 //   vondle --extract [--] ITEM…            the file managers' extract service
 //   vondle --preview [--] ARCHIVE          the window in extract mode, the archive's contents open
 //   vondle --install-desktop-integration   install the desktop files for this user
+//   vondle --version                       print the version
+//   vondle --help                          print the usage
 // An ITEM is a path or a file:// URI; "--" ends the options, so a name starting with "-" is
 // never taken for one. Relative paths are made absolute against the working folder, since the
 // request may be served by another process; whichever process serves it admits it.
 struct LaunchRequest {
-    enum class Kind { Serve, InstallDesktopIntegration, Help, Invalid };
+    enum class Kind { Serve, InstallDesktopIntegration, Help, Version, Invalid };
 
     Kind kind = Kind::Serve;
     FinderRequest request; // for Serve: what to open, compress or extract

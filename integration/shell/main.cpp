@@ -10,6 +10,8 @@
 #include "ui/theme/InterfaceLanguage.h"
 #include "ui/window/MainWindow.h"
 
+#include "VondleVersion.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>
@@ -147,6 +149,9 @@ int main(int argc, char** argv) {
         return 2;
     case LaunchRequest::Kind::Help:
         std::fputs(qPrintable(LaunchRequest::usage()), stdout);
+        return 0;
+    case LaunchRequest::Kind::Version:
+        std::fputs("vondle " VONDLE_VERSION "\n", stdout);
         return 0;
     case LaunchRequest::Kind::InstallDesktopIntegration:
         return installDesktopIntegration(argc, argv);

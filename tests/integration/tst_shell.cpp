@@ -197,6 +197,12 @@ private Q_SLOTS:
         QTest::newRow("installing takes no files")
             << QStringList{QStringLiteral("--install-desktop-integration"), QStringLiteral("a")}
             << LaunchRequest::Kind::Invalid << FinderRequest();
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")}
+                                 << LaunchRequest::Kind::Version << FinderRequest();
+        QTest::newRow("a file named --version after --")
+            << QStringList{QStringLiteral("--"), QStringLiteral("--version")}
+            << LaunchRequest::Kind::Serve
+            << FinderRequest{Kind::Open, {QStringLiteral("/work/--version")}};
     }
     void commandLineKeepsNamesWhole() {
         QFETCH(QStringList, arguments);
