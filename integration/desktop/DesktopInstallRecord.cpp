@@ -22,6 +22,10 @@ void DesktopInstallRecord::remember(const QString& target, const QByteArray& con
     m_hashes.insert(target, QString::fromLatin1(sha256(contents)));
 }
 
+void DesktopInstallRecord::forget(const QString& target) {
+    m_hashes.remove(target);
+}
+
 QByteArray DesktopInstallRecord::serialized() const {
     return QJsonDocument(m_hashes).toJson(QJsonDocument::Indented);
 }

@@ -17,6 +17,7 @@ public:
     QString path() const { return m_path; }
     bool wroteExactly(const QString& target, const QByteArray& contents) const;
     void remember(const QString& target, const QByteArray& contents);
+    void forget(const QString& target);
     QByteArray serialized() const;
 
     static QByteArray sha256(const QByteArray& contents);

@@ -93,6 +93,10 @@ int DesktopIntegration::run() {
     }
     for (const Item& item : items())
         installItem(item);
+    if (m_leftToSystem > 0)
+        say(QStringLiteral(
+            "vondle 已作为系统软件包安装：桌面入口、图标和 Dolphin、Nemo 菜单由系统提供，"
+            "这里不再为你另装一份。"));
     mergeThunarActions();
     saveRecord();
     refreshApplicationDatabase();
@@ -134,6 +138,10 @@ QList<DesktopIntegration::Item> DesktopIntegration::items() const {
 }
 
 void DesktopIntegration::installItem(const Item& item) {
+    if (const QString system = systemCopy(item); !system.isEmpty()) {
+        leaveToSystem(item, system);
+        return;
+    }
     const QString source = QDir(m_setup.sourceFolder).filePath(item.source);
     const std::optional<QByteArray> shipped = readAll(source);
     if (!shipped) {
@@ -156,8 +164,7 @@ void DesktopIntegration::installItem(const Item& item) {
         fail(item.target, QStringLiteral("无法读取"));
         return;
     }
-    if (!DesktopFileText::carriesMarker(*present, item.format) &&
-        !m_record.wroteExactly(item.target, *present)) {
+    if (!isOurs(item, *present)) {
         skipUsersFile(item.target);
         return;
     }
@@ -167,6 +174,50 @@ void DesktopIntegration::installItem(const Item& item) {
         return;
     }
     write(item, wanted, QStringLiteral("已更新 "));
+}
+
+// The same file in a system data folder: a file that the system package installed. The Nautilus
+// scripts have no system place, so they never find one.
+QString DesktopIntegration::systemCopy(const Item& item) const {
+    const QString relative = QDir(m_setup.dataHome).relativeFilePath(item.target);
+    if (relative.startsWith(QStringLiteral("nautilus/")))
+        return {};
+    for (const QString& folder : m_setup.systemDataDirs) {
+        const QString candidate = QDir(folder).filePath(relative);
+        if (QDir::cleanPath(folder) != QDir::cleanPath(m_setup.dataHome) &&
+            QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+// The user's copy would list the menu a second time or hide the package's newer one: an earlier
+// copy of ours goes, the user's own file stays.
+void DesktopIntegration::leaveToSystem(const Item& item, const QString& systemFile) {
+    ++m_leftToSystem;
+    const QFileInfo target(item.target);
+    const QString provided = QStringLiteral("：系统已提供 ") + systemFile;
+    if (!target.exists() && !target.isSymLink()) {
+        say(QStringLiteral("无需安装 ") + item.target + provided);
+        return;
+    }
+    const std::optional<QByteArray> present =
+        target.isFile() && !target.isSymLink() ? readAll(item.target) : std::nullopt;
+    if (!present || !isOurs(item, *present)) {
+        skipUsersFile(item.target);
+        return;
+    }
+    if (!QFile::remove(item.target)) {
+        fail(item.target, QStringLiteral("无法删除"));
+        return;
+    }
+    m_record.forget(item.target);
+    say(QStringLiteral("已移除 ") + item.target + provided);
+}
+
+bool DesktopIntegration::isOurs(const Item& item, const QByteArray& present) const {
+    return DesktopFileText::carriesMarker(present, item.format) ||
+           m_record.wroteExactly(item.target, present);
 }
 
 void DesktopIntegration::write(const Item& item, const QByteArray& contents, const QString& done) {
@@ -278,12 +329,17 @@ void DesktopIntegration::say(const QString& line) {
 }
 
 DesktopIntegration::Setup DesktopIntegration::currentUserSetup() {
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QStringList systemDataDirs =
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    systemDataDirs.removeAll(dataHome);
     return Setup{
         QDir(ResourceFolder::path()).filePath(QStringLiteral("desktop")),
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+        dataHome,
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
         programReference(QCoreApplication::applicationFilePath(),
                          QStandardPaths::findExecutable(DesktopFileText::plainProgram())),
+        systemDataDirs,
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QTextStream;
 
@@ -12,7 +13,10 @@ namespace vondle {
 // Installs vondle's desktop entry, its icon and the file managers' menus (Dolphin, Nemo,
 // Nautilus, Thunar) for the current user, from share/vondle/desktop into the XDG folders.
 // A file at a target that vondle did not install is never replaced: it is left alone and
-// reported. vondle's own earlier copies are rewritten; every write is atomic.
+// reported. vondle's own earlier copies are rewritten; every write is atomic. Where the system
+// package already provides a file (the entry, the icons, the Dolphin and Nemo menus in
+// /usr/share), the user gets no second copy, which would list every menu twice: the installer
+// says so and removes a copy of its own from an earlier run.
 class DesktopIntegration final {
 public:
     struct Setup {
@@ -23,6 +27,8 @@ public:
         QString configHome;
         // What the entries start: "vondle" or the absolute path of the program.
         QString program;
+        // The system's data folders ($XDG_DATA_DIRS), where a package installs its copies.
+        QStringList systemDataDirs = {};
     };
 
     // `vondle --install-desktop-integration`: installs for the current user and reports in
@@ -48,6 +54,9 @@ private:
     int run();
     QList<Item> items() const;
     void installItem(const Item& item);
+    QString systemCopy(const Item& item) const;
+    void leaveToSystem(const Item& item, const QString& systemFile);
+    bool isOurs(const Item& item, const QByteArray& present) const;
     void write(const Item& item, const QByteArray& contents, const QString& done);
     void skipUsersFile(const QString& target);
     void fail(const QString& target, const QString& problem);
@@ -61,6 +70,7 @@ private:
     QTextStream& m_report;
     DesktopInstallRecord m_record;
     int m_failures = 0;
+    int m_leftToSystem = 0;
 };
 
 } // namespace vondle

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 #include <sys/stat.h>
 
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void usersOwnFilesAreLeftAlone_data();
     void usersOwnFilesAreLeftAlone();
     void olderCopiesOfOursAreRewritten();
+    void whatTheSystemPackageProvidesIsNotInstalledTwice();
     void programPathsThatCannotBeWrittenAreRefused();
     void aFailedWriteIsReportedInChinese();
     void programReference_data();
@@ -176,6 +178,62 @@ void TestDesktopInstall::olderCopiesOfOursAreRewritten() {
     const Installed later = install(root, QStringLiteral("vondle"));
     QCOMPARE(readFile(icon), QByteArray("the user's own picture"));
     QVERIFY(later.report.contains(QStringLiteral("已跳过 ") + icon));
+}
+
+void TestDesktopInstall::whatTheSystemPackageProvidesIsNotInstalledTwice() {
+    // The files the system package installs, by their place in a data folder.
+    const QStringList packaged = {
+        QStringLiteral("applications/vondle.desktop"),
+        QStringLiteral("icons/hicolor/scalable/apps/vondle.svg"),
+        QStringLiteral("icons/hicolor/48x48/apps/vondle.png"),
+        QStringLiteral("icons/hicolor/128x128/apps/vondle.png"),
+        QStringLiteral("kio/servicemenus/vondle-compress.desktop"),
+        QStringLiteral("kio/servicemenus/vondle-extract.desktop"),
+        QStringLiteral("nemo/actions/vondle-compress.nemo_action"),
+        QStringLiteral("nemo/actions/vondle-extract.nemo_action"),
+    };
+    const QString root = m_root.filePath(QStringLiteral("system-package"));
+    const QString system = root + QStringLiteral("/usr/share");
+    for (const QString& file : packaged)
+        writeFile(system + QLatin1Char('/') + file, "as the package installed it");
+
+    // Installed for the user before the package came; then the user edited one menu.
+    QCOMPARE(install(root, QStringLiteral("vondle")).status, 0);
+    const QString data = root + QStringLiteral("/data/");
+    const QString edited = data + QStringLiteral("nemo/actions/vondle-extract.nemo_action");
+    writeFile(edited, "the user's own action");
+
+    DesktopIntegration::Setup setup = {m_shipped,
+                                       root + QStringLiteral("/data"),
+                                       root + QStringLiteral("/config"),
+                                       QStringLiteral("vondle"),
+                                       {root + QStringLiteral("/nowhere"), system}};
+    for (int run = 1; run <= 2; ++run) {
+        QString report;
+        QTextStream stream(&report);
+        QCOMPARE(DesktopIntegration::install(setup, stream), 0);
+        for (const QString& file : packaged) {
+            const QString target = data + file;
+            if (target == edited) {
+                QCOMPARE(readFile(target), QByteArray("the user's own action"));
+                QVERIFY2(report.contains(QStringLiteral("已跳过 ") + target), qPrintable(report));
+                continue;
+            }
+            QVERIFY2(!QFileInfo::exists(target), qPrintable(target));
+            const QString said =
+                (run == 1 ? QStringLiteral("已移除 ") : QStringLiteral("无需安装 ")) + target +
+                QStringLiteral("：系统已提供 ") + system + QLatin1Char('/') + file;
+            QVERIFY2(report.contains(said), qPrintable(report));
+        }
+        QVERIFY2(report.contains(QStringLiteral("vondle 已作为系统软件包安装")),
+                 qPrintable(report));
+        // Nautilus's scripts and Thunar's actions have no system place: they stay the user's.
+        QVERIFY(QFileInfo(data + QStringLiteral("nautilus/scripts/用 vondle 压缩")).isFile());
+        QCOMPARE(readThunarActions(root + QStringLiteral("/config/Thunar/uca.xml")).size(), 2);
+    }
+    for (const QString& file : packaged)
+        QCOMPARE(readFile(system + QLatin1Char('/') + file),
+                 QByteArray("as the package installed it"));
 }
 
 void TestDesktopInstall::programPathsThatCannotBeWrittenAreRefused() {
