@@ -86,8 +86,10 @@ HOME_DIR=$(getent passwd "$USER_NAME" | cut -d: -f6)
 RUNTIME="$WORK/runtime"
 mkdir -m 700 "$RUNTIME"
 chown "$USER_NAME" "$RUNTIME"
+# setpriv runs the program itself under the user's ids, so that $! is the program's own id.
 as_user() {
-    runuser -u "$USER_NAME" -- env -i PATH=/usr/bin:/bin HOME="$HOME_DIR" LANG=C.UTF-8 \
+    setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups \
+        env -i PATH=/usr/bin:/bin HOME="$HOME_DIR" USER="$USER_NAME" LANG=C.UTF-8 \
         XDG_RUNTIME_DIR="$RUNTIME" QT_QPA_PLATFORM=offscreen "$@"
 }
 
@@ -187,15 +189,28 @@ for _ in $(seq 600); do
 done
 [ -S "$RUNTIME/vondle/socket" ] || fail "the window did not open its channel: $(cat "$WORK/running.log")"
 
+# A copy of the program to ask the running window something once the package is gone.
+install -m 755 /usr/bin/vondle "$WORK/vondle-copy"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vondle >"$WORK/purge.log" 2>&1 ||
     fail "apt-get purge: $(cat "$WORK/purge.log")"
 if kill -0 "$WINDOW_PID" 2>/dev/null; then
-    pass "the running window outlives the purge"
+    # The copy hands its files to the running window and ends; were nobody answering, it would
+    # open a window of its own and stay, which the timeout ends.
+    if as_user timeout 30 "$WORK/vondle-copy" "$HOME_DIR/src/素材" >"$WORK/client.log" 2>&1; then
+        pass "the running window outlives the purge and still takes requests"
+    else
+        fail "the running window took no request after the purge: $(cat "$WORK/client.log")"
+    fi
     kill -TERM "$WINDOW_PID"
     status=0
     wait "$WINDOW_PID" || status=$?
-    [ "$status" -eq 0 ] && pass "and quits cleanly on request" ||
-        fail "the window ended with status $status after the purge"
+    # 143 is the window's own exit after it cleaned up for SIGTERM; the channel's socket goes
+    # with that clean-up, and would be left by a crash.
+    if [ "$status" -eq 143 ] && [ ! -e "$RUNTIME/vondle/socket" ]; then
+        pass "and quits cleanly on request"
+    else
+        fail "the window ended with status $status after the purge: $(tail -5 "$WORK/running.log")"
+    fi
 else
     fail "the window ended with the purge: $(cat "$WORK/running.log")"
 fi
