@@ -29,11 +29,23 @@ failures=0
 
 cleanup() {
     [ -n "$WINDOW_PID" ] && kill "$WINDOW_PID" 2>/dev/null || true
+    # Whatever the test user still runs ends before the user goes.
+    local pid
+    for pid in $(ps -o pid= -u "$USER_NAME" 2>/dev/null); do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    for _ in $(seq 50); do
+        [ -z "$(ps -o pid= -u "$USER_NAME" 2>/dev/null)" ] && break
+        sleep 0.1
+    done
     if dpkg-query -W -f='${Status}' vondle 2>/dev/null | grep -q 'installed'; then
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vondle >/dev/null 2>&1 || true
     fi
     id "$USER_NAME" >/dev/null 2>&1 && userdel -r "$USER_NAME" >/dev/null 2>&1 || true
     rm -rf "$WORK"
+    if id "$USER_NAME" >/dev/null 2>&1; then
+        echo "package test: could not remove the test user $USER_NAME"
+    fi
 }
 trap cleanup EXIT
 
@@ -86,11 +98,13 @@ HOME_DIR=$(getent passwd "$USER_NAME" | cut -d: -f6)
 RUNTIME="$WORK/runtime"
 mkdir -m 700 "$RUNTIME"
 chown "$USER_NAME" "$RUNTIME"
-# setpriv runs the program itself under the user's ids, so that $! is the program's own id.
+# setpriv and env replace themselves with the program, so that a program started in the
+# background with "${USER_RUN[@]}" has $! as its own id.
+USER_RUN=(setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups
+    env -i PATH=/usr/bin:/bin HOME="$HOME_DIR" USER="$USER_NAME" LANG=C.UTF-8
+    XDG_RUNTIME_DIR="$RUNTIME" QT_QPA_PLATFORM=offscreen)
 as_user() {
-    setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups \
-        env -i PATH=/usr/bin:/bin HOME="$HOME_DIR" USER="$USER_NAME" LANG=C.UTF-8 \
-        XDG_RUNTIME_DIR="$RUNTIME" QT_QPA_PLATFORM=offscreen "$@"
+    "${USER_RUN[@]}" "$@"
 }
 
 # The files under /usr and /etc before: after the purge they must be the same.
@@ -180,7 +194,7 @@ as_user env VONDLE_REPORT_STARTUP=1 timeout 60 vondle >"$WORK/window.log" 2>&1 &
     fail "the window offscreen: $(tail -5 "$WORK/window.log")"
 
 # --- Purged while a window runs: the window stays until it is asked to quit.
-as_user vondle >"$WORK/running.log" 2>&1 &
+"${USER_RUN[@]}" vondle >"$WORK/running.log" 2>&1 &
 WINDOW_PID=$!
 for _ in $(seq 600); do
     [ -S "$RUNTIME/vondle/socket" ] && break
