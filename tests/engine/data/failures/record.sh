@@ -4,7 +4,7 @@
 # in one stream, byte for byte, as the engine's runner collects them; manifest.tsv gives its exit
 # status and the exact command. Run as root (the permission cases run 7zz as nobody, the full-disk
 # cases mount a 1 MiB tmpfs):
-#   tests/engine/data/failures/record.sh build/share/vondle/7zz
+#   tests/engine/data/failures/record.sh build/lib/vondle/7zz
 # Every path lies below /tmp/vondle-failures, the staging folders being named as the engine names
 # them, so that the test can name the same user paths.
 set -euo pipefail

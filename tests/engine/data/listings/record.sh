@@ -3,7 +3,7 @@
 # table test in tst_listingparser.cpp: `l -slt -y <archive>` as the engine runs it, standard output
 # only (what the parser reads), byte for byte. manifest.tsv gives each recording's exit status and
 # the exact command. From the repository's top folder:
-#   tests/engine/data/listings/record.sh build/share/vondle/7zz
+#   tests/engine/data/listings/record.sh build/lib/vondle/7zz
 # The archives are made below /tmp/vondle-listings from fixed contents and times, so that a
 # newer 7zz shows only what it changed.
 set -euo pipefail
