@@ -41,6 +41,7 @@ QString synopsis() {
 } // namespace
 
 int CliApplication::run(const QStringList& arguments) {
+    ResourceFolder::holdPrograms();
     QString compressor = ResourceFolder::bundledCompressor();
     QStringList rest = arguments.mid(1);
     bool version = false;

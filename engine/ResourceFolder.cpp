@@ -1,5 +1,7 @@
 #include "engine/ResourceFolder.h"
 
+#include "engine/runner/HeldPrograms.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -28,9 +30,19 @@ QString path() {
     return QDir::current().absoluteFilePath(QStringLiteral("Resources"));
 }
 
+// Found once: a package removed while the program runs must not move its helpers elsewhere.
 QString helperPath() {
-    const QString helpers = besideProgram(QStringLiteral("lib/vondle"));
-    return helpers.isEmpty() ? path() : helpers;
+    static const QString found = [] {
+        const QString helpers = besideProgram(QStringLiteral("lib/vondle"));
+        return helpers.isEmpty() ? path() : helpers;
+    }();
+    return found;
+}
+
+void holdPrograms() {
+    for (const QString& program :
+         {bundledCompressor(), bundledDecompressor(), bundledDeflater(), bundledTarScanner()})
+        HeldPrograms::hold(program);
 }
 
 QString bundledCompressor() {

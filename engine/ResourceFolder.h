@@ -25,4 +25,9 @@ QString bundledDeflater();
 // The engine's scanner of TAR headers for sparse members, beside the compressor.
 QString bundledTarScanner();
 
+// Opens the bundled programs to be run through their open files from now on (see
+// HeldPrograms), so that a package removed or upgraded while the program runs leaves it working
+// until it ends. Called as the program starts.
+void holdPrograms();
+
 } // namespace vondle::ResourceFolder

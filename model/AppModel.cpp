@@ -36,6 +36,8 @@ AppModel::AppModel(std::optional<QString> executable, std::optional<QString> his
     , m_selectionRevision(QUuid::createUuid())
     , m_desktop(std::move(desktop))
     , m_poster(this) {
+    if (!executable)
+        ResourceFolder::holdPrograms();
     const QString compressor = executable.value_or(ResourceFolder::bundledCompressor());
     m_engine = std::make_shared<ArchiveEngine>(compressor);
     m_jobs =

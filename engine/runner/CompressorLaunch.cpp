@@ -2,6 +2,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/EngineMessages.h"
+#include "engine/runner/HeldPrograms.h"
 #include "engine/runner/LaunchSupport.h"
 
 #include <QFile>
@@ -53,6 +54,8 @@ UniqueFd standardInputFor(const QString& password) {
 }
 
 std::string resolvedExecutable(const QString& executable) {
+    if (std::optional<std::string> held = HeldPrograms::executableFor(executable))
+        return *std::move(held);
     const QString resolved = QFileInfo(executable).canonicalFilePath();
     if (resolved.isEmpty())
         refuseToStart();
@@ -66,7 +69,7 @@ CompressorLaunch::CompressorLaunch(const QString& executable, const CompressorCo
     , m_input(command.standardInput < 0 ? standardInputFor(command.password) : UniqueFd()) {
     Q_ASSERT(command.standardInput < 0 || command.password.isEmpty());
     m_child.executable = resolvedExecutable(executable);
-    m_child.arguments.push_back(m_child.executable);
+    m_child.arguments.push_back(QFile::encodeName(executable).toStdString());
     for (const QString& argument : command.arguments)
         m_child.arguments.push_back(QFile::encodeName(argument).toStdString());
     m_child.environment = childEnvironment();

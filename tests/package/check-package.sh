@@ -5,8 +5,8 @@
 # the versions, a compress -> list -> extract -> test round trip through the bundled 7zz and
 # vondle's own helpers under /usr/lib/vondle, the desktop entry, the default for ZIP files, the
 # per-user installer beside the system menus, and the window offscreen. Then it purges the
-# package while a window still runs and checks that no file of the package is left and the
-# window quits cleanly. The machine is left as it was: the package purged, the user removed.
+# package while a window still runs and checks that the window still takes requests and runs a
+# job, that no file of the package is left, and that the window quits cleanly. The machine is left as it was: the package purged, the user removed.
 # Needs root on Debian; anything else is skipped with its reason (exit 0).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -203,6 +203,9 @@ for _ in $(seq 600); do
 done
 [ -S "$RUNTIME/vondle/socket" ] || fail "the window did not open its channel: $(cat "$WORK/running.log")"
 
+# An archive for the running window to unpack once the package is gone.
+as_user vondle-cli compress --format zip --to "$HOME_DIR/after-purge" "$HOME_DIR/src/素材" \
+    >"$WORK/after-purge.log" 2>&1 || fail "packing for after the purge: $(cat "$WORK/after-purge.log")"
 # A copy of the program to ask the running window something once the package is gone.
 install -m 755 /usr/bin/vondle "$WORK/vondle-copy"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vondle >"$WORK/purge.log" 2>&1 ||
@@ -214,6 +217,19 @@ if kill -0 "$WINDOW_PID" 2>/dev/null; then
         pass "the running window outlives the purge and still takes requests"
     else
         fail "the running window took no request after the purge: $(cat "$WORK/client.log")"
+    fi
+    # A job after the purge: the window runs the programs it held open from its start.
+    unpacked="$HOME_DIR/after-purge/素材 已解压"
+    as_user timeout 30 "$WORK/vondle-copy" --extract "$HOME_DIR/after-purge/素材.zip" \
+        >>"$WORK/client.log" 2>&1 || true
+    for _ in $(seq 600); do
+        [ -d "$unpacked" ] && break
+        sleep 0.1
+    done
+    if diff -r "$HOME_DIR/src/素材" "$unpacked/素材" >"$WORK/after-purge.log" 2>&1; then
+        pass "and unpacks an archive after the purge with the programs it held"
+    else
+        fail "no extraction after the purge: $(tail -5 "$WORK/running.log") $(cat "$WORK/after-purge.log")"
     fi
     kill -TERM "$WINDOW_PID"
     status=0
