@@ -204,6 +204,7 @@ done
 [ -S "$RUNTIME/vondle/socket" ] || fail "the window did not open its channel: $(cat "$WORK/running.log")"
 
 # An archive for the running window to unpack once the package is gone.
+as_user mkdir -p "$HOME_DIR/after-purge"
 as_user vondle-cli compress --format zip --to "$HOME_DIR/after-purge" "$HOME_DIR/src/素材" \
     >"$WORK/after-purge.log" 2>&1 || fail "packing for after the purge: $(cat "$WORK/after-purge.log")"
 # A copy of the program to ask the running window something once the package is gone.
