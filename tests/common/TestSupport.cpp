@@ -36,6 +36,10 @@ QString resourceDir() {
     return QStringLiteral(VONDLE_RESOURCE_DIR);
 }
 
+QString testsSourceDir() {
+    return QDir::cleanPath(QStringLiteral(VONDLE_TESTS_SOURCE_DIR));
+}
+
 QString fixturesDir() {
     return QDir::cleanPath(QStringLiteral(VONDLE_FIXTURES_DIR));
 }

@@ -21,6 +21,9 @@ QString bundled7zz();
 QString resourceDir();
 // The shared RAR fixtures folder.
 QString fixturesDir();
+// The tests' source folder (tests/), for the data recorded beside them. Not found through the
+// compiled file's own name, which a compiler cache may have made relative.
+QString testsSourceDir();
 // The folder holding the test programs (and helper programs such as fake compressors).
 QString testBinDir();
 // The built vondle-cli, beside the test programs.

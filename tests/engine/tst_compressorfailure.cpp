@@ -29,7 +29,7 @@ const QString stage = out + QLatin1Char('/') + stageName;
 const QString fullStage = root + QStringLiteral("/full/") + stageName;
 
 QString recordings() {
-    return QFINDTESTDATA("data/failures");
+    return vondle::test::testsSourceDir() + QStringLiteral("/engine/data/failures");
 }
 
 // Each recording's exit status, from the manifest that record.sh writes beside the recordings.

@@ -51,7 +51,7 @@ const QString damaged = QStringLiteral("压缩包已损坏，或不是支持的�
 
 // What the bundled 7zz listed for one small archive of each format (data/listings/record.sh).
 QString recordings() {
-    return QFINDTESTDATA("data/listings");
+    return vondle::test::testsSourceDir() + QStringLiteral("/engine/data/listings");
 }
 
 QByteArray recording(const QString& name) {
