@@ -10,7 +10,7 @@ PreviewEntryModel::PreviewEntryModel(const PreviewState& preview, QObject* paren
     , m_preview(preview) {
     connect(&m_preview, &PreviewState::entriesChanged, this, [this] {
         beginResetModel();
-        match();
+        findMatches();
         endResetModel();
     });
 }
@@ -22,12 +22,12 @@ void PreviewEntryModel::setFilter(const QString& text) {
     const bool narrows = !m_filter.isEmpty() && text.contains(m_filter, Qt::CaseInsensitive);
     beginResetModel();
     m_filter = text;
-    match(narrows ? &m_matches : nullptr);
+    findMatches(narrows ? &m_matches : nullptr);
     endResetModel();
     Q_EMIT filterChanged(m_filter);
 }
 
-void PreviewEntryModel::match(const QList<qsizetype>* candidates) {
+void PreviewEntryModel::findMatches(const QList<qsizetype>* candidates) {
     QList<qsizetype> matches;
     if (m_filter.isEmpty()) {
         m_matches = matches;

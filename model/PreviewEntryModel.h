@@ -45,7 +45,7 @@ Q_SIGNALS:
 
 private:
     // The rows for the filter, looked for among `candidates`, or in the whole listing.
-    void match(const QList<qsizetype>* candidates = nullptr);
+    void findMatches(const QList<qsizetype>* candidates = nullptr);
 
     const PreviewState& m_preview;
     QString m_filter;

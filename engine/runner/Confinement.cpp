@@ -112,8 +112,9 @@ std::vector<sock_filter> buildSocketFilter() {
     if (!ctx)
         refuseToStart();
     std::vector<sock_filter> program;
-    int rule = seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), SCMP_SYS(socket), 1,
-                                SCMP_A0(SCMP_CMP_NE, AF_UNIX));
+    // Spelled out rather than through SCMP_A0, whose compound literal clang warns about.
+    const scmp_arg_cmp notUnix{0, SCMP_CMP_NE, AF_UNIX, 0};
+    int rule = seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EAFNOSUPPORT), SCMP_SYS(socket), 1, notUnix);
     for (int call :
          {SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter), SCMP_SYS(io_uring_register)}) {
         if (rule == 0)
