@@ -10,7 +10,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace vondle {
 
@@ -31,9 +30,9 @@ int damaged(const char* why) {
 }
 
 // Reads what is there, up to the buffer's size: 0 at the end, -1 on an error.
-ssize_t readSome(int fd, std::vector<std::uint8_t>& buffer) {
+ssize_t readSome(int fd, std::uint8_t* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd, buffer, size);
         if (got >= 0 || errno != EINTR)
             return got;
     }
@@ -53,7 +52,12 @@ void beginMember(inflate_state& state) {
 
 GzipInflater::GzipInflater(int input, int output)
     : m_input(input)
-    , m_output(output) {}
+    , m_output(output)
+    , m_inputBuffer(std::make_unique_for_overwrite<std::uint8_t[]>(inputChunk))
+    , m_outputBuffer(std::make_unique_for_overwrite<std::uint8_t[]>(outputChunk))
+    , m_state(std::make_unique<inflate_state>()) {}
+
+GzipInflater::~GzipInflater() = default;
 
 void GzipInflater::reportProgressTo(int fd) {
     struct stat info {};
@@ -64,19 +68,19 @@ void GzipInflater::reportProgressTo(int fd) {
 }
 
 int GzipInflater::run() {
-    std::vector<std::uint8_t> input(inputChunk);
-    std::vector<std::uint8_t> output(outputChunk);
-    const auto state = std::make_unique<inflate_state>();
+    std::uint8_t* const input = m_inputBuffer.get();
+    std::uint8_t* const output = m_outputBuffer.get();
+    inflate_state* const state = m_state.get();
     bool inMember = false;
     bool anyMember = false;
     for (;;) {
-        const ssize_t got = readSome(m_input, input);
+        const ssize_t got = readSome(m_input, input, inputChunk);
         if (got < 0)
             return failedWith(DecompressorStatus::readFailed, "cannot read the input");
         if (got == 0)
             break;
         consumed(static_cast<std::uint64_t>(got));
-        state->next_in = input.data();
+        state->next_in = input;
         state->avail_in = static_cast<std::uint32_t>(got);
         // The decoder may hold back output of input it has taken, so it is asked again as long
         // as it filled the whole buffer.
@@ -86,13 +90,13 @@ int GzipInflater::run() {
                 beginMember(*state);
                 inMember = true;
             }
-            state->next_out = output.data();
-            state->avail_out = static_cast<std::uint32_t>(output.size());
-            if (isal_inflate(state.get()) < 0)
+            state->next_out = output;
+            state->avail_out = static_cast<std::uint32_t>(outputChunk);
+            if (isal_inflate(state) < 0)
                 return damaged(anyMember ? "damaged member, or data after the last member"
                                          : "damaged, or not gzip");
-            const std::size_t produced = output.size() - state->avail_out;
-            if (!FdIo::writeAll(m_output, output.data(), produced))
+            const std::size_t produced = outputChunk - state->avail_out;
+            if (!FdIo::writeAll(m_output, output, produced))
                 return failedWith(DecompressorStatus::writeFailed, "cannot write the output");
             full = state->avail_out == 0;
             if (state->block_state == ISAL_BLOCK_FINISH) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+struct inflate_state;
 
 namespace vondle {
 
@@ -11,12 +14,16 @@ namespace vondle {
 class GzipInflater {
 public:
     GzipInflater(int input, int output);
+    ~GzipInflater();
+    GzipInflater(const GzipInflater&) = delete;
+    GzipInflater& operator=(const GzipInflater&) = delete;
 
     // Writes "N%\n" to `fd` whenever another whole percent of the input has been read; only when
     // the input is a file whose size is known.
     void reportProgressTo(int fd);
 
-    // One of DecompressorStatus.
+    // One of DecompressorStatus. Each call decodes what is left of the input as a stream of its
+    // own, with the buffers the first one took.
     int run();
 
 private:
@@ -24,6 +31,10 @@ private:
 
     const int m_input;
     const int m_output;
+    // Left unfilled: a short stream touches only the pages it uses.
+    const std::unique_ptr<std::uint8_t[]> m_inputBuffer;
+    const std::unique_ptr<std::uint8_t[]> m_outputBuffer;
+    const std::unique_ptr<inflate_state> m_state;
     int m_progress = -1; // -1: no progress is reported
     std::uint64_t m_inputSize = 0;
     std::uint64_t m_consumed = 0;
