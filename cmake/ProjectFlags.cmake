@@ -14,3 +14,14 @@ if(VONDLE_SANITIZE)
         -fsanitize=address,undefined,leak -fno-omit-frame-pointer -U_FORTIFY_SOURCE)
     target_link_options(vondle_flags INTERFACE -fsanitize=address,undefined,leak)
 endif()
+if(VONDLE_FUZZ)
+    # Every library the fuzz targets link is instrumented for coverage and checked by the address
+    # and undefined-behaviour sanitizers; any undefined behaviour ends the run as a finding.
+    # clang 14 cannot emit the function-type check beside the coverage counters ("Cannot
+    # represent a difference across sections"), so that one check is left out.
+    target_compile_options(vondle_flags INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+        -fno-sanitize-recover=all
+        -fno-omit-frame-pointer -U_FORTIFY_SOURCE)
+    target_link_options(vondle_flags INTERFACE -fsanitize=address,undefined)
+endif()
