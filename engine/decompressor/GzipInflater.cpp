@@ -38,6 +38,12 @@ ssize_t readSome(int fd, std::uint8_t* buffer, std::size_t size) {
     }
 }
 
+// The header's flag byte, fourth of a member, and the bits of it that no field is assigned to:
+// a member that sets one may hold fields nobody can read, and is refused (the decoder itself
+// passes over them).
+constexpr std::uint32_t flagsOffset = 3;
+constexpr std::uint8_t reservedFlags = 0xE0;
+
 // A new member begins where the last one ended, with the input that is left.
 void beginMember(inflate_state& state) {
     std::uint8_t* const next = state.next_in;
@@ -73,6 +79,8 @@ int GzipInflater::run() {
     inflate_state* const state = m_state.get();
     bool inMember = false;
     bool anyMember = false;
+    // How much of the current member the decoder has taken.
+    std::uint64_t memberTaken = 0;
     for (;;) {
         const ssize_t got = readSome(m_input, input, inputChunk);
         if (got < 0)
@@ -89,12 +97,18 @@ int GzipInflater::run() {
             if (!inMember) {
                 beginMember(*state);
                 inMember = true;
+                memberTaken = 0;
             }
+            if (memberTaken <= flagsOffset && memberTaken + state->avail_in > flagsOffset &&
+                (state->next_in[flagsOffset - memberTaken] & reservedFlags) != 0)
+                return damaged("reserved header flags set");
             state->next_out = output;
             state->avail_out = static_cast<std::uint32_t>(outputChunk);
+            const std::uint32_t offered = state->avail_in;
             if (isal_inflate(state) < 0)
                 return damaged(anyMember ? "damaged member, or data after the last member"
                                          : "damaged, or not gzip");
+            memberTaken += offered - state->avail_in;
             const std::size_t produced = outputChunk - state->avail_out;
             if (!FdIo::writeAll(m_output, output, produced))
                 return failedWith(DecompressorStatus::writeFailed, "cannot write the output");

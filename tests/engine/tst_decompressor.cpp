@@ -54,6 +54,9 @@ files = {
     'two.gz': gzip.compress(payload[:700]) + gzip.compress(payload[700:]),
     'fields.gz': member(payload, 2 | 4 | 8 | 16, b'AB\x02\x00xy', b'payload.tar', b'note'),
     'nothing.gz': gzip.compress(b''),
+    'reserved flag.gz': member(payload, 0x20),
+    'reserved flag second.gz': gzip.compress(payload[:700]) + member(payload[700:], 8 | 0x80,
+                                                                     name=b'b'),
     'zeros.gz': whole + b'\0' * 512,
     'garbage.gz': whole + b'trailing garbage',
     'cut.gz': whole[:len(whole) // 2],
@@ -139,6 +142,11 @@ private Q_SLOTS:
             << QStringLiteral("zeros.gz") << damaged << QString();
         QTest::newRow("garbage after the member")
             << QStringLiteral("garbage.gz") << damaged << QString();
+        // A flag no field is assigned to may stand for fields nobody can read.
+        QTest::newRow("reserved header flag")
+            << QStringLiteral("reserved flag.gz") << damaged << QString();
+        QTest::newRow("reserved header flag, second member")
+            << QStringLiteral("reserved flag second.gz") << damaged << QString();
         QTest::newRow("cut short") << QStringLiteral("cut.gz") << damaged << QString();
         QTest::newRow("wrong checksum") << QStringLiteral("checksum.gz") << damaged << QString();
         QTest::newRow("wrong length") << QStringLiteral("length.gz") << damaged << QString();
