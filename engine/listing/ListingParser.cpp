@@ -544,6 +544,10 @@ private:
         const QString name = ArchiveNames::streamMemberName(
             QString::fromUtf8(m_archivePath.data(), static_cast<qsizetype>(m_archivePath.size())),
             QByteArrayView(m_result.type));
+        // The archive's own name decides this one: "..gz" would make ".", "...xz" would climb,
+        // and a control character would hide the name as it does a member's.
+        if (name == QLatin1String(".") || name == QLatin1String("..") || holdsControl(name))
+            refuse("压缩包包含不安全路径");
         m_result.entries.append({name, name, size, false});
         clearRecord();
     }

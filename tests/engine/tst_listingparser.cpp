@@ -469,6 +469,18 @@ void TestListingParser::dialects_data() {
         << listing({"Size = \nPacked Size = \n"}, "--\nPath = /x/data\nType = bzip2\n\n")
         << QString() << QStringList{QStringLiteral("-1 data~")}
         << QStringLiteral("metadata=0 sparse=0 laterVolume=0 total=0");
+    // The member is named after the archive: a name that is all dots would leave a member "."
+    // or "..", and a control character would hide the name.
+    const std::pair<const char*, const char*> unsafeStreams[] = {
+        {"..gz", "gzip"}, {"...xz", "xz"}, {"/x/...bz2", "bzip2"}, {"/x/a\x01.bz2", "bzip2"}};
+    for (const auto& [archive, type] : unsafeStreams) {
+        QTest::addRow("stream-member-of-unsafe-name-%s",
+                      QByteArray(archive).toPercentEncoding("/").constData())
+            << listing({"Size = 3\nPacked Size = 40\n"}, "--\nPath = " + QByteArray(archive) +
+                                                             "\nType = " + QByteArray(type) +
+                                                             "\n\n")
+            << QStringLiteral("压缩包包含不安全路径") << QStringList() << QString();
+    }
     QTest::newRow("later-rar-volume")
         << listing({file("a")}, "--\nPath = /x/a.part2.rar\nType = Rar\nVolume Index = 1\n\n")
         << QString() << QStringList{QStringLiteral("1 a")}
