@@ -75,7 +75,12 @@ std::optional<QString> pathFrom(const QJsonValue& value) {
     const QUrl url(value.toString(), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile())
         return std::nullopt;
-    return url.toLocalFile();
+    // "file:a/b" is a local URL too, of a path that would be taken from whatever folder the
+    // program runs in.
+    const QString path = url.toLocalFile();
+    if (!QDir::isAbsolutePath(path))
+        return std::nullopt;
+    return path;
 }
 
 std::optional<JobResult> resultFrom(const QJsonValue& value) {

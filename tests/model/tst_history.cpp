@@ -165,6 +165,12 @@ private Q_SLOTS:
                                                .append(']');
         QTest::newRow("not a file url")
             << elementJson("1").replace("file:///tmp/a.zip", "not a url").prepend('[').append(']');
+        // A file URL of a relative path: the output would be looked for wherever the program
+        // runs.
+        QTest::newRow("relative file url") << elementJson("1")
+                                                  .replace("file:///tmp/a.zip", "file:tmp/a.zip")
+                                                  .prepend('[')
+                                                  .append(']');
         QTest::newRow("unknown operation word")
             << elementJson("1").replace("压缩", "打包").prepend('[').append(']');
         QTest::newRow("operation as a number")
