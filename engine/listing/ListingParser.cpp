@@ -521,9 +521,20 @@ private:
             clearRecord();
             return;
         }
+        const QByteArrayView bytes(path.data(), static_cast<qsizetype>(path.size()));
+        const QString text = QString::fromUtf8(bytes);
+        // A name marked as Unicode that is not UTF-8 is its bytes, as a legacy name that no
+        // encoding read is: the collision rule compares later members with those bytes.
+        if (!bytes.isValidUtf8()) {
+            const QByteArray stored = bytes.toByteArray();
+            m_result.byteNames.insert(static_cast<qsizetype>(member), stored);
+            m_result.entries.append(
+                {QString::fromLatin1(stored.toPercentEncoding("/")), text, size, isDirectory});
+            clearRecord();
+            return;
+        }
         // The collision rule has made every path unique in the listing, so the path itself is the
         // entry's identity; sharing one string saves an allocation per member.
-        const QString text = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
         m_result.entries.append({text, text, size, isDirectory});
         clearRecord();
     }

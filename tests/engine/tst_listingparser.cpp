@@ -249,6 +249,21 @@ void TestListingParser::rules_data() {
         << listing({file("\xe2\x84\xaa.txt"), file("k.txt")}) << collision << QStringList();
     QTest::newRow("non-ascii-case")
         << listing({file("\xc3\x84pfel"), file("\xc3\xa4PFEL")}) << collision << QStringList();
+    // A name marked as Unicode that is not UTF-8 is compared as its bytes: the same bytes twice
+    // collide, different ones that show alike do not.
+    QTest::newRow("marked-tar-name-not-utf8-twice")
+        << listing(
+               {tarMember("d/a\xff", "0", "1", " path"), tarMember("d/a\xff", "0", "1", " path")},
+               tarPreamble)
+        << collision << QStringList();
+    QTest::newRow("marked-zip-name-not-utf8-twice")
+        << listing({zipMember("a\xfe.txt", "Unix", "UTF8"), zipMember("A\xfe.TXT", "Unix", "UTF8")},
+                   "--\nPath = /tmp/a.zip\nType = zip\n\n")
+        << collision << QStringList();
+    QTest::newRow("marked-names-not-utf8-apart")
+        << listing({tarMember("a\xff", "0", "1", " path"), tarMember("a\xfe", "0", "1", " path")},
+                   tarPreamble)
+        << QString() << QStringList{QStringLiteral("a\uFFFD"), QStringLiteral("a\uFFFD")};
     QTest::newRow("distinct-names")
         << listing({file("a"), file("a.txt"), file("b/a")}) << QString()
         << QStringList{QStringLiteral("a"), QStringLiteral("a.txt"), QStringLiteral("b/a")};
