@@ -39,6 +39,25 @@ Workspace& workspace() {
     return space;
 }
 
+// What became of the inputs, told when the run ends.
+struct Tally {
+    long inputs = 0;
+    long listed = 0;
+    long published = 0;
+};
+
+Tally& tally() {
+    static Tally counts;
+    return counts;
+}
+
+void finish() {
+    const Tally& counts = tally();
+    std::fprintf(stderr, "pipeline: %ld inputs, %ld listed, %ld unpacked and checked\n",
+                 counts.inputs, counts.listed, counts.published);
+    QDir(workspace().root).removeRecursively();
+}
+
 ArchiveEngine& engine() {
     static ArchiveEngine instance(ResourceFolder::bundledCompressor());
     return instance;
@@ -140,11 +159,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     require(QFileInfo(ResourceFolder::bundledCompressor()).isExecutable(),
             "the bundled compressor is beside the program (build-fuzz/share/vondle/7zz)");
     std::fprintf(stderr, "pipeline: workspace %s\n", root.constData());
+    std::atexit(finish);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Workspace& space = workspace();
+    ++tally().inputs;
     const QString archive = QDir(space.archiveFolder).filePath(archiveName(data, size));
     {
         QFile file(archive);
@@ -157,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         entries = engine().list(archive, QString());
         listed = true;
+        ++tally().listed;
     } catch (const EngineError& refusal) {
         require(isEngineSentence(refusal), "a refused listing says why in a sentence");
     }
@@ -179,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "nothing but the result is left beside it");
         require(listed, "what unpacks also lists");
         checkUnpacked(entries, published);
+        ++tally().published;
         QDir(published).removeRecursively();
     }
     require(treeOf(space.archiveFolder).size() == 1, "nothing is written beside the archive");
