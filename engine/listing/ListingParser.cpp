@@ -114,6 +114,13 @@ bool isControl(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+// A C1 control (U+0080 to U+009F) in UTF-8 starts at `at`: 0xC2 and a byte of 0x80 to 0x9F.
+bool isC1ControlAt(std::string_view text, std::size_t at) {
+    return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
+           static_cast<unsigned char>(text[at + 1]) <= 0x9F &&
+           static_cast<unsigned char>(text[at + 1]) >= 0x80;
+}
+
 bool holdsControl(std::string_view text) {
     for (char c : text) {
         if (isControl(c))
@@ -311,7 +318,7 @@ bool isSafePath(std::string_view path) {
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i < path.size()) {
             const char c = path[i];
-            if (c == ':' || isControl(c))
+            if (c == ':' || isControl(c) || isC1ControlAt(path, i))
                 return false;
             if (c != '/' && c != '\\')
                 continue;

@@ -231,6 +231,12 @@ void TestListingParser::rules_data() {
         << listing({file("a\tb")}) << unsafe << QStringList();
     QTest::newRow("delete-character-in-path")
         << listing({file("a\x7f")}) << unsafe << QStringList();
+    QTest::newRow("c1-control-character-in-path") << listing({file("a\xc2\x85"
+                                                                   "b")})
+                                                  << unsafe << QStringList();
+    QTest::newRow("c1-control-in-a-name-that-keeps-its-bytes") << listing({file("\xff\xc2\x9b"
+                                                                                "b")})
+                                                               << unsafe << QStringList();
     QTest::newRow("control-character-in-link-target")
         << listing({file("a", "1", "Symbolic Link = x\x01y\n")}) << unsafe << QStringList();
 
@@ -529,6 +535,10 @@ void TestListingParser::isSafe_data() {
     QTest::newRow("backslash-rooted") << QStringLiteral("\\a") << false;
     QTest::newRow("colon") << QStringLiteral("a:b") << false;
     QTest::newRow("newline") << QStringLiteral("a\nb") << false;
+    // The controls beyond ASCII's, as they are in UTF-8 names.
+    QTest::newRow("next-line") << QStringLiteral("a\u0085b") << false;
+    QTest::newRow("c1-escape") << QStringLiteral("a/\u009B31m") << false;
+    QTest::newRow("no-break-space-shares-the-lead-byte") << QStringLiteral("\u00A0\u00E9") << true;
 }
 
 void TestListingParser::isSafe() {
