@@ -76,9 +76,12 @@ std::optional<QString> pathFrom(const QJsonValue& value) {
     if (!url.isValid() || !url.isLocalFile())
         return std::nullopt;
     // "file:a/b" is a local URL too, of a path that would be taken from whatever folder the
-    // program runs in.
+    // program runs in; "file://server/a" names a share of another machine, which here would be
+    // "/a"; and a path that the program's own URL does not give back would not load after the
+    // next save, and take every other entry with it.
     const QString path = url.toLocalFile();
-    if (!QDir::isAbsolutePath(path))
+    if (!QDir::isAbsolutePath(path) || !url.host().isEmpty() ||
+        QUrl::fromLocalFile(path).toLocalFile() != path)
         return std::nullopt;
     return path;
 }

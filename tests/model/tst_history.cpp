@@ -171,6 +171,16 @@ private Q_SLOTS:
                                                   .replace("file:///tmp/a.zip", "file:tmp/a.zip")
                                                   .prepend('[')
                                                   .append(']');
+        QTest::newRow("file url with a host")
+            << elementJson("1")
+                   .replace("file:///tmp/a.zip", "file://server/tmp/a.zip")
+                   .prepend('[')
+                   .append(']');
+        QTest::newRow("file url with an empty authority")
+            << elementJson("1")
+                   .replace("file:///tmp/a.zip", "file://:///tmp/a.zip")
+                   .prepend('[')
+                   .append(']');
         QTest::newRow("unknown operation word")
             << elementJson("1").replace("压缩", "打包").prepend('[').append(']');
         QTest::newRow("operation as a number")
