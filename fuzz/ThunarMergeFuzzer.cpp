@@ -78,10 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(after.has_value(), "the merged file is well-formed");
     require(after->size() == merged->keptActions + ours->size(),
             "the merged file holds the kept actions and ours");
-    // Every action of the user's that does not name vondle at all is certainly the user's own.
+    // An action is certainly the user's own when its id is none of ours or its command cannot
+    // name vondle even once quotes and escapes are undone.
     QList<Action> left = *after;
     for (const Action& action : *before) {
-        if (action.command.contains(QLatin1String("vondle")))
+        QString command = action.command;
+        command.remove(QLatin1Char('\\')).remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+        if (action.uniqueId.startsWith(QLatin1String("vondle-")) &&
+            command.contains(QLatin1String("vondle")))
             continue;
         require(left.removeOne(action), "no action of the user's is lost");
     }
