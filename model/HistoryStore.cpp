@@ -80,7 +80,8 @@ std::optional<QString> pathFrom(const QJsonValue& value) {
     // "/a"; and a path that the program's own URL does not give back would not load after the
     // next save, and take every other entry with it.
     const QString path = url.toLocalFile();
-    if (!QDir::isAbsolutePath(path) || !url.host().isEmpty() ||
+    // (Qt counts ":/a", its resource paths, as absolute: only a slash starts a path on disk.)
+    if (!path.startsWith(QLatin1Char('/')) || !url.host().isEmpty() ||
         QUrl::fromLocalFile(path).toLocalFile() != path)
         return std::nullopt;
     return path;

@@ -171,6 +171,11 @@ private Q_SLOTS:
                                                   .replace("file:///tmp/a.zip", "file:tmp/a.zip")
                                                   .prepend('[')
                                                   .append(']');
+        QTest::newRow("file url of a resource path")
+            << elementJson("1")
+                   .replace("file:///tmp/a.zip", "file::///tmp/a.zip")
+                   .prepend('[')
+                   .append(']');
         QTest::newRow("file url with a host")
             << elementJson("1")
                    .replace("file:///tmp/a.zip", "file://server/tmp/a.zip")
