@@ -81,8 +81,9 @@ std::optional<QString> pathFrom(const QJsonValue& value) {
     // next save, and take every other entry with it.
     const QString path = url.toLocalFile();
     // (Qt counts ":/a", its resource paths, as absolute: only a slash starts a path on disk.)
-    if (!path.startsWith(QLatin1Char('/')) || !url.host().isEmpty() ||
-        QUrl::fromLocalFile(path).toLocalFile() != path)
+    const QUrl written = QUrl::fromLocalFile(path);
+    if (!path.startsWith(QLatin1Char('/')) || !url.host().isEmpty() || !written.host().isEmpty() ||
+        written.toLocalFile() != path)
         return std::nullopt;
     return path;
 }

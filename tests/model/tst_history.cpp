@@ -176,6 +176,12 @@ private Q_SLOTS:
                    .replace("file:///tmp/a.zip", "file::///tmp/a.zip")
                    .prepend('[')
                    .append(']');
+        // Its path "//server/a" would be written back as a URL with a host.
+        QTest::newRow("file url of a path with two leading slashes")
+            << elementJson("1")
+                   .replace("file:///tmp/a.zip", "file:////server/a.zip")
+                   .prepend('[')
+                   .append(']');
         QTest::newRow("file url with a host")
             << elementJson("1")
                    .replace("file:///tmp/a.zip", "file://server/tmp/a.zip")
