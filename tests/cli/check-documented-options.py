@@ -102,17 +102,17 @@ def fish_complete(completion, line, folder):
 
 
 def zsh_options(path):
-    """By command, the option specs in the zsh completion's _arguments calls."""
+    """By command, the options named in the zsh completion's _arguments calls."""
     text = open(path, encoding="utf-8").read()
-    spec = re.compile(r"(?:\)|'|\*)(--[a-z][a-z-]*[a-z])\[")
-    found = {"": set(spec.findall(text[text.index("_arguments -C"):text.index("case $state")]))}
+    option = re.compile(r"(?:\)|'|\*)(--[a-z][a-z-]*[a-z])\[")
+    found = {"": set(option.findall(text[text.index("_arguments -C"):text.index("case $state")]))}
     shared = {
-        "$password": set(spec.findall(text[text.index("local -a password"):text.index("local encoding")])),
+        "$password": set(option.findall(text[text.index("local -a password"):text.index("local encoding")])),
         "$encoding": {"--name-encoding"},
     }
     for command in COMMANDS:
         block = re.search(rf"\n\s+{command}\)\n(.*?);;", text, re.S).group(1)
-        options = set(spec.findall(block))
+        options = set(option.findall(block))
         for name, members in shared.items():
             if name in block:
                 options |= members
