@@ -4,9 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 
 namespace vondle {
@@ -15,8 +15,8 @@ namespace {
 
 struct Held {
     std::mutex lock;
-    // By the path as given and as resolved; kept open until the program ends.
-    QHash<QString, std::shared_ptr<UniqueFd>> files;
+    // By the path as given; kept open until the program ends.
+    std::map<QString, UniqueFd> files;
 };
 
 Held& held() {
@@ -32,29 +32,26 @@ void HeldPrograms::hold(const QString& path) {
         return;
     Held& programs = held();
     const std::scoped_lock locked(programs.lock);
-    if (programs.files.contains(path))
+    if (programs.files.count(path) != 0)
         return;
     // A script is left to run by name: its interpreter opens it by the name it is given, and
     // the descriptor behind a /proc/self/fd name is closed by then.
     QFile content(resolved);
-    if (!content.open(QIODevice::ReadOnly) || content.read(4) != QByteArrayLiteral("\x7f"
-                                                                                   "ELF"))
+    const QByteArray elfMagic("\177ELF");
+    if (!content.open(QIODevice::ReadOnly) || content.read(4) != elfMagic)
         return;
-    auto file = std::make_shared<UniqueFd>(
-        ::open(QFile::encodeName(resolved).constData(), O_PATH | O_CLOEXEC));
-    if (!file->isValid())
-        return;
-    programs.files.insert(path, file);
-    programs.files.insert(resolved, file);
+    UniqueFd file(::open(QFile::encodeName(resolved).constData(), O_PATH | O_CLOEXEC));
+    if (file)
+        programs.files.emplace(path, std::move(file));
 }
 
 std::optional<std::string> HeldPrograms::executableFor(const QString& path) {
     Held& programs = held();
     const std::scoped_lock locked(programs.lock);
-    const auto found = programs.files.constFind(path);
-    if (found == programs.files.constEnd())
+    const auto found = programs.files.find(path);
+    if (found == programs.files.end())
         return std::nullopt;
-    return "/proc/self/fd/" + std::to_string((*found)->get());
+    return "/proc/self/fd/" + std::to_string(found->second.get());
 }
 
 } // namespace vondle
